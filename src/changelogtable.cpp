@@ -1,0 +1,10 @@
+#include "changelogtable.h"
+
+namespace Orv {
+
+ChangeLogTable::ChangeLogTable(QObject *tableSet)
+    : Table(tableSet), m_id(0)
+{
+}
+
+} // namespace Orv

@@ -1,0 +1,28 @@
+#ifndef ORV_CHANGELOGTABLE_H
+#define ORV_CHANGELOGTABLE_H
+
+#include <QtCore/QString>
+
+#include "defines.h"
+#include "phrase.h"
+#include "table.h"
+
+namespace Orv {
+
+// One row per schema migration: the JSON of the database model that was reached.
+class ORV_EXPORT ChangeLogTable : public Table
+{
+    Q_OBJECT
+
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_DECLARE_FIELD(QString, data, data, setData)
+    ORV_DECLARE_FIELD(QString, version, version, setVersion)
+
+public:
+    explicit ChangeLogTable(QObject *tableSet = nullptr);
+};
+
+} // namespace Orv
+
+#endif // ORV_CHANGELOGTABLE_H

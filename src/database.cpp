@@ -1,0 +1,536 @@
+#include "database.h"
+#include "database_p.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QMetaMethod>
+#include <QtCore/QMetaType>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlRecord>
+
+#include "changelogtable.h"
+#include "generators/mysqlgenerator.h"
+#include "generators/postgresqlgenerator.h"
+#include "generators/sqlgeneratorbase.h"
+#include "generators/sqlitegenerator.h"
+#include "generators/sqlservergenerator.h"
+#include "query.h"
+#include "tablemodel.h"
+#include "tableset.h"
+
+namespace Orv {
+
+qulonglong DatabasePrivate::lastId = 0;
+QMap<QString, DatabaseModel> DatabasePrivate::allTableMaps;
+
+static const char changeLogTableName[] = "__change_logs";
+
+DatabasePrivate::DatabasePrivate(Database *parent)
+    : q_ptr(parent), currentModel(QString())
+{
+    id = ++lastId;
+}
+
+bool DatabasePrivate::open(bool update)
+{
+    Q_Q(Database);
+    Q_UNUSED(update)
+
+    for (;;) {
+        if (db.isOpen())
+            return true;
+
+        if (db.isValid()) {
+            // Reopening after close(): the new connection replaces the old one.
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+        }
+        connectionName = QString::fromLatin1(q->metaObject()->className()) + QString::number(id);
+        db = QSqlDatabase::addDatabase(driver, connectionName);
+        db.setHostName(hostName);
+        db.setPort(port);
+        db.setDatabaseName(databaseName);
+        db.setUserName(userName);
+        db.setPassword(password);
+
+        if (driver.toLower().startsWith(QLatin1String("qsqlite")) && !QFile::exists(databaseName))
+            isDatabaseNew = true;
+
+        if (db.open())
+            return updateDatabase();
+
+        const QString error = db.lastError().text();
+        qCWarning(orvSql, "Could not connect to database, error = %s", error.toLocal8Bit().constData());
+
+        const bool missing = error.contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName))
+                || error.contains(QLatin1String("Cannot open database"))
+                || error.contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
+        if (!missing)
+            return false;
+
+        db.close();
+        db.setDatabaseName(sqlGenertor->masterDatabaseName(databaseName));
+        const bool ok = db.open();
+        qCDebug(orvSql, "Creating database");
+        if (!ok) {
+            qCWarning(orvSql, "Unknown error detecting change logs, %s",
+                      db.lastError().text().toLatin1().constData());
+            return false;
+        }
+
+        // The name comes from the settings; quote it so it can only ever name a database.
+        db.exec(QStringLiteral("CREATE DATABASE ") + sqlGenertor->escapeIdentifier(databaseName));
+        db.close();
+        if (db.lastError().type() != QSqlError::NoError) {
+            qCWarning(orvSql, "Creating database error: %s",
+                      db.lastError().text().toLatin1().constData());
+            return false;
+        }
+
+        isDatabaseNew = true;
+        // The retry builds a new connection under the configured name.
+    }
+}
+
+void DatabasePrivate::createChangeLogs()
+{
+    Q_Q(Database);
+    if (!changeLogs)
+        changeLogs = new TableSet<ChangeLogTable>(q);
+}
+
+bool DatabasePrivate::getCurrectScheema()
+{
+    Q_Q(Database);
+    const QString className = QString::fromLatin1(q->metaObject()->className());
+
+    if (allTableMaps.contains(className)) {
+        currentModel = allTableMaps.value(className);
+        // Every database object keeps its own class-to-table map and change log.
+        tables.clear();
+        for (const TableModel *t : qAsConst(currentModel))
+            tables.insert(t->className(), t->name());
+        createChangeLogs();
+        return false;
+    }
+
+    tables.clear();
+    const int changeLogTypeId = qRegisterMetaType<ChangeLogTable *>();
+    currentModel.append(new TableModel(changeLogTypeId, QLatin1String(changeLogTableName)));
+    tables.insert(QString::fromLatin1(ChangeLogTable::staticMetaObject.className()),
+                  QLatin1String(changeLogTableName));
+    createChangeLogs();
+
+    const QMetaObject *mo = q->metaObject();
+    for (int i = 0; i < mo->classInfoCount(); ++i) {
+        const QMetaClassInfo ci = mo->classInfo(i);
+        qCDebug(orvSchema) << className;
+
+        QString type, name, value;
+        if (!orvClassInfoString(ci, type, name, value)) {
+            qCDebug(orvSchema) << "No valid table in" << ci.value();
+            continue;
+        }
+
+        if (type == QLatin1String("table")) {
+            tables.insert(name, value);
+            const int typeId = QMetaType::type((name + QLatin1Char('*')).toLatin1().constData());
+            if (!typeId)
+                qFatal("The class %s is not registered with qt meta object", qPrintable(name));
+            currentModel.append(new TableModel(typeId, value));
+        } else if (type == QLatin1String("database_version")) {
+            currentModel.setVersion(name);
+        }
+    }
+
+    for (int i = 1; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        const QString name = QString::fromLatin1(p.name());
+        if (!tables.values().contains(name))
+            continue;
+        const int typeId = QMetaType::type(p.typeName());
+        if (typeId > 1023)
+            currentModel.append(new TableModel(typeId, name));
+    }
+
+    for (TableModel *table : qAsConst(currentModel)) {
+        const QList<RelationModel *> keys = table->foregionKeys();
+        for (RelationModel *r : keys)
+            r->masterTable = currentModel.tableByClassName(r->masterClassName);
+    }
+
+    allTableMaps.insert(className, currentModel);
+    return true;
+}
+
+DatabaseModel DatabasePrivate::getLastScheema()
+{
+    Q_Q(Database);
+    // A database without the change-log table answers with an error and no row.
+    if (!db.tables().contains(QLatin1String(changeLogTableName)))
+        return DatabaseModel(QString());
+
+    ChangeLogTable *row = changeLogs->query()->orderBy(!ChangeLogTable::idField())->first();
+    Q_UNUSED(q)
+    if (!row)
+        return DatabaseModel(QString());
+
+    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toLocal8Bit());
+    return DatabaseModel(doc.object());
+}
+
+bool DatabasePrivate::putModelToDatabase()
+{
+    Q_Q(Database);
+    DatabaseModel current = currentModel;
+
+    auto *row = new ChangeLogTable();
+    row->setData(QString::fromUtf8(QJsonDocument(current.toJson()).toJson()));
+    row->setVersion(current.version());
+    changeLogs->append(row);
+
+    const int n = q->saveChanges(false);
+
+    // The row is recorded once; the set must never see it again.
+    changeLogs->remove(row);
+    row->deleteLater();
+    return n >= 0;
+}
+
+bool DatabasePrivate::updateDatabase()
+{
+    Q_Q(Database);
+
+    getCurrectScheema();
+
+    DatabaseModel last = isDatabaseNew ? DatabaseModel(QString()) : getLastScheema();
+    DatabaseModel current = currentModel;
+
+    if (last == current) {
+        qCDebug(orvSchema) << "Databse is up-to-date";
+        return true;
+    }
+
+    const bool isNew = last.isEmpty();
+    if (isNew) {
+        qCDebug(orvSchema) << "Databse is new";
+
+        // Without a usable record, tables that exist already are adopted, not created
+        // again: they stand in the last model as they are declared.
+        const QStringList existing = db.tables();
+        for (TableModel *t : qAsConst(current)) {
+            if (!existing.contains(t->name()))
+                continue;
+            const QSqlRecord record = db.record(t->name());
+            QStringList missing;
+            const QStringList names = t->fieldsNames();
+            for (const QString &f : names)
+                if (!record.contains(f))
+                    missing.append(f);
+            if (missing.isEmpty())
+                qCWarning(orvSchema, "Table %s exists already and is kept as it is",
+                          qPrintable(t->name()));
+            else
+                qCWarning(orvSchema, "Table %s exists already and is kept as it is; it lacks the declared columns %s",
+                          qPrintable(t->name()), qPrintable(missing.join(QStringLiteral(", "))));
+            last.append(t);
+        }
+    } else {
+        qCDebug(orvSchema) << "Databse is changed";
+    }
+
+    const QStringList sql = sqlGenertor->migrationCommands(last, current);
+    qCDebug(orvSchema) << "database Sql =\n" << sql;
+
+    const bool own = q->transaction();
+
+    bool ok = true;
+    for (const QString &s : sql) {
+        db.exec(s);
+        if (db.lastError().type() != QSqlError::NoError) {
+            qCWarning(orvSchema, "Error executing sql command `%s`, %s", s.toLocal8Bit().constData(),
+                      db.lastError().text().toLatin1().constData());
+            ok = false;
+            break;
+        }
+    }
+
+    if (ok)
+        ok = putModelToDatabase();
+
+    if (!ok) {
+        const QString error = db.lastError().text();
+        if (own)
+            q->rollback();
+        qCWarning(orvSchema, "Unable update database, error = %s", error.toLatin1().constData());
+        return false;
+    }
+
+    const bool committed = own ? q->commit() : true;
+    if (db.lastError().type() != QSqlError::NoError || !committed) {
+        qCWarning(orvSchema, "Unable update database, error = %s",
+                  db.lastError().text().toLatin1().constData());
+        return false;
+    }
+
+    const QString oldVersion = last.version();
+    const QString newVersion = current.version();
+    q->databaseUpdated(oldVersion, newVersion);
+
+    const QByteArray methodName = "update" + newVersion.toLatin1();
+    const QMetaObject *mo = q->metaObject();
+    for (int i = 0; i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.name() != methodName)
+            continue;
+        m.invoke(q, Qt::DirectConnection, Q_ARG(QString, newVersion));
+        break;
+    }
+
+    return committed;
+}
+
+void DatabasePrivate::remember(Table *row)
+{
+    if (!journal)
+        return;
+    SavedRow s;
+    s.row = row;
+    s.status = row->_status;
+    s.changedProperties = row->_changedProperties;
+    if (row->_status == Table::Added && row->isPrimaryKeyAutoIncrement())
+        s.key = row->primaryValue();
+    journal->append(s);
+}
+
+void DatabasePrivate::restoreRows()
+{
+    // Newest first, so that a row touched twice ends as it was before the first touch.
+    for (int i = journal->size() - 1; i >= 0; --i) {
+        const SavedRow &s = journal->at(i);
+        if (s.key.isValid())
+            s.row->setProperty(s.row->primaryKey().toLatin1().constData(), s.key);
+        s.row->_status = s.status;
+        s.row->_changedProperties = s.changedProperties;
+    }
+}
+
+Database::Database(QObject *parent)
+    : QObject(parent), d_ptr(new DatabasePrivate(this))
+{
+}
+
+Database::Database(const Database &other)
+    : QObject(other.parent()), d_ptr(new DatabasePrivate(this))
+{
+    setDriver(other.driver());
+    setHostName(other.hostName());
+    setPort(other.port());
+    setDatabaseName(other.databaseName());
+    setUserName(other.userName());
+    setPassword(other.password());
+}
+
+Database::Database(const QSqlDatabase &other)
+    : QObject(nullptr), d_ptr(new DatabasePrivate(this))
+{
+    setHostName(other.hostName());
+    setPort(other.port());
+    setDatabaseName(other.databaseName());
+    setUserName(other.userName());
+    setPassword(other.password());
+    qRegisterMetaType<ChangeLogTable *>();
+}
+
+Database::~Database()
+{
+    Q_D(Database);
+    if (d->db.isOpen())
+        d->db.close();
+    // Release the named connection too, so that databases opened and dropped over a
+    // long run leave no drivers behind.
+    const QString name = d->db.isValid() ? d->db.connectionName() : QString();
+    d->db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+    delete d_ptr;
+}
+
+QString Database::databaseName() const { return d_func()->databaseName; }
+QString Database::hostName() const { return d_func()->hostName; }
+int Database::port() const { return d_func()->port; }
+QString Database::userName() const { return d_func()->userName; }
+QString Database::password() const { return d_func()->password; }
+QString Database::connectionName() const { return d_func()->connectionName; }
+QString Database::driver() const { return d_func()->driver; }
+
+void Database::setDatabaseName(QString databaseName) { d_func()->databaseName = databaseName; }
+void Database::setHostName(QString hostName) { d_func()->hostName = hostName; }
+void Database::setPort(int port) { d_func()->port = port; }
+void Database::setUserName(QString userName) { d_func()->userName = userName; }
+void Database::setPassword(QString password) { d_func()->password = password; }
+void Database::setConnectionName(QString connectionName) { d_func()->connectionName = connectionName; }
+void Database::setDriver(QString driver) { d_func()->driver = driver.toUpper(); }
+
+DatabaseModel Database::model() const
+{
+    return d_func()->currentModel;
+}
+
+QString Database::tableName(QString className)
+{
+    Q_D(Database);
+    // Served from the class map of this database; equal to a model look-up.
+    auto it = d->tables.constFind(className);
+    if (it != d->tables.constEnd())
+        return it.value();
+    TableModel *t = d->currentModel.tableByClassName(className);
+    return t ? t->name() : QString();
+}
+
+SqlGeneratorBase *Database::sqlGenertor() const
+{
+    return d_func()->sqlGenertor;
+}
+
+QSqlDatabase Database::database()
+{
+    return d_func()->db;
+}
+
+bool Database::open()
+{
+    return open(true);
+}
+
+bool Database::open(bool updateDatabase)
+{
+    Q_D(Database);
+    const QString &drv = d->driver;
+    if (drv == QLatin1String("QPSQL") || drv == QLatin1String("QPSQL7"))
+        d->sqlGenertor = new PostgreSqlGenerator(this);
+    else if (drv == QLatin1String("QMYSQL") || drv == QLatin1String("QMYSQL3"))
+        d->sqlGenertor = new MySqlGenerator(this);
+    else if (drv == QLatin1String("QSQLITE") || drv == QLatin1String("QSQLITE3"))
+        d->sqlGenertor = new SqliteGenerator(this);
+    else if (drv == QLatin1String("QODBC") || drv == QLatin1String("QODBC3"))
+        d->sqlGenertor = new SqlServerGenerator(this);
+
+    if (!d->sqlGenertor)
+        qFatal("Sql generator for driver %s not found", drv.toLatin1().constData());
+
+    return d->open(updateDatabase);
+}
+
+void Database::close()
+{
+    d_func()->db.close();
+}
+
+QSqlQuery Database::exec(QString sql)
+{
+    Q_D(Database);
+    QSqlQuery q = d->db.exec(sql);
+    if (d->db.lastError().type() != QSqlError::NoError)
+        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                  d->db.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
+    return q;
+}
+
+bool Database::transaction()
+{
+    Q_D(Database);
+    if (d->transactionDepth > 0)
+        return false;
+    if (!d->db.transaction())
+        return false;
+    ++d->transactionDepth;
+    return true;
+}
+
+bool Database::commit()
+{
+    Q_D(Database);
+    if (d->transactionDepth == 0)
+        return false;
+    --d->transactionDepth;
+    return d->db.commit();
+}
+
+bool Database::rollback()
+{
+    Q_D(Database);
+    if (d->transactionDepth == 0)
+        return false;
+    --d->transactionDepth;
+    return d->db.rollback();
+}
+
+int Database::saveChanges(bool cleanUp)
+{
+    Q_D(Database);
+
+    // One transaction for the whole save unless somebody else owns one already;
+    // a failure then undoes the rows' bookkeeping as well as their statements.
+    const bool own = transaction();
+    QVector<DatabasePrivate::SavedRow> journal;
+    QVector<DatabasePrivate::SavedRow> *outer = d->journal;
+    if (!outer)
+        d->journal = &journal;
+
+    int rowsAffected = 0;
+    bool failed = false;
+    const QSet<TableSetBase *> sets = d->tableSets;
+    for (TableSetBase *ts : sets) {
+        // Clean-up waits until every set is written.
+        const int n = ts->save(this, false);
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        rowsAffected += n;
+    }
+
+    if (own) {
+        if (failed) {
+            rollback();
+        } else if (!commit()) {
+            qCWarning(orvSql, "Could not commit the saved rows: %s",
+                      qPrintable(d->db.lastError().text()));
+            d->db.rollback();
+            failed = true;
+        }
+    }
+
+    if (failed) {
+        if (!outer)
+            d->restoreRows();
+    } else if (cleanUp) {
+        for (TableSetBase *ts : sets)
+            ts->releaseSaved();
+    }
+
+    if (!outer)
+        d->journal = nullptr;
+    return failed ? -1 : rowsAffected;
+}
+
+void Database::cleanUp()
+{
+    Q_D(Database);
+    for (TableSetBase *ts : qAsConst(d->tableSets))
+        ts->clearChilds();
+}
+
+void Database::databaseUpdated(QString oldVersion, QString newVersion)
+{
+    Q_UNUSED(oldVersion)
+    Q_UNUSED(newVersion)
+}
+
+void Database::add(TableSetBase *t)
+{
+    d_func()->tableSets.insert(t);
+}
+
+} // namespace Orv

@@ -1,0 +1,82 @@
+#ifndef ORV_DATABASE_P_H
+#define ORV_DATABASE_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Orv API. It may change from version to version
+// without notice, or even be removed.
+//
+
+#include <QtCore/QMap>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QVector>
+#include <QtSql/QSqlDatabase>
+
+#include "databasemodel.h"
+#include "table.h"
+
+namespace Orv {
+
+class ChangeLogTable;
+class Database;
+class SqlGeneratorBase;
+class TableSetBase;
+template <class T>
+class TableSet;
+
+class DatabasePrivate
+{
+    Q_DECLARE_PUBLIC(Database)
+
+public:
+    explicit DatabasePrivate(Database *parent);
+
+    bool open(bool update);
+
+    bool updateDatabase();
+    void createChangeLogs();
+    bool getCurrectScheema();
+    DatabaseModel getLastScheema();
+    bool putModelToDatabase();
+
+    // What a row looked like before saveChanges() touched it, to undo a failed save.
+    struct SavedRow {
+        Table *row;
+        Table::Status status;
+        QSet<QString> changedProperties;
+        QVariant key;
+    };
+    void remember(Table *row);
+    void restoreRows();
+
+    Database *q_ptr;
+    QSqlDatabase db;
+    QString hostName;
+    QString databaseName;
+    int port = 0;
+    QString userName;
+    QString password;
+    QString connectionName;
+    QString driver;
+    SqlGeneratorBase *sqlGenertor = nullptr;
+    DatabaseModel currentModel;
+    TableSet<ChangeLogTable> *changeLogs = nullptr;
+    QMap<QString, QString> tables;
+    QSet<TableSetBase *> tableSets;
+    bool isDatabaseNew = false;
+
+    // Fixed at construction so that databases of one class never share a connection name.
+    qulonglong id = 0;
+    int transactionDepth = 0;
+    QVector<SavedRow> *journal = nullptr;
+
+    static qulonglong lastId;
+    static QMap<QString, DatabaseModel> allTableMaps;
+};
+
+} // namespace Orv
+
+#endif // ORV_DATABASE_P_H

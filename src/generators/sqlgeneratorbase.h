@@ -1,0 +1,111 @@
+#ifndef ORV_SQLGENERATORBASE_H
+#define ORV_SQLGENERATORBASE_H
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include "../defines.h"
+#include "../databasemodel.h"
+#include "../phrase.h"
+
+QT_FORWARD_DECLARE_CLASS(QSqlQuery)
+
+namespace Orv {
+
+class Database;
+class Table;
+class TableModel;
+struct FieldModel;
+struct RelationModel;
+
+// The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
+// and overrides only what its server spells differently, calling the base for the rest:
+//  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
+//  - literals: escapeValue(), booleanLiteral(); identifiers: escapeIdentifier(),
+//    recordAlias();
+//  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
+//  - schema changes the server can't take as one ALTER TABLE: migrationCommands().
+// Then add the driver names to the generator choice in Database::open().
+class ORV_EXPORT SqlGeneratorBase : public QObject
+{
+public:
+    enum AgregateType {
+        Count,
+        Min,
+        Max,
+        Average,
+        SignleField
+    };
+
+    explicit SqlGeneratorBase(Database *parent);
+    ~SqlGeneratorBase() override;
+
+    virtual QString masterDatabaseName(QString databaseName);
+    virtual QString createTable(TableModel *table);
+    virtual QString fieldType(FieldModel *field) = 0;
+    virtual QString fieldDeclare(FieldModel *field);
+    virtual QString relationDeclare(const RelationModel *relation);
+
+    virtual QStringList diff(DatabaseModel lastModel, DatabaseModel newModel);
+    virtual QString diff(FieldModel *oldField, FieldModel *newField);
+    virtual QString diff(TableModel *oldTable, TableModel *newTable);
+    virtual QString diffRelation(TableModel *oldTable, TableModel *newTable);
+    virtual QString diff(RelationModel *oldRel, RelationModel *newRel);
+
+    virtual QString join(const QString &mainTable, QList<RelationModel *> list,
+                         QStringList *order = nullptr);
+    virtual QString join(const QStringList &list, QStringList *order = nullptr);
+
+    virtual QString saveRecord(Table *t, QString tableName);
+    virtual QString recordsPhrase(TableModel *table);
+    virtual QString insertRecord(Table *t, QString tableName);
+    virtual QString updateRecord(Table *t, QString tableName);
+    virtual QString deleteRecord(Table *t, QString tableName);
+    virtual QString deleteRecords(QString tableName, QString where);
+
+    virtual QString selectCommand(const QString &tableName, const PhraseList &fields,
+                                  const ConditionalPhrase &where, const PhraseList &order,
+                                  QList<RelationModel *> joins, int skip, int take);
+    virtual QString selectCommand(const QString &tableName, const AgregateType &t,
+                                  const QString &agregateArg, const ConditionalPhrase &where,
+                                  const QList<RelationModel *> &joins, int skip, int take);
+    virtual QString deleteCommand(const QString &tableName, const ConditionalPhrase &where);
+    virtual QString updateCommand(const QString &tableName,
+                                  const AssignmentPhraseList &assigments,
+                                  const ConditionalPhrase &where);
+    virtual QString insertCommand(const QString &tableName,
+                                  const AssignmentPhraseList &assigments);
+
+    virtual QString escapeValue(const QVariant &v) const;
+    virtual QVariant readValue(const QVariant::Type &type, const QVariant &dbValue);
+    virtual QString phrase(const PhraseData *d) const;
+    virtual QString operatorString(const PhraseData::Condition &cond) const;
+    virtual void appendSkipTake(QString &sql, int skip, int take);
+
+    // Dialect hooks beyond the statement builders above.
+    virtual QString escapeIdentifier(const QString &name) const;
+    virtual QString recordAlias(const QString &tableName, const QString &fieldName) const;
+    virtual QString booleanLiteral(bool value) const;
+    virtual QString insertKeyClause(const QString &keyName) const;
+    virtual QVariant insertedKey(QSqlQuery &query) const;
+    virtual QStringList migrationCommands(const DatabaseModel &lastModel,
+                                          const DatabaseModel &newModel);
+
+protected:
+    QString createConditionalPhrase(const PhraseData *d) const;
+    QString createFieldPhrase(const PhraseList &ph);
+    QString createOrderPhrase(const PhraseList &ph);
+    void createInsertPhrase(const AssignmentPhraseList &ph, QString &fields, QString &values);
+    QString agregateText(const AgregateType &t, const QString &arg = QString()) const;
+    QString fromTableText(const QString &tableName, QString &joinClassName,
+                          QString &orderBy) const;
+    void replaceTableNames(QString &command);
+    void removeTableNames(QString &command);
+
+    Database *_database;
+};
+
+} // namespace Orv
+
+#endif // ORV_SQLGENERATORBASE_H

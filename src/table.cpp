@@ -1,0 +1,180 @@
+#include "table.h"
+
+#include <QtCore/QMetaObject>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+#include "database.h"
+#include "generators/sqlgeneratorbase.h"
+#include "tablemodel.h"
+#include "tablesetbase.h"
+
+namespace Orv {
+
+Table::Table(QObject *parent)
+    : QObject(parent)
+{
+    setStatus(NewCreated);
+}
+
+Table::~Table()
+{
+    // Sets hold plain pointers; take this row out of every set that lists it.
+    const auto sets = _memberOf;
+    for (TableSetBase *set : sets)
+        set->rowDestroyed(this);
+}
+
+TableModel *Table::model() const
+{
+    if (!myModel) {
+        myModel = TableModel::findByClassName(QString::fromLatin1(metaObject()->className()));
+        if (!myModel)
+            qFatal("model for this class not found");
+    }
+    return myModel;
+}
+
+void Table::propertyChanged(QString propName)
+{
+    const TableModel *m = model();
+    const QList<FieldModel *> fields = m->fields();
+    for (const FieldModel *f : fields) {
+        if (f->isPrimaryKey && f->name == propName && f->isAutoIncrement)
+            return;
+    }
+
+    _changedProperties.insert(propName);
+    if (_status == FeatchedFromDB)
+        _status = Modified;
+    else if (_status == NewCreated)
+        _status = Added;
+}
+
+void Table::clear()
+{
+    _changedProperties.clear();
+}
+
+void Table::add(TableSetBase *t)
+{
+    childTableSets.insert(t);
+}
+
+void Table::joinSet(TableSetBase *set)
+{
+    if (!_memberOf.contains(set))
+        _memberOf.append(set);
+}
+
+void Table::leaveSet(TableSetBase *set, bool destroyed)
+{
+    for (int i = 0; i < _memberOf.size(); ++i) {
+        if (_memberOf.at(i) == set) {
+            _memberOf.remove(i);
+            break;
+        }
+    }
+    if (destroyed && _parentTableSet == set)
+        _parentTableSet = nullptr;
+}
+
+QString Table::primaryKey() const
+{
+    return model()->primaryKey();
+}
+
+bool Table::isPrimaryKeyAutoIncrement() const
+{
+    const TableModel *m = model();
+    const FieldModel *f = m->field(m->primaryKey());
+    return f && f->isAutoIncrement;
+}
+
+QVariant Table::primaryValue() const
+{
+    return property(primaryKey().toLatin1().constData());
+}
+
+Table::Status Table::status() const
+{
+    return _status;
+}
+
+void Table::setStatus(const Status &status)
+{
+    _status = status;
+}
+
+TableSetBase *Table::parentTableSet() const
+{
+    return _parentTableSet;
+}
+
+void Table::setParentTableSet(TableSetBase *parent)
+{
+    _parentTableSet = parent;
+    if (parent)
+        parent->add(this);
+}
+
+TableSetBase *Table::childTableSet(const QString &name) const
+{
+    for (TableSetBase *t : childTableSets)
+        if (t->childClassName() == name)
+            return t;
+    return nullptr;
+}
+
+QSet<QString> Table::changedProperties() const
+{
+    return _changedProperties;
+}
+
+bool Table::setParentTable(Table *master)
+{
+    const QString masterClassName = QString::fromLatin1(master->metaObject()->className());
+    const QList<RelationModel *> keys = model()->foregionKeys();
+    for (const RelationModel *r : keys) {
+        if (r->masterClassName != masterClassName)
+            continue;
+        setProperty(r->localColumn.toLatin1().constData(), master->primaryValue());
+        _changedProperties.insert(r->localColumn);
+        return true;
+    }
+    return false;
+}
+
+int Table::save(Database *db)
+{
+    const QString tableName = db->tableName(QString::fromLatin1(metaObject()->className()));
+    if (tableName.isEmpty()) {
+        qCWarning(orvTable, "Table::save: class %s is not a table of the database",
+                  metaObject()->className());
+        return -1;
+    }
+
+    SqlGeneratorBase *generator = db->sqlGenertor();
+    const QString sql = generator->saveRecord(this, tableName);
+    QSqlQuery q = db->exec(sql);
+    if (q.lastError().type() != QSqlError::NoError) {
+        // The row keeps its status and changes so that a later save can write it.
+        qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
+                  qPrintable(q.lastError().text()));
+        return -1;
+    }
+
+    if (_status == Added && isPrimaryKeyAutoIncrement())
+        setProperty(primaryKey().toLatin1().constData(), generator->insertedKey(q));
+
+    setStatus(FeatchedFromDB);
+
+    bool childrenSaved = true;
+    for (TableSetBase *ts : qAsConst(childTableSets))
+        if (ts->save(db, false) < 0)
+            childrenSaved = false;
+
+    return childrenSaved ? q.numRowsAffected() : -1;
+}
+
+} // namespace Orv

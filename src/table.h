@@ -1,0 +1,81 @@
+#ifndef ORV_TABLE_H
+#define ORV_TABLE_H
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVarLengthArray>
+
+#include "defines.h"
+
+namespace Orv {
+
+class Database;
+class TableModel;
+class TableSetBase;
+class QueryBase;
+
+class ORV_EXPORT Table : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Status {
+        NewCreated,
+        FeatchedFromDB,
+        Added,
+        Modified,
+        Deleted
+    };
+    Q_ENUM(Status)
+
+    explicit Table(QObject *parent = nullptr);
+    ~Table() override;
+
+    int save(Database *db);
+
+    QString primaryKey() const;
+    bool isPrimaryKeyAutoIncrement() const;
+    QVariant primaryValue() const;
+
+    Status status() const;
+    void setStatus(const Status &status);
+
+    TableSetBase *parentTableSet() const;
+    void setParentTableSet(TableSetBase *parent);
+
+    TableSetBase *childTableSet(const QString &name) const;
+
+    QSet<QString> changedProperties() const;
+
+    bool setParentTable(Table *master);
+
+protected:
+    void propertyChanged(QString propName);
+
+private:
+    TableModel *model() const;
+    void clear();
+    void add(TableSetBase *t);
+
+    // Table sets that list this row, so that neither side outlives the other's pointer.
+    void joinSet(TableSetBase *set);
+    void leaveSet(TableSetBase *set, bool destroyed = false);
+
+    mutable TableModel *myModel = nullptr;
+    Status _status = NewCreated;
+    QSet<QString> _changedProperties;
+    TableSetBase *_parentTableSet = nullptr;
+    QSet<TableSetBase *> childTableSets;
+    QVarLengthArray<TableSetBase *, 2> _memberOf;
+
+    friend class TableSetBase;
+    friend class QueryBase;
+    friend class Database;
+    friend class DatabasePrivate;
+};
+
+} // namespace Orv
+
+#endif // ORV_TABLE_H

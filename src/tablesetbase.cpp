@@ -1,0 +1,162 @@
+#include "tablesetbase.h"
+
+#include "database.h"
+#include "database_p.h"
+#include "table.h"
+
+namespace Orv {
+
+TableSetBase::TableSetBase(Database *parent)
+    : QObject(parent), _database(parent)
+{
+    parent->add(this);
+}
+
+TableSetBase::TableSetBase(Table *parent)
+    : QObject(parent), _table(parent)
+{
+    parent->add(this);
+}
+
+TableSetBase::~TableSetBase()
+{
+    for (Table *t : qAsConst(_tables))
+        t->leaveSet(this, true);
+}
+
+void TableSetBase::purge() const
+{
+    if (!_stale)
+        return;
+    auto *self = const_cast<TableSetBase *>(this);
+    self->_tablesList.erase(std::remove_if(self->_tablesList.begin(), self->_tablesList.end(),
+                                           [self](Table *t) { return !self->_tables.contains(t); }),
+                            self->_tablesList.end());
+    _stale = false;
+}
+
+void TableSetBase::rowDestroyed(Table *t)
+{
+    if (_tables.remove(t))
+        _stale = true;
+}
+
+int TableSetBase::count() const
+{
+    return _tables.count();
+}
+
+Table *TableSetBase::rowAt(int i) const
+{
+    purge();
+    return _tablesList.at(i);
+}
+
+const QList<Table *> &TableSetBase::rows() const
+{
+    purge();
+    return _tablesList;
+}
+
+void TableSetBase::appendRow(Table *t)
+{
+    // Purge first: a new row may reuse the address of a destroyed one.
+    purge();
+    _tables.insert(t);
+    _tablesList.append(t);
+    t->joinSet(this);
+}
+
+bool TableSetBase::removeRow(Table *t)
+{
+    if (!_tables.remove(t))
+        return false;
+    _tablesList.removeAll(t);
+    t->leaveSet(this);
+    return true;
+}
+
+void TableSetBase::add(Table *t)
+{
+    if (_tables.contains(t))
+        return;
+    appendRow(t);
+}
+
+void TableSetBase::forgetAll()
+{
+    for (Table *t : qAsConst(_tables))
+        t->leaveSet(this);
+    _tables.clear();
+    _tablesList.clear();
+    _stale = false;
+}
+
+int TableSetBase::save(Database *db, bool cleanUp)
+{
+    int rowsAffected = 0;
+    purge();
+    _saved.clear();
+    DatabasePrivate *dbp = db ? db->d_func() : nullptr;
+
+    // Saving a row may load or destroy others; walk a snapshot and skip the departed.
+    const QList<Table *> list = _tablesList;
+    for (Table *t : list) {
+        if (!_tables.contains(t))
+            continue;
+        if (dbp)
+            dbp->remember(t);
+        if (_table)
+            t->setParentTable(_table);
+
+        const Table::Status s = t->status();
+        if (s != Table::Added && s != Table::Modified && s != Table::Deleted)
+            continue;
+
+        const int n = t->save(db);
+        if (n < 0) {
+            // Stop at the first failure: nothing is released, the caller may roll back.
+            _saved.clear();
+            return -1;
+        }
+        rowsAffected += n;
+        _saved.append(t);
+    }
+
+    if (cleanUp)
+        releaseSaved();
+    return rowsAffected;
+}
+
+void TableSetBase::releaseSaved()
+{
+    for (Table *t : qAsConst(_saved))
+        if (_tables.contains(t))
+            t->deleteLater();
+    _saved.clear();
+    forgetAll();
+}
+
+void TableSetBase::clearChilds()
+{
+    for (Table *t : qAsConst(_tables))
+        t->deleteLater();
+    forgetAll();
+}
+
+QString TableSetBase::childClassName() const
+{
+    return _childClassName;
+}
+
+Database *TableSetBase::database() const
+{
+    return _database;
+}
+
+void TableSetBase::setDatabase(Database *database)
+{
+    _database = database;
+}
+
+} // namespace Orv

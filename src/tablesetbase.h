@@ -1,0 +1,65 @@
+#ifndef ORV_TABLESETBASE_H
+#define ORV_TABLESETBASE_H
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include "defines.h"
+
+namespace Orv {
+
+class Database;
+class Table;
+class QueryBase;
+
+class ORV_EXPORT TableSetBase : public QObject
+{
+public:
+    explicit TableSetBase(Database *parent);
+    explicit TableSetBase(Table *parent);
+    ~TableSetBase() override;
+
+    virtual int save(Database *db, bool cleanUp = false);
+    void clearChilds();
+
+    QString childClassName() const;
+
+    Database *database() const;
+    void setDatabase(Database *database);
+
+protected:
+    int count() const;
+    Table *rowAt(int i) const;
+    const QList<Table *> &rows() const;
+    void appendRow(Table *t);
+    bool removeRow(Table *t);
+
+    QSet<Table *> _tables;
+    QList<Table *> _tablesList;
+    QString _tableName;
+    Database *_database = nullptr;
+    Table *_table = nullptr;
+    QString _childClassName;
+
+private:
+    void add(Table *t);
+    void rowDestroyed(Table *t);
+    void purge() const;
+    void forgetAll();
+    void releaseSaved();
+
+    // A destroyed row leaves the index at once and the ordered list lazily.
+    mutable bool _stale = false;
+    QList<Table *> _saved;
+
+    friend class Table;
+    friend class QueryBase;
+    friend class Database;
+    friend class DatabasePrivate;
+};
+
+} // namespace Orv
+
+#endif // ORV_TABLESETBASE_H
