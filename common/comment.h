@@ -6,9 +6,8 @@
 
 #include "table.h"
 #include "tableset.h"
-
-class Post;
-class User;
+#include "post.h"
+#include "user.h"
 
 class Comment : public Orv::Table
 {

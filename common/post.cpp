@@ -3,6 +3,9 @@
 #include "comment.h"
 #include "score.h"
 
+ORV_DEFINE_CHILD_TABLE(Post, Comment, comments)
+ORV_DEFINE_CHILD_TABLE(Post, Score, scores)
+
 Post::Post(QObject *parentTableSet)
     : Orv::Table(parentTableSet), m_id(0), m_title(QLatin1String("")), m_isPublic(false)
 {

@@ -3,9 +3,8 @@
 
 #include "table.h"
 #include "tableset.h"
-
-class Post;
-class User;
+#include "post.h"
+#include "user.h"
 
 class Score : public Orv::Table
 {

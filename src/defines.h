@@ -68,14 +68,22 @@ public:                                                                    \
     void write(type *name) { m_##name = name; }                            \
 private:
 
-// One-to-many collection of child rows; created in the entity's constructor.
+// One-to-many collection of child rows; created in the entity's constructor. The
+// prototype row of name##Table() is defined with ORV_DEFINE_CHILD_TABLE in the
+// entity's source, where the child class is complete.
 #define ORV_DECLARE_CHILD_TABLE(type, name)                                \
     Orv::TableSet<type> *m_##name = nullptr;                               \
 public:                                                                    \
-    static type *name##Table()                                             \
-    { static type *f = new type(); return f; }                             \
+    static type *name##Table();                                            \
     Orv::TableSet<type> *name() const { return m_##name; }                 \
 private:
+
+#define ORV_DEFINE_CHILD_TABLE(className, type, name)                      \
+    type *className::name##Table()                                         \
+    {                                                                      \
+        static type *f = new type();                                       \
+        return f;                                                          \
+    }
 
 #define ORV_PRIMARY_KEY(name) ORV_INFO(primary_key, name, 0)
 #define ORV_AUTO_INCREMENT(name) ORV_INFO(auto_increment, name, 0)
