@@ -687,9 +687,9 @@ ConditionalPhrase FieldPhrase<QString>::like(const QString &pattern) const
     return withConstant(PhraseData::Like, pattern);
 }
 
-// FieldPhrase<int>, FieldPhrase<double>
+// Typed comparisons and arithmetic
 
-#define ORV_NUMERIC_FIELD_PHRASE(T)                                                   \
+#define ORV_FIELD_PHRASE_COMPARISONS(T)                                                \
     ConditionalPhrase FieldPhrase<T>::operator<(const QVariant &v) const              \
     { return withConstant(PhraseData::Less, v); }                                     \
     ConditionalPhrase FieldPhrase<T>::operator<=(const QVariant &v) const             \
@@ -697,7 +697,10 @@ ConditionalPhrase FieldPhrase<QString>::like(const QString &pattern) const
     ConditionalPhrase FieldPhrase<T>::operator>(const QVariant &v) const              \
     { return withConstant(PhraseData::Greater, v); }                                  \
     ConditionalPhrase FieldPhrase<T>::operator>=(const QVariant &v) const             \
-    { return withConstant(PhraseData::GreaterEqual, v); }                             \
+    { return withConstant(PhraseData::GreaterEqual, v); }
+
+#define ORV_FIELD_PHRASE_NUMBER(T)                                                     \
+    ORV_FIELD_PHRASE_COMPARISONS(T)                                                    \
     ConditionalPhrase FieldPhrase<T>::operator%(const QVariant &v) const              \
     { return withConstant(PhraseData::Mod, v); }                                      \
     ConditionalPhrase FieldPhrase<T>::operator+(const QVariant &v) const              \
@@ -715,32 +718,14 @@ ConditionalPhrase FieldPhrase<QString>::like(const QString &pattern) const
     ConditionalPhrase FieldPhrase<T>::between(const QVariant &min, const QVariant &max) const \
     { return withRange(min, max); }
 
-ORV_NUMERIC_FIELD_PHRASE(int)
-ORV_NUMERIC_FIELD_PHRASE(double)
+ORV_FIELD_PHRASE_NUMBER(int)
+ORV_FIELD_PHRASE_NUMBER(double)
+ORV_FIELD_PHRASE_COMPARISONS(QDateTime)
 
-#undef ORV_NUMERIC_FIELD_PHRASE
+#undef ORV_FIELD_PHRASE_NUMBER
+#undef ORV_FIELD_PHRASE_COMPARISONS
 
 // FieldPhrase<QDateTime>
-
-ConditionalPhrase FieldPhrase<QDateTime>::operator<(const QVariant &v) const
-{
-    return withConstant(PhraseData::Less, v);
-}
-
-ConditionalPhrase FieldPhrase<QDateTime>::operator<=(const QVariant &v) const
-{
-    return withConstant(PhraseData::LessEqual, v);
-}
-
-ConditionalPhrase FieldPhrase<QDateTime>::operator>(const QVariant &v) const
-{
-    return withConstant(PhraseData::Greater, v);
-}
-
-ConditionalPhrase FieldPhrase<QDateTime>::operator>=(const QVariant &v) const
-{
-    return withConstant(PhraseData::GreaterEqual, v);
-}
 
 AssignmentPhrase FieldPhrase<QDateTime>::operator=(const QDateTime &d)
 {

@@ -289,6 +289,28 @@ public:                                                                         
     FieldPhrase &operator=(FieldPhrase &&other)                                \
     { AbstractFieldPhrase::operator=(other); return *this; }
 
+// Comparisons with constants; those with other fields stay visible beside them.
+#define ORV_FIELD_PHRASE_COMPARISONS                                            \
+    using AbstractFieldPhrase::operator<;                                       \
+    using AbstractFieldPhrase::operator<=;                                      \
+    using AbstractFieldPhrase::operator>;                                       \
+    using AbstractFieldPhrase::operator>=;                                      \
+    ConditionalPhrase operator<(const QVariant &v) const;                       \
+    ConditionalPhrase operator<=(const QVariant &v) const;                      \
+    ConditionalPhrase operator>(const QVariant &v) const;                       \
+    ConditionalPhrase operator>=(const QVariant &v) const;
+
+#define ORV_FIELD_PHRASE_NUMBER                                                 \
+    ORV_FIELD_PHRASE_COMPARISONS                                                \
+    ConditionalPhrase operator%(const QVariant &v) const;                       \
+    ConditionalPhrase operator+(const QVariant &v) const;                       \
+    ConditionalPhrase operator-(const QVariant &v) const;                       \
+    ConditionalPhrase operator*(const QVariant &v) const;                       \
+    ConditionalPhrase operator/(const QVariant &v) const;                       \
+    AssignmentPhrase operator=(const QVariant &v);                              \
+    AssignmentPhrase operator=(const ConditionalPhrase &c);                     \
+    ConditionalPhrase between(const QVariant &min, const QVariant &max) const;
+
 template <typename T>
 class FieldPhrase : public AbstractFieldPhrase
 {
@@ -321,25 +343,7 @@ class ORV_EXPORT FieldPhrase<int> : public AbstractFieldPhrase
 {
     ORV_FIELD_PHRASE_BASE
 
-    using AbstractFieldPhrase::operator<;
-    using AbstractFieldPhrase::operator<=;
-    using AbstractFieldPhrase::operator>;
-    using AbstractFieldPhrase::operator>=;
-
-    ConditionalPhrase operator<(const QVariant &v) const;
-    ConditionalPhrase operator<=(const QVariant &v) const;
-    ConditionalPhrase operator>(const QVariant &v) const;
-    ConditionalPhrase operator>=(const QVariant &v) const;
-    ConditionalPhrase operator%(const QVariant &v) const;
-    ConditionalPhrase operator+(const QVariant &v) const;
-    ConditionalPhrase operator-(const QVariant &v) const;
-    ConditionalPhrase operator*(const QVariant &v) const;
-    ConditionalPhrase operator/(const QVariant &v) const;
-
-    AssignmentPhrase operator=(const QVariant &v);
-    AssignmentPhrase operator=(const ConditionalPhrase &c);
-
-    ConditionalPhrase between(const QVariant &min, const QVariant &max) const;
+    ORV_FIELD_PHRASE_NUMBER
 };
 
 template <>
@@ -347,25 +351,7 @@ class ORV_EXPORT FieldPhrase<double> : public AbstractFieldPhrase
 {
     ORV_FIELD_PHRASE_BASE
 
-    using AbstractFieldPhrase::operator<;
-    using AbstractFieldPhrase::operator<=;
-    using AbstractFieldPhrase::operator>;
-    using AbstractFieldPhrase::operator>=;
-
-    ConditionalPhrase operator<(const QVariant &v) const;
-    ConditionalPhrase operator<=(const QVariant &v) const;
-    ConditionalPhrase operator>(const QVariant &v) const;
-    ConditionalPhrase operator>=(const QVariant &v) const;
-    ConditionalPhrase operator%(const QVariant &v) const;
-    ConditionalPhrase operator+(const QVariant &v) const;
-    ConditionalPhrase operator-(const QVariant &v) const;
-    ConditionalPhrase operator*(const QVariant &v) const;
-    ConditionalPhrase operator/(const QVariant &v) const;
-
-    AssignmentPhrase operator=(const QVariant &v);
-    AssignmentPhrase operator=(const ConditionalPhrase &c);
-
-    ConditionalPhrase between(const QVariant &min, const QVariant &max) const;
+    ORV_FIELD_PHRASE_NUMBER
 };
 
 template <>
@@ -373,15 +359,7 @@ class ORV_EXPORT FieldPhrase<QDateTime> : public AbstractFieldPhrase
 {
     ORV_FIELD_PHRASE_BASE
 
-    using AbstractFieldPhrase::operator<;
-    using AbstractFieldPhrase::operator<=;
-    using AbstractFieldPhrase::operator>;
-    using AbstractFieldPhrase::operator>=;
-
-    ConditionalPhrase operator<(const QVariant &v) const;
-    ConditionalPhrase operator<=(const QVariant &v) const;
-    ConditionalPhrase operator>(const QVariant &v) const;
-    ConditionalPhrase operator>=(const QVariant &v) const;
+    ORV_FIELD_PHRASE_COMPARISONS
 
     AssignmentPhrase operator=(const QDateTime &d);
 
@@ -396,6 +374,8 @@ class ORV_EXPORT FieldPhrase<QDateTime> : public AbstractFieldPhrase
 };
 
 #undef ORV_FIELD_PHRASE_BASE
+#undef ORV_FIELD_PHRASE_COMPARISONS
+#undef ORV_FIELD_PHRASE_NUMBER
 
 } // namespace Orv
 
