@@ -470,7 +470,8 @@ void tst_Migration::failedSaveWritesNothing()
     QCOMPARE(comment->status(), Orv::Table::Added);
 
     posts[1]->setTitle(QStringLiteral("post 1"));
-    QCOMPARE(db.saveChanges(false), 4);
+    // A row counts its own statement only, not its children's.
+    QCOMPARE(db.saveChanges(false), 3);
     QCOMPARE(in.scalar("SELECT COUNT(*) FROM posts").toInt(), 3);
     QCOMPARE(in.scalar("SELECT COUNT(*) FROM comments").toInt(), 1);
     QCOMPARE(in.scalar("SELECT postId FROM comments").toInt(), posts[0]->id());
