@@ -234,9 +234,6 @@ QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTabl
         if (!columns.contains(r->localColumn))
             columns.append(r->localColumn);
 
-    if (columns.isEmpty())
-        return QString();
-
     QStringList items;
     for (const QString &column : qAsConst(columns)) {
         RelationModel *newRel = newTable->foregionKeyByField(column);
@@ -245,6 +242,9 @@ QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTabl
         if (!sql.isNull())
             items.append(sql);
     }
+    // Relations that stayed as they were need no statement at all.
+    if (items.isEmpty())
+        return QString();
     return QLatin1String("ALTER TABLE ") + newTable->name() + QLatin1Char('\n')
             + items.join(QStringLiteral(",\n"));
 }
