@@ -1,4 +1,3 @@
-#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtTest/QtTest>
@@ -16,6 +15,8 @@
 #include "user.h"
 #include "weblogdatabase.h"
 
+#include "schemasketch.h"
+
 using namespace Orv;
 
 namespace {
@@ -28,44 +29,6 @@ public:
     using SqlGeneratorBase::createConditionalPhrase;
     using SqlGeneratorBase::fromTableText;
 };
-
-// "posts: id int, title QString(50)!; users: id QUuid" -- a length in parentheses,
-// "!" for NOT NULL.
-DatabaseModel modelOf(const QString &text)
-{
-    QJsonObject tables;
-    const QStringList tableTexts = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &tableText : tableTexts) {
-        const QString name = tableText.section(QLatin1Char(':'), 0, 0).trimmed();
-        QJsonObject fields;
-        const QStringList fieldTexts = tableText.section(QLatin1Char(':'), 1)
-                .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (QString f : fieldTexts) {
-            f = f.trimmed();
-            QJsonObject field;
-            if (f.endsWith(QLatin1Char('!'))) {
-                field.insert(QStringLiteral("notnull"), true);
-                f.chop(1);
-            }
-            const int open = f.indexOf(QLatin1Char('('));
-            if (open > 0) {
-                field.insert(QStringLiteral("len"), f.mid(open + 1, f.size() - open - 2).toInt());
-                f = f.left(open);
-            }
-            const QString fieldName = f.section(QLatin1Char(' '), 0, 0);
-            field.insert(QStringLiteral("name"), fieldName);
-            field.insert(QStringLiteral("type"), f.section(QLatin1Char(' '), 1, 1));
-            fields.insert(fieldName, field);
-        }
-        QJsonObject table;
-        table.insert(QStringLiteral("fields"), fields);
-        table.insert(QStringLiteral("foreign_keys"), QJsonObject());
-        tables.insert(name, table);
-    }
-    QJsonObject doc;
-    doc.insert(QStringLiteral("tables"), tables);
-    return DatabaseModel(doc);
-}
 
 FieldModel *fieldOf(QVariant::Type type, int length = 0, bool autoIncrement = false,
                     const QString &name = QStringLiteral("f"))
@@ -301,7 +264,7 @@ void tst_Generators::diff()
     QFETCH(QString, newModel);
     QFETCH(QStringList, expected);
 
-    QCOMPARE(generator(dialect)->diff(modelOf(lastModel), modelOf(newModel)), expected);
+    QCOMPARE(generator(dialect)->diff(sketchModel(lastModel), sketchModel(newModel)), expected);
 }
 
 void tst_Generators::sqliteMigration_data()
@@ -352,7 +315,7 @@ void tst_Generators::sqliteMigration()
     QFETCH(QStringList, expected);
 
     // The connection is open and new enough to drop columns in place.
-    QCOMPARE(sqlite->migrationCommands(modelOf(lastModel), modelOf(newModel)), expected);
+    QCOMPARE(sqlite->migrationCommands(sketchModel(lastModel), sketchModel(newModel)), expected);
 }
 
 void tst_Generators::records_data()
