@@ -22,8 +22,8 @@ struct RelationModel;
 // The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
 // and overrides only what its server spells differently, calling the base for the rest:
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
-//  - literals: escapeValue(), booleanLiteral(); identifiers: escapeIdentifier(),
-//    recordAlias();
+//  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral();
+//    identifiers: escapeIdentifier(), recordAlias();
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands().
 // Then add the driver names to the generator choice in Database::open().
@@ -91,6 +91,8 @@ public:
     virtual QVariant insertedKey(QSqlQuery &query) const;
     virtual QStringList migrationCommands(const DatabaseModel &lastModel,
                                           const DatabaseModel &newModel);
+    virtual QString stringLiteral(const QString &text) const;
+    virtual QString blobLiteral(const QByteArray &data) const;
 
 protected:
     QString createConditionalPhrase(const PhraseData *d) const;

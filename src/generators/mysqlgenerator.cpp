@@ -1,0 +1,102 @@
+#include "mysqlgenerator.h"
+
+#include <QtCore/QMetaType>
+#include <QtCore/QPoint>
+#include <QtCore/QPointF>
+
+#include "../tablemodel.h"
+
+namespace Orv {
+
+MySqlGenerator::MySqlGenerator(Database *parent)
+    : SqlGeneratorBase(parent)
+{
+}
+
+QString MySqlGenerator::fieldType(FieldModel *field)
+{
+    if (field->typeName == QLatin1String("Orv::DbGeography"))
+        return QStringLiteral("GEOMETRY");
+
+    switch (field->type) {
+    case QVariant::Bool:
+        return QStringLiteral("BOOLEAN");
+    case QVariant::Int:
+        return field->isAutoIncrement ? QStringLiteral("INT(4) AUTO_INCREMENT")
+                                      : QStringLiteral("INT(4)");
+    case QVariant::Double:
+        return QStringLiteral("REAL");
+    case QVariant::String:
+        if (field->length)
+            return QStringLiteral("VARCHAR(%1)").arg(field->length);
+        return QStringLiteral("TEXT");
+    case QVariant::ByteArray:
+        return QStringLiteral("BLOB");
+    case QVariant::Date:
+        return QStringLiteral("DATE");
+    case QVariant::Time:
+        return QStringLiteral("TIME");
+    case QVariant::DateTime:
+        return QStringLiteral("DATETIME");
+    case QVariant::Point:
+    case QVariant::PointF:
+        return QStringLiteral("POINT");
+    case QVariant::Uuid:
+        return QStringLiteral("VARCHAR(64)");
+    case QVariant::Polygon:
+    case QVariant::PolygonF:
+        return QStringLiteral("POLYGON");
+    default:
+        qCWarning(orvSql, "Type %s::%s(%d) is not supported",
+                  field->name.toLocal8Bit().constData(), QMetaType::typeName(field->type),
+                  int(field->type));
+        return QString();
+    }
+}
+
+void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
+{
+    if (take == -1 || skip == -1)
+        return;
+    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+}
+
+QString MySqlGenerator::escapeValue(const QVariant &v) const
+{
+    switch (v.type()) {
+    case QVariant::Point: {
+        const QPoint p = v.toPoint();
+        return QStringLiteral("GeomFromText('POINT(%1 %2)',0)").arg(p.x()).arg(p.y());
+    }
+    case QVariant::PointF: {
+        const QPointF p = v.toPointF();
+        return QStringLiteral("GeomFromText('POINT(%1 %2)',0)")
+                .arg(p.x(), 0, 'g', -1).arg(p.y(), 0, 'g', -1);
+    }
+    default:
+        return SqlGeneratorBase::escapeValue(v);
+    }
+}
+
+QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &dbValue)
+{
+    if (type == QVariant::PointF)
+        qCDebug(orvSql) << "QVariant::PointF" << dbValue;
+    return SqlGeneratorBase::readValue(type, dbValue);
+}
+
+QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
+{
+    return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
+}
+
+// The server reads a backslash in a literal as an escape character.
+QString MySqlGenerator::stringLiteral(const QString &text) const
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace Orv

@@ -1,0 +1,24 @@
+#ifndef ORV_MYSQLGENERATOR_H
+#define ORV_MYSQLGENERATOR_H
+
+#include "sqlgeneratorbase.h"
+
+namespace Orv {
+
+class ORV_EXPORT MySqlGenerator : public SqlGeneratorBase
+{
+public:
+    explicit MySqlGenerator(Database *parent);
+
+    QString fieldType(FieldModel *field) override;
+    void appendSkipTake(QString &sql, int skip, int take) override;
+    QString escapeValue(const QVariant &v) const override;
+    QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
+
+    QString recordAlias(const QString &tableName, const QString &fieldName) const override;
+    QString stringLiteral(const QString &text) const override;
+};
+
+} // namespace Orv
+
+#endif // ORV_MYSQLGENERATOR_H

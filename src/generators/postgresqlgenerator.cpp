@@ -1,0 +1,124 @@
+#include "postgresqlgenerator.h"
+
+#include <QtCore/QMetaType>
+#include <QtSql/QSqlQuery>
+
+#include "../tablemodel.h"
+
+namespace Orv {
+
+PostgreSqlGenerator::PostgreSqlGenerator(Database *parent)
+    : SqlGeneratorBase(parent)
+{
+}
+
+// Without a database name the server picks the user's own database, which need not
+// exist; the maintenance database always does.
+QString PostgreSqlGenerator::masterDatabaseName(QString databaseName)
+{
+    Q_UNUSED(databaseName)
+    return QStringLiteral("postgres");
+}
+
+QString PostgreSqlGenerator::fieldType(FieldModel *field)
+{
+    const int geography = QMetaType::type("Orv::DbGeography");
+    if (geography != QMetaType::UnknownType && int(field->type) == geography)
+        return QStringLiteral("GEOGRAPHY");
+
+    switch (field->type) {
+    case QVariant::Bool:
+        return QStringLiteral("BOOLEAN");
+    case QVariant::Int:
+    case QVariant::UInt:
+        return field->isAutoIncrement ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER");
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+        return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
+    case QVariant::Double:
+        return QStringLiteral("REAL");
+    case QVariant::String:
+        if (field->length)
+            return QStringLiteral("VARCHAR(%1)").arg(field->length);
+        return QStringLiteral("TEXT");
+    case QVariant::ByteArray:
+        return QStringLiteral("BYTEA");
+    case QVariant::Date:
+        return QStringLiteral("DATE");
+    case QVariant::Time:
+        return QStringLiteral("TIME");
+    case QVariant::DateTime:
+        return QStringLiteral("TIMESTAMP");
+    case QVariant::Point:
+    case QVariant::PointF:
+        return QStringLiteral("POINT");
+    case QVariant::Uuid:
+        return QStringLiteral("UUID");
+    case QVariant::Polygon:
+    case QVariant::PolygonF:
+        return QStringLiteral("POLYGON");
+    default:
+        qCDebug(orvSql) << "Type for " << int(field->type) << field->type << "("
+                        << QMetaType::typeName(field->type) << ")" << "orv supported";
+        return QString();
+    }
+}
+
+QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
+{
+    if (oldField && newField && *oldField == *newField)
+        return QString();
+
+    if (!newField)
+        return oldField ? QLatin1String("DROP COLUMN ") + oldField->name : QString();
+    if (oldField)
+        return QLatin1String("ALTER COLUMN ") + newField->name + QLatin1String(" TYPE ")
+                + fieldType(newField);
+    return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
+}
+
+void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
+{
+    if (take == -1 || skip == -1)
+        return;
+    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+}
+
+QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
+{
+    return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
+}
+
+QString PostgreSqlGenerator::booleanLiteral(bool value) const
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+// A plain INSERT reports no key here; the statement returns it as a row instead.
+QString PostgreSqlGenerator::insertKeyClause(const QString &keyName) const
+{
+    return QLatin1String(" RETURNING ") + keyName;
+}
+
+QVariant PostgreSqlGenerator::insertedKey(QSqlQuery &query) const
+{
+    if (query.isSelect() && (query.isValid() || query.first()))
+        return query.value(0);
+    return query.lastInsertId();
+}
+
+// decode() reads the same whatever standard_conforming_strings says.
+QString PostgreSqlGenerator::blobLiteral(const QByteArray &data) const
+{
+    return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
+            + QLatin1String("', 'hex')");
+}
+
+} // namespace Orv

@@ -1,0 +1,29 @@
+#ifndef ORV_POSTGRESQLGENERATOR_H
+#define ORV_POSTGRESQLGENERATOR_H
+
+#include "sqlgeneratorbase.h"
+
+namespace Orv {
+
+class ORV_EXPORT PostgreSqlGenerator : public SqlGeneratorBase
+{
+public:
+    explicit PostgreSqlGenerator(Database *parent);
+
+    QString masterDatabaseName(QString databaseName) override;
+    QString fieldType(FieldModel *field) override;
+    QString diff(FieldModel *oldField, FieldModel *newField) override;
+    using SqlGeneratorBase::diff;
+    void appendSkipTake(QString &sql, int skip, int take) override;
+
+    QString escapeIdentifier(const QString &name) const override;
+    QString recordAlias(const QString &tableName, const QString &fieldName) const override;
+    QString booleanLiteral(bool value) const override;
+    QString insertKeyClause(const QString &keyName) const override;
+    QVariant insertedKey(QSqlQuery &query) const override;
+    QString blobLiteral(const QByteArray &data) const override;
+};
+
+} // namespace Orv
+
+#endif // ORV_POSTGRESQLGENERATOR_H

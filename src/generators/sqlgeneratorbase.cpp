@@ -1,0 +1,895 @@
+#include "sqlgeneratorbase.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QPoint>
+#include <QtCore/QPointF>
+#include <QtCore/QTime>
+#include <QtCore/QUuid>
+#include <QtSql/QSqlQuery>
+
+#include "../database.h"
+#include "../databasemodel.h"
+#include "../table.h"
+#include "../tablemodel.h"
+
+namespace Orv {
+
+namespace {
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+}
+
+// Runs edit over the parts of a statement that lie outside quoted literals and
+// quoted identifiers; those are copied as they are. A quote character doubled
+// inside its own quotes stands for itself, as every dialect writes it.
+template <typename Edit>
+void editOutsideQuotes(QString &sql, Edit edit)
+{
+    QString result;
+    result.reserve(sql.size());
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const int start = i;
+        while (i < n && !isQuote(sql.at(i)))
+            ++i;
+        QString plain = sql.mid(start, i - start);
+        edit(plain);
+        result += plain;
+        if (i == n)
+            break;
+
+        const QChar quote = sql.at(i);
+        const int quoted = i++;
+        while (i < n) {
+            if (sql.at(i) == quote) {
+                if (i + 1 < n && sql.at(i + 1) == quote) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            ++i;
+        }
+        result += sql.midRef(quoted, i - quoted);
+    }
+    sql = result;
+}
+
+// Class names followed by a point become table names (joins over class names write
+// them so).
+void replaceClassNames(QString &sql, const DatabaseModel &model)
+{
+    editOutsideQuotes(sql, [&model](QString &plain) {
+        for (const TableModel *t : model) {
+            if (t->className().isEmpty())
+                continue;
+            plain.replace(t->className() + QLatin1Char('.'), t->name() + QLatin1Char('.'));
+        }
+    });
+}
+
+bool isNumberType(QVariant::Type type)
+{
+    switch (type) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Field order first, so that the statement text does not depend on hashing; names
+// that are no column come last, sorted.
+QStringList orderedChanges(const Table *t)
+{
+    QSet<QString> changed = t->changedProperties();
+    QStringList names;
+    const TableModel *model = TableModel::findByClassName(
+                QString::fromLatin1(t->metaObject()->className()));
+    if (model) {
+        const QList<FieldModel *> fields = model->fields();
+        for (const FieldModel *f : fields)
+            if (changed.remove(f->name))
+                names.append(f->name);
+    }
+    QStringList rest = changed.values();
+    rest.sort();
+    return names + rest;
+}
+
+} // namespace
+
+SqlGeneratorBase::SqlGeneratorBase(Database *parent)
+    : QObject(parent), _database(parent)
+{
+}
+
+SqlGeneratorBase::~SqlGeneratorBase()
+{
+}
+
+QString SqlGeneratorBase::masterDatabaseName(QString databaseName)
+{
+    Q_UNUSED(databaseName)
+    return QString();
+}
+
+QString SqlGeneratorBase::createTable(TableModel *table)
+{
+    Q_UNUSED(table)
+    return QString();
+}
+
+QString SqlGeneratorBase::fieldDeclare(FieldModel *field)
+{
+    QString declare = field->name + QLatin1Char(' ') + fieldType(field);
+    if (field->notNull)
+        declare += QLatin1String(" NOT NULL");
+    return declare;
+}
+
+QString SqlGeneratorBase::relationDeclare(const RelationModel *relation)
+{
+    if (!relation)
+        return QString();
+    const QString master = relation->masterTable ? relation->masterTable->name()
+                                                 : relation->masterClassName;
+    return QStringLiteral("FOREIGN KEY (FK_%1) REFERENCES %2(%1)")
+            .arg(relation->localColumn, master);
+}
+
+QStringList SqlGeneratorBase::diff(DatabaseModel lastModel, DatabaseModel newModel)
+{
+    QStringList names;
+    for (const TableModel *t : qAsConst(lastModel))
+        if (!names.contains(t->name()))
+            names.append(t->name());
+    for (const TableModel *t : qAsConst(newModel))
+        if (!names.contains(t->name()))
+            names.append(t->name());
+
+    QStringList ret;
+    for (const QString &name : qAsConst(names)) {
+        const QString sql = diff(lastModel.tableByName(name), newModel.tableByName(name));
+        if (!sql.isEmpty())
+            ret.append(sql);
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::diff(FieldModel *oldField, FieldModel *newField)
+{
+    if (oldField && newField && *oldField == *newField)
+        return QString();
+
+    if (newField)
+        return (oldField ? QLatin1String("MODIFY COLUMN ") : QLatin1String("ADD COLUMN "))
+                + fieldDeclare(newField);
+    if (oldField)
+        return QLatin1String("DROP COLUMN ") + oldField->name;
+    return QString();
+}
+
+QString SqlGeneratorBase::diff(TableModel *oldTable, TableModel *newTable)
+{
+    if (oldTable && newTable && *oldTable == *newTable)
+        return QString();
+    if (!newTable)
+        return oldTable ? QLatin1String("DROP TABLE ") + oldTable->name() : QString();
+
+    QStringList names;
+    if (oldTable)
+        names = oldTable->fieldsNames();
+    const QStringList newNames = newTable->fieldsNames();
+    for (const QString &name : newNames)
+        if (!names.contains(name))
+            names.append(name);
+
+    QStringList columns;
+    for (const QString &name : qAsConst(names)) {
+        if (oldTable) {
+            const QString sql = diff(oldTable->field(name), newTable->field(name));
+            if (!sql.isNull())
+                columns.append(sql);
+        } else {
+            columns.append(fieldDeclare(newTable->field(name)));
+        }
+    }
+
+    const QString separator = QStringLiteral(",\n");
+    if (oldTable)
+        return QStringLiteral("ALTER TABLE %1 \n%2")
+                .arg(newTable->name(), columns.join(separator));
+
+    const QString key = newTable->primaryKey();
+    if (!key.isNull())
+        columns.append(QStringLiteral("CONSTRAINT pk_%1 PRIMARY KEY (%2)")
+                       .arg(newTable->name(), key));
+    return QStringLiteral("CREATE TABLE %1 \n(%2)").arg(newTable->name(), columns.join(separator));
+}
+
+QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTable)
+{
+    if (!newTable)
+        return QString();
+
+    QStringList columns;
+    if (oldTable) {
+        const QList<RelationModel *> keys = oldTable->foregionKeys();
+        for (const RelationModel *r : keys)
+            if (!columns.contains(r->localColumn))
+                columns.append(r->localColumn);
+    }
+    const QList<RelationModel *> keys = newTable->foregionKeys();
+    for (const RelationModel *r : keys)
+        if (!columns.contains(r->localColumn))
+            columns.append(r->localColumn);
+
+    QStringList items;
+    for (const QString &column : qAsConst(columns)) {
+        RelationModel *newRel = newTable->foregionKeyByField(column);
+        RelationModel *oldRel = oldTable ? oldTable->foregionKeyByField(column) : nullptr;
+        const QString sql = diff(oldRel, newRel);
+        if (!sql.isNull())
+            items.append(sql);
+    }
+    // Relations that stayed as they were need no statement at all.
+    if (items.isEmpty())
+        return QString();
+    return QLatin1String("ALTER TABLE ") + newTable->name() + QLatin1Char('\n')
+            + items.join(QStringLiteral(",\n"));
+}
+
+QString SqlGeneratorBase::diff(RelationModel *oldRel, RelationModel *newRel)
+{
+    if (!oldRel && newRel)
+        return QStringLiteral("ADD CONSTRAINT FK_%1 FOREIGN KEY (%1) REFERENCES %2(%3)")
+                .arg(newRel->localColumn,
+                     newRel->masterTable ? newRel->masterTable->name() : QString(),
+                     newRel->foreignColumn);
+    if (oldRel && !newRel)
+        return QLatin1String("DROP CONSTRAINT FK_") + oldRel->localColumn;
+    return QString();
+}
+
+QString SqlGeneratorBase::join(const QString &mainTable, QList<RelationModel *> list,
+                               QStringList *order)
+{
+    QString ret = mainTable;
+    const QString clause = QStringLiteral(" INNER JOIN %3 ON %1.%2 = %3.%4");
+    for (const RelationModel *r : qAsConst(list)) {
+        const TableModel *master = r->masterTable;
+        const TableModel *slave = r->slaveTable;
+        if (!master || !slave)
+            continue;
+        if (master->name() == mainTable) {
+            ret += clause.arg(master->name(), master->primaryKey(), slave->name(), r->localColumn);
+            if (order)
+                order->append(slave->name() + QLatin1Char('.') + slave->primaryKey());
+        } else {
+            ret += clause.arg(mainTable, r->localColumn, master->name(), master->primaryKey());
+            if (order)
+                order->append(master->name() + QLatin1Char('.') + master->primaryKey());
+        }
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::join(const QStringList &list, QStringList *order)
+{
+    if (list.isEmpty())
+        return QString();
+
+    const QString mainClass = list.first();
+    QString ret = QLatin1Char('[') + mainClass + QLatin1Char(']');
+    if (list.count() == 1)
+        return ret;
+
+    DatabaseModel model = _database->model();
+    const QString clause = QStringLiteral(" INNER JOIN [%1] ON %4.%2 = %1.%3");
+    for (int i = 1; i < list.count(); ++i) {
+        const QString &className = list.at(i);
+        if (const RelationModel *r = model.relationByClassNames(mainClass, className)) {
+            const QString key = r->masterTable ? r->masterTable->primaryKey() : QString();
+            ret += clause.arg(className, key, r->localColumn, mainClass);
+            if (order)
+                order->append(mainClass + QLatin1Char('.') + key);
+        } else if (const RelationModel *r = model.relationByClassNames(className, mainClass)) {
+            const QString key = r->masterTable ? r->masterTable->primaryKey() : QString();
+            ret += clause.arg(className, r->localColumn, key, mainClass);
+            if (order)
+                order->append(mainClass + QLatin1Char('.') + r->localColumn);
+        }
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::saveRecord(Table *t, QString tableName)
+{
+    Q_ASSERT(!tableName.isEmpty());
+
+    switch (t->status()) {
+    case Table::Added:
+        return insertRecord(t, tableName);
+    case Table::Modified:
+        return updateRecord(t, tableName);
+    case Table::Deleted:
+        return deleteRecord(t, tableName);
+    default:
+        return QString();
+    }
+}
+
+QString SqlGeneratorBase::recordsPhrase(TableModel *table)
+{
+    if (!table)
+        return QString();
+
+    QStringList items;
+    const QList<FieldModel *> fields = table->fields();
+    for (const FieldModel *f : fields)
+        items.append(table->name() + QLatin1Char('.') + f->name + QLatin1String(" AS ")
+                     + recordAlias(table->name(), f->name));
+    return items.join(QStringLiteral(", "));
+}
+
+QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
+{
+    const QString key = t->isPrimaryKeyAutoIncrement() ? t->primaryKey() : QString();
+
+    QStringList columns;
+    QStringList values;
+    const QStringList names = orderedChanges(t);
+    for (const QString &name : names) {
+        if (name == key)
+            continue;
+        columns.append(name);
+        values.append(escapeValue(t->property(name.toLatin1().constData())));
+    }
+
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(tableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    if (!key.isEmpty())
+        sql += insertKeyClause(key);
+    removeTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
+{
+    const QString key = t->primaryKey();
+
+    QStringList assignments;
+    const QStringList names = orderedChanges(t);
+    for (const QString &name : names) {
+        if (name == key)
+            continue;
+        assignments.append(name + QLatin1Char('=')
+                           + escapeValue(t->property(name.toLatin1().constData())));
+    }
+
+    const QVariant keyValue = t->primaryValue();
+    const QString keyText = isNumberType(keyValue.type()) ? keyValue.toString()
+                                                           : stringLiteral(keyValue.toString());
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
+            .arg(tableName, assignments.join(QStringLiteral(", ")), key, keyText);
+    removeTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::deleteRecord(Table *t, QString tableName)
+{
+    QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=%3")
+            .arg(tableName, t->primaryKey(), stringLiteral(t->primaryValue().toString()));
+    replaceTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::deleteRecords(QString tableName, QString where)
+{
+    QString sql = QLatin1String("DELETE FROM ") + tableName;
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where;
+    replaceTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseList &fields,
+                                        const ConditionalPhrase &where, const PhraseList &order,
+                                        QList<RelationModel *> joins, int skip, int take)
+{
+    const DatabaseModel model = _database->model();
+
+    QString select;
+    if (!fields.data.isEmpty()) {
+        select = createFieldPhrase(fields);
+    } else {
+        // Each table once, the main table first.
+        QList<TableModel *> tables;
+        if (TableModel *main = model.tableByName(tableName))
+            tables.append(main);
+        for (const RelationModel *r : qAsConst(joins)) {
+            if (r->masterTable && !tables.contains(r->masterTable))
+                tables.append(r->masterTable);
+            if (r->slaveTable && !tables.contains(r->slaveTable))
+                tables.append(r->slaveTable);
+        }
+        QStringList phrases;
+        for (TableModel *t : qAsConst(tables))
+            phrases.append(recordsPhrase(t));
+        select = phrases.join(QStringLiteral(", "));
+    }
+
+    const QString orderText = createOrderPhrase(order);
+    const QString whereText = createConditionalPhrase(where.data);
+    QStringList joinedOrders;
+    const QString from = join(tableName, joins, &joinedOrders);
+
+    QString sql = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + from;
+    if (!whereText.isEmpty())
+        sql += QLatin1String(" WHERE ") + whereText;
+    if (!orderText.isEmpty())
+        sql += QLatin1String(" ORDER BY ") + orderText;
+
+    replaceClassNames(sql, model);
+    appendSkipTake(sql, skip, take);
+    replaceTableNames(sql);
+    return sql + QLatin1Char(' ');
+}
+
+QString SqlGeneratorBase::selectCommand(const QString &tableName, const AgregateType &t,
+                                        const QString &agregateArg,
+                                        const ConditionalPhrase &where,
+                                        const QList<RelationModel *> &joins, int skip, int take)
+{
+    const QString whereText = createConditionalPhrase(where.data);
+    QStringList joinedOrders;
+    const QString from = join(tableName, joins, &joinedOrders);
+
+    QString sql = QLatin1String("SELECT ") + agregateText(t, agregateArg)
+            + QLatin1String(" FROM ") + from;
+    if (!whereText.isEmpty())
+        sql += QLatin1String(" WHERE ") + whereText;
+
+    replaceClassNames(sql, _database->model());
+    appendSkipTake(sql, skip, take);
+    replaceTableNames(sql);
+    return sql + QLatin1Char(' ');
+}
+
+QString SqlGeneratorBase::deleteCommand(const QString &tableName, const ConditionalPhrase &where)
+{
+    QString sql = QLatin1String("DELETE FROM ") + tableName;
+    const QString whereText = createConditionalPhrase(where.data);
+    if (!whereText.isEmpty())
+        sql += QLatin1String(" WHERE ") + whereText;
+    replaceClassNames(sql, _database->model());
+    replaceTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::updateCommand(const QString &tableName,
+                                        const AssignmentPhraseList &assigments,
+                                        const ConditionalPhrase &where)
+{
+    QStringList items;
+    for (const PhraseData *d : assigments.data)
+        items.append(createConditionalPhrase(d));
+
+    QString sql = QLatin1String("UPDATE ") + tableName + QLatin1String(" SET ")
+            + items.join(QStringLiteral(", "));
+    const QString whereText = createConditionalPhrase(where.data);
+    if (!whereText.isEmpty())
+        sql += QLatin1String(" WHERE ") + whereText;
+    replaceClassNames(sql, _database->model());
+    removeTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::insertCommand(const QString &tableName,
+                                        const AssignmentPhraseList &assigments)
+{
+    QStringList columns;
+    QStringList values;
+    for (const PhraseData *d : assigments.data) {
+        columns.append(d->left ? QString::fromLatin1(d->left->fieldName) : QString());
+        values.append(escapeValue(d->operand));
+    }
+
+    QString keyClause;
+    if (const TableModel *table = _database->model().tableByName(tableName)) {
+        const FieldModel *key = table->field(table->primaryKey());
+        if (key && key->isAutoIncrement)
+            keyClause = insertKeyClause(key->name);
+    }
+
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4;")
+            .arg(tableName, columns.join(QStringLiteral(", ")),
+                 values.join(QStringLiteral(", ")), keyClause);
+}
+
+QString SqlGeneratorBase::escapeValue(const QVariant &v) const
+{
+    switch (v.type()) {
+    case QVariant::Invalid:
+        qFatal("Invalud field value");
+        return QString();
+
+    case QVariant::Bool:
+        return booleanLiteral(v.toBool());
+
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Double:
+        return v.toString();
+
+    case QVariant::Char:
+    case QVariant::String:
+        return stringLiteral(v.toString());
+
+    case QVariant::List:
+    case QVariant::StringList: {
+        QStringList items;
+        const QStringList texts = v.toStringList();
+        for (const QString &s : texts)
+            items.append(stringLiteral(s));
+        return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    case QVariant::Date:
+        return stringLiteral(v.toDate().toString(Qt::ISODate));
+    case QVariant::Time:
+        return stringLiteral(v.toTime().toString(Qt::ISODate));
+    case QVariant::DateTime:
+        return stringLiteral(v.toDateTime().toString(Qt::ISODate));
+
+    case QVariant::Point: {
+        const QPoint p = v.toPoint();
+        return QStringLiteral("POINT(%1 %2)").arg(p.x()).arg(p.y());
+    }
+    case QVariant::PointF: {
+        const QPointF p = v.toPointF();
+        return QStringLiteral("POINT(%1 %2)").arg(p.x(), 0, 'g', -1).arg(p.y(), 0, 'g', -1);
+    }
+
+    case QVariant::Uuid:
+        return stringLiteral(v.toUuid().toString());
+
+    case QVariant::ByteArray:
+        return blobLiteral(v.toByteArray());
+
+    default:
+        qFatal("Invalud field value: type %s", v.typeName());
+        return QString();
+    }
+}
+
+QVariant SqlGeneratorBase::readValue(const QVariant::Type &type, const QVariant &dbValue)
+{
+    Q_UNUSED(type)
+    return dbValue;
+}
+
+QString SqlGeneratorBase::phrase(const PhraseData *d) const
+{
+    if (!d)
+        return QString();
+
+    QString ret;
+    switch (d->type) {
+    case PhraseData::Field:
+        ret = d->toString();
+        break;
+    case PhraseData::WithVariant:
+        if (d->operatorCond == PhraseData::Between && d->operand.type() == QVariant::List) {
+            const QVariantList range = d->operand.toList();
+            ret = phrase(d->left) + QLatin1String(" BETWEEN ") + escapeValue(range.value(0))
+                    + QLatin1String(" AND ") + escapeValue(range.value(1));
+        } else {
+            ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond)
+                    + QLatin1Char(' ') + escapeValue(d->operand);
+        }
+        break;
+    case PhraseData::WithOther:
+        ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond)
+                + QLatin1Char(' ') + phrase(d->right);
+        break;
+    case PhraseData::WithoutOperand:
+        ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond);
+        break;
+    default:
+        ret = QStringLiteral("<FAIL>");
+    }
+
+    if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
+        ret = QLatin1Char('(') + ret + QLatin1Char(')');
+    return ret;
+}
+
+QString SqlGeneratorBase::operatorString(const PhraseData::Condition &cond) const
+{
+    switch (cond) {
+    case PhraseData::Equal:
+        return QStringLiteral("=");
+    case PhraseData::Less:
+        return QStringLiteral("<");
+    case PhraseData::LessEqual:
+        return QStringLiteral("<=");
+    case PhraseData::Null:
+        return QStringLiteral("IS NULL");
+    case PhraseData::In:
+        return QStringLiteral("IN");
+    case PhraseData::Like:
+        return QStringLiteral("LIKE");
+    case PhraseData::NotEqual:
+        return QStringLiteral("<>");
+    case PhraseData::GreaterEqual:
+        return QStringLiteral(">=");
+    case PhraseData::Greater:
+        return QStringLiteral(">");
+    case PhraseData::NotNull:
+        return QStringLiteral("IS NOT NULL");
+    case PhraseData::NotIn:
+        return QStringLiteral("NOT IN");
+    case PhraseData::NotLike:
+        return QStringLiteral("NOT LIKE");
+    case PhraseData::And:
+        return QStringLiteral("AND");
+    case PhraseData::Or:
+        return QStringLiteral("OR");
+    case PhraseData::Add:
+        return QStringLiteral("+");
+    case PhraseData::Minus:
+        return QStringLiteral("-");
+    case PhraseData::Multiple:
+        return QStringLiteral("*");
+    case PhraseData::Divide:
+        return QStringLiteral("/");
+    case PhraseData::Mod:
+        return QStringLiteral("MOD");
+    case PhraseData::Between:
+        return QStringLiteral("BETWEEN");
+    default:
+        return QStringLiteral("<FAIL cond> %1").arg(int(cond));
+    }
+}
+
+void SqlGeneratorBase::appendSkipTake(QString &sql, int skip, int take)
+{
+    Q_UNUSED(sql)
+    Q_UNUSED(skip)
+    Q_UNUSED(take)
+}
+
+QString SqlGeneratorBase::escapeIdentifier(const QString &name) const
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString SqlGeneratorBase::recordAlias(const QString &tableName, const QString &fieldName) const
+{
+    return QStringLiteral("[%1.%2]").arg(tableName, fieldName);
+}
+
+QString SqlGeneratorBase::booleanLiteral(bool value) const
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString SqlGeneratorBase::insertKeyClause(const QString &keyName) const
+{
+    Q_UNUSED(keyName)
+    return QString();
+}
+
+QVariant SqlGeneratorBase::insertedKey(QSqlQuery &query) const
+{
+    return query.lastInsertId();
+}
+
+QStringList SqlGeneratorBase::migrationCommands(const DatabaseModel &lastModel,
+                                                const DatabaseModel &newModel)
+{
+    return diff(lastModel, newModel);
+}
+
+QString SqlGeneratorBase::stringLiteral(const QString &text) const
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
+{
+    return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+}
+
+QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
+{
+    if (!d)
+        return QString();
+
+    PhraseData::Condition op = d->operatorCond;
+    if (d->isNot && op <= 19)
+        op = static_cast<PhraseData::Condition>((op + 10) % 20);
+
+    QString ret;
+    switch (d->type) {
+    case PhraseData::Field:
+        ret = d->toString();
+        break;
+
+    case PhraseData::WithVariant: {
+        const char *unit = nullptr;
+        switch (op) {
+        case PhraseData::AddYears: unit = "year"; break;
+        case PhraseData::AddMonths: unit = "month"; break;
+        case PhraseData::AddDays: unit = "day"; break;
+        case PhraseData::AddHours: unit = "hour"; break;
+        case PhraseData::AddMinutes: unit = "minute"; break;
+        case PhraseData::AddSeconds: unit = "second"; break;
+        default: break;
+        }
+        if (unit) {
+            ret = QStringLiteral("DATEADD(%1, %2, %3)")
+                    .arg(QLatin1String(unit), d->operand.toString(),
+                         createConditionalPhrase(d->left));
+        } else if (op == PhraseData::Between && d->operand.type() == QVariant::List) {
+            const QVariantList range = d->operand.toList();
+            ret = createConditionalPhrase(d->left) + QLatin1String(" BETWEEN ")
+                    + escapeValue(range.value(0)) + QLatin1String(" AND ")
+                    + escapeValue(range.value(1));
+        } else {
+            ret = createConditionalPhrase(d->left) + QLatin1Char(' ') + operatorString(op)
+                    + QLatin1Char(' ') + escapeValue(d->operand);
+        }
+        break;
+    }
+
+    case PhraseData::WithOther:
+        ret = createConditionalPhrase(d->left) + QLatin1Char(' ') + operatorString(op)
+                + QLatin1Char(' ') + createConditionalPhrase(d->right);
+        break;
+
+    case PhraseData::WithoutOperand:
+        ret = createConditionalPhrase(d->left) + QLatin1Char(' ') + operatorString(op);
+        break;
+
+    default:
+        ret = QStringLiteral("<FAIL phrase>");
+    }
+
+    if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
+        ret = QLatin1Char('(') + ret + QLatin1Char(')');
+    return ret;
+}
+
+QString SqlGeneratorBase::createFieldPhrase(const PhraseList &ph)
+{
+    QStringList items;
+    for (const PhraseData *d : qAsConst(ph.data)) {
+        if (d->isNot)
+            qCDebug(orvSql) << "Operator ! is ignored in fields phrase";
+        items.append(d->toString());
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+QString SqlGeneratorBase::createOrderPhrase(const PhraseList &ph)
+{
+    QStringList items;
+    for (const PhraseData *d : qAsConst(ph.data)) {
+        QString item = d->toString();
+        if (d->isNot)
+            item += QLatin1String(" DESC");
+        items.append(item);
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+void SqlGeneratorBase::createInsertPhrase(const AssignmentPhraseList &ph, QString &fields,
+                                          QString &values)
+{
+    const QString separator = QStringLiteral(", ");
+    for (const PhraseData *d : ph.data) {
+        QString field;
+        QString value;
+        if (d->type == PhraseData::WithVariant) {
+            field = d->left->toString();
+            value = escapeValue(d->operand);
+        } else if (d->type == PhraseData::WithOther) {
+            field = d->left->toString();
+            value = d->right->toString();
+        } else {
+            qFatal("Invalid insert command");
+        }
+        if (!fields.isEmpty())
+            fields += separator;
+        fields += field;
+        if (!values.isEmpty())
+            values += separator;
+        values += value;
+    }
+}
+
+QString SqlGeneratorBase::agregateText(const AgregateType &t, const QString &arg) const
+{
+    switch (t) {
+    case Count:
+        return QLatin1String("COUNT(") + arg + QLatin1Char(')');
+    case Min:
+        return QLatin1String("MIN(") + arg + QLatin1Char(')');
+    case Max:
+        return QLatin1String("MAX(") + arg + QLatin1Char(')');
+    case Average:
+        return QLatin1String("AVG(") + arg + QLatin1Char(')');
+    case SignleField:
+        return arg;
+    }
+    return QString();
+}
+
+QString SqlGeneratorBase::fromTableText(const QString &tableName, QString &joinClassName,
+                                        QString &orderBy) const
+{
+    if (joinClassName.isNull())
+        return tableName;
+
+    const QString childTable = _database->tableName(joinClassName);
+    DatabaseModel model = _database->model();
+    const RelationModel *r = model.relationByTableNames(tableName, childTable);
+    if (!r) {
+        qCWarning(orvSql, "Relation between table %s and class %s (%s) not exists!",
+                  qPrintable(tableName), qPrintable(joinClassName),
+                  childTable.isEmpty() ? "NULL" : qPrintable(childTable));
+        joinClassName = QString();
+        return tableName;
+    }
+
+    const TableModel *main = model.tableByName(tableName);
+    const QString key = main ? main->primaryKey() : QString();
+    orderBy = tableName + QLatin1Char('.') + key;
+    return QStringLiteral("%1 INNER JOIN %2 ON (%1.%3 = %2.%4)")
+            .arg(tableName, childTable, key, r->localColumn);
+}
+
+void SqlGeneratorBase::replaceTableNames(QString &command)
+{
+    const QSet<TableModel *> models = TableModel::allModels();
+    editOutsideQuotes(command, [this, &models](QString &plain) {
+        for (const TableModel *t : models) {
+            if (t->className().isEmpty())
+                continue;
+            plain.replace(QLatin1Char('[') + t->className() + QLatin1Char(']'),
+                          escapeIdentifier(t->name()));
+        }
+    });
+}
+
+void SqlGeneratorBase::removeTableNames(QString &command)
+{
+    const QSet<TableModel *> models = TableModel::allModels();
+    editOutsideQuotes(command, [&models](QString &plain) {
+        for (const TableModel *t : models) {
+            if (t->className().isEmpty())
+                continue;
+            plain.remove(QLatin1Char('[') + t->className() + QLatin1String("]."));
+        }
+    });
+}
+
+} // namespace Orv

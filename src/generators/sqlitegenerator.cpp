@@ -1,0 +1,171 @@
+#include "sqlitegenerator.h"
+
+#include <QtCore/QVersionNumber>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+
+#include "../database.h"
+#include "../tablemodel.h"
+
+namespace Orv {
+
+SqliteGenerator::SqliteGenerator(Database *parent)
+    : SqlGeneratorBase(parent)
+{
+}
+
+QString SqliteGenerator::fieldType(FieldModel *field)
+{
+    switch (field->type) {
+    case QVariant::Bool:
+        return QStringLiteral("int");
+    case QVariant::Int:
+        return QStringLiteral("integer");
+    case QVariant::Double:
+        return QStringLiteral("real");
+    case QVariant::String:
+        if (field->length)
+            return QStringLiteral("varchar(%1)").arg(field->length);
+        return QStringLiteral("text");
+    case QVariant::ByteArray:
+        return QStringLiteral("blob");
+    case QVariant::Date:
+        return QStringLiteral("date");
+    case QVariant::Time:
+        return QStringLiteral("time");
+    case QVariant::DateTime:
+        return QStringLiteral("datetime");
+    case QVariant::Uuid:
+        return QStringLiteral("text");
+    default:
+        return QString();
+    }
+}
+
+void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)
+{
+    if (take == -1 || skip == -1)
+        return;
+    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+}
+
+// SQLite takes one change per ALTER TABLE and has no way to change a column in
+// place: added and dropped columns get a statement each, anything else rebuilds the
+// table with its rows. The caller runs the list in one transaction.
+QStringList SqliteGenerator::migrationCommands(const DatabaseModel &lastModel,
+                                               const DatabaseModel &newModel)
+{
+    QStringList names;
+    for (const TableModel *t : lastModel)
+        if (!names.contains(t->name()))
+            names.append(t->name());
+    for (const TableModel *t : newModel)
+        if (!names.contains(t->name()))
+            names.append(t->name());
+
+    QStringList ret;
+    for (const QString &name : qAsConst(names)) {
+        TableModel *oldTable = lastModel.tableByName(name);
+        TableModel *newTable = newModel.tableByName(name);
+        if (!oldTable || !newTable) {
+            const QString sql = diff(oldTable, newTable);
+            if (!sql.isEmpty())
+                ret.append(sql);
+        } else if (*oldTable != *newTable) {
+            ret.append(tableChanges(oldTable, newTable));
+        }
+    }
+    return ret;
+}
+
+static FieldModel *sameColumn(const TableModel *table, const QString &name)
+{
+    // SQLite compares column names without regard to case.
+    const QList<FieldModel *> fields = table->fields();
+    for (FieldModel *f : fields)
+        if (f->name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+QStringList SqliteGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
+{
+    const QString name = newTable->name();
+    const QString oldKey = oldTable->primaryKey();
+    const QString newKey = newTable->primaryKey();
+    const bool dropSupported = canDropColumns();
+
+    QStringList ret;
+    bool rebuild = false;
+
+    const QList<FieldModel *> oldFields = oldTable->fields();
+    for (const FieldModel *f : oldFields) {
+        const FieldModel *n = sameColumn(newTable, f->name);
+        if (n) {
+            if (n->name != f->name || *n != *f)
+                rebuild = true;
+        } else if (!dropSupported || f->name == oldKey || f->isUnique) {
+            rebuild = true;
+        } else {
+            ret.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(name, f->name));
+        }
+    }
+
+    const QList<FieldModel *> newFields = newTable->fields();
+    for (FieldModel *f : newFields) {
+        if (sameColumn(oldTable, f->name))
+            continue;
+        // A column added by ALTER TABLE may be neither key nor NOT NULL without default.
+        if (f->notNull || f->name == newKey || f->isUnique)
+            rebuild = true;
+        else
+            ret.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(name, fieldDeclare(f)));
+    }
+
+    return rebuild ? rebuildTable(oldTable, newTable) : ret;
+}
+
+QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newTable)
+{
+    const QString name = newTable->name();
+    const QString temporary = name + QLatin1String("__rebuild");
+
+    QString create = diff(nullptr, newTable);
+    const QString head = QLatin1String("CREATE TABLE ") + name + QLatin1String(" \n");
+    create.replace(0, head.size(), QLatin1String("CREATE TABLE ") + temporary + QLatin1String(" \n"));
+
+    QStringList target;
+    QStringList source;
+    const QList<FieldModel *> newFields = newTable->fields();
+    for (const FieldModel *f : newFields) {
+        if (const FieldModel *old = sameColumn(oldTable, f->name)) {
+            target.append(f->name);
+            source.append(old->name);
+        }
+    }
+
+    QStringList ret;
+    ret.append(create);
+    if (!target.isEmpty())
+        ret.append(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                   .arg(temporary, target.join(QStringLiteral(", ")),
+                        source.join(QStringLiteral(", ")), name));
+    ret.append(QLatin1String("DROP TABLE ") + name);
+    ret.append(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temporary, name));
+    return ret;
+}
+
+bool SqliteGenerator::canDropColumns() const
+{
+    // DROP COLUMN arrived in SQLite 3.35; without a connection to ask, rebuild.
+    QSqlDatabase db = _database->database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sqlite_version()"));
+    if (!q.next())
+        return false;
+    const QVersionNumber version = QVersionNumber::fromString(q.value(0).toString());
+    return version >= QVersionNumber(3, 35, 0);
+}
+
+} // namespace Orv

@@ -1,0 +1,27 @@
+#ifndef ORV_SQLITEGENERATOR_H
+#define ORV_SQLITEGENERATOR_H
+
+#include "sqlgeneratorbase.h"
+
+namespace Orv {
+
+class ORV_EXPORT SqliteGenerator : public SqlGeneratorBase
+{
+public:
+    explicit SqliteGenerator(Database *parent);
+
+    QString fieldType(FieldModel *field) override;
+    void appendSkipTake(QString &sql, int skip, int take) override;
+
+    QStringList migrationCommands(const DatabaseModel &lastModel,
+                                  const DatabaseModel &newModel) override;
+
+private:
+    QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
+    QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
+    bool canDropColumns() const;
+};
+
+} // namespace Orv
+
+#endif // ORV_SQLITEGENERATOR_H

@@ -1,0 +1,26 @@
+#ifndef ORV_SQLSERVERGENERATOR_H
+#define ORV_SQLSERVERGENERATOR_H
+
+#include "sqlgeneratorbase.h"
+
+namespace Orv {
+
+class ORV_EXPORT SqlServerGenerator : public SqlGeneratorBase
+{
+public:
+    explicit SqlServerGenerator(Database *parent);
+
+    QString masterDatabaseName(QString databaseName) override;
+    QString fieldType(FieldModel *field) override;
+    QString diff(FieldModel *oldField, FieldModel *newField) override;
+    using SqlGeneratorBase::diff;
+    QString escapeValue(const QVariant &v) const override;
+    void appendSkipTake(QString &sql, int skip, int take) override;
+
+    QString escapeIdentifier(const QString &name) const override;
+    QString blobLiteral(const QByteArray &data) const override;
+};
+
+} // namespace Orv
+
+#endif // ORV_SQLSERVERGENERATOR_H

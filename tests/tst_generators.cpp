@@ -1,0 +1,758 @@
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtTest/QtTest>
+
+#include "generators/mysqlgenerator.h"
+#include "generators/postgresqlgenerator.h"
+#include "generators/sqlitegenerator.h"
+#include "generators/sqlservergenerator.h"
+#include "phrase.h"
+#include "tablemodel.h"
+
+#include "comment.h"
+#include "post.h"
+#include "score.h"
+#include "user.h"
+#include "weblogdatabase.h"
+
+#include "schemasketch.h"
+
+using namespace Orv;
+
+namespace {
+
+// Exposes the expression renderer, which the commands use for WHERE and SET.
+class SqliteProbe : public SqliteGenerator
+{
+public:
+    using SqliteGenerator::SqliteGenerator;
+    using SqlGeneratorBase::createConditionalPhrase;
+    using SqlGeneratorBase::fromTableText;
+};
+
+FieldModel *fieldOf(QVariant::Type type, int length = 0, bool autoIncrement = false,
+                    const QString &name = QStringLiteral("f"))
+{
+    auto *f = new FieldModel;
+    f->name = name;
+    f->type = type;
+    f->typeName = QString::fromLatin1(QMetaType::typeName(type));
+    f->length = length;
+    f->isAutoIncrement = autoIncrement;
+    return f;
+}
+
+} // namespace
+
+class tst_Generators : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void fieldType_data();
+    void fieldType();
+    void diff_data();
+    void diff();
+    void sqliteMigration_data();
+    void sqliteMigration();
+    void records_data();
+    void records();
+    void escapeValue_data();
+    void escapeValue();
+    void expressions_data();
+    void expressions();
+    void commands_data();
+    void commands();
+    void paging_data();
+    void paging();
+    void helpers();
+
+private:
+    SqlGeneratorBase *generator(const QString &dialect) const;
+
+    QTemporaryDir dir;
+    WeblogDatabase *db = nullptr;
+    SqliteProbe *sqlite = nullptr;
+    PostgreSqlGenerator *psql = nullptr;
+    MySqlGenerator *mysql = nullptr;
+    SqlServerGenerator *mssql = nullptr;
+};
+
+void tst_Generators::initTestCase()
+{
+    qRegisterMetaType<Post *>();
+    qRegisterMetaType<Comment *>();
+    qRegisterMetaType<User *>();
+    qRegisterMetaType<Score *>();
+    qRegisterMetaType<WeblogDatabase *>();
+
+    QVERIFY(dir.isValid());
+    db = new WeblogDatabase;
+    db->setDriver(QStringLiteral("QSQLITE"));
+    db->setDatabaseName(dir.filePath(QStringLiteral("weblog.db")));
+    QVERIFY(db->open());
+
+    sqlite = new SqliteProbe(db);
+    psql = new PostgreSqlGenerator(db);
+    mysql = new MySqlGenerator(db);
+    mssql = new SqlServerGenerator(db);
+}
+
+void tst_Generators::cleanupTestCase()
+{
+    delete db;
+}
+
+SqlGeneratorBase *tst_Generators::generator(const QString &dialect) const
+{
+    if (dialect == QLatin1String("psql"))
+        return psql;
+    if (dialect == QLatin1String("mysql"))
+        return mysql;
+    if (dialect == QLatin1String("mssql"))
+        return mssql;
+    return sqlite;
+}
+
+void tst_Generators::fieldType_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("autoIncrement");
+    QTest::addColumn<QString>("expected");
+
+    const struct {
+        const char *dialect;
+        QVariant::Type type;
+        int length;
+        bool autoIncrement;
+        const char *expected;
+    } cases[] = {
+        {"sqlite", QVariant::Bool, 0, false, "int"},
+        {"sqlite", QVariant::Int, 0, true, "integer"},
+        {"sqlite", QVariant::Double, 0, false, "real"},
+        {"sqlite", QVariant::String, 50, false, "varchar(50)"},
+        {"sqlite", QVariant::String, 0, false, "text"},
+        {"sqlite", QVariant::ByteArray, 0, false, "blob"},
+        {"sqlite", QVariant::Date, 0, false, "date"},
+        {"sqlite", QVariant::Time, 0, false, "time"},
+        {"sqlite", QVariant::DateTime, 0, false, "datetime"},
+        {"sqlite", QVariant::Uuid, 0, false, "text"},
+        {"sqlite", QVariant::UInt, 0, false, ""},
+        {"sqlite", QVariant::LongLong, 0, false, ""},
+        {"sqlite", QVariant::Char, 0, false, ""},
+        {"psql", QVariant::Bool, 0, false, "BOOLEAN"},
+        {"psql", QVariant::Int, 0, true, "SERIAL"},
+        {"psql", QVariant::Int, 0, false, "INTEGER"},
+        {"psql", QVariant::LongLong, 0, true, "BIGSERIAL"},
+        {"psql", QVariant::ULongLong, 0, false, "BIGINT"},
+        {"psql", QVariant::String, 50, false, "VARCHAR(50)"},
+        {"psql", QVariant::String, 0, false, "TEXT"},
+        {"psql", QVariant::ByteArray, 0, false, "BYTEA"},
+        {"psql", QVariant::DateTime, 0, false, "TIMESTAMP"},
+        {"psql", QVariant::Uuid, 0, false, "UUID"},
+        {"psql", QVariant::PointF, 0, false, "POINT"},
+        {"psql", QVariant::PolygonF, 0, false, "POLYGON"},
+        {"psql", QVariant::Map, 0, false, ""},
+        {"mysql", QVariant::Bool, 0, false, "BOOLEAN"},
+        {"mysql", QVariant::Int, 0, true, "INT(4) AUTO_INCREMENT"},
+        {"mysql", QVariant::Int, 0, false, "INT(4)"},
+        {"mysql", QVariant::String, 0, false, "TEXT"},
+        {"mysql", QVariant::ByteArray, 0, false, "BLOB"},
+        {"mysql", QVariant::DateTime, 0, false, "DATETIME"},
+        {"mysql", QVariant::Uuid, 0, false, "VARCHAR(64)"},
+        {"mysql", QVariant::LongLong, 0, false, ""},
+        {"mssql", QVariant::Bool, 0, false, "BIT"},
+        {"mssql", QVariant::Int, 0, true, "INT IDENTITY(1,1)"},
+        {"mssql", QVariant::String, 0, false, "NVARCHAR(MAX)"},
+        {"mssql", QVariant::String, 20, false, "NVARCHAR(20)"},
+        {"mssql", QVariant::ByteArray, 16, false, "VARBINARY (16)"},
+        {"mssql", QVariant::ByteArray, 0, false, "VARBINARY (MAX)"},
+        {"mssql", QVariant::Uuid, 0, false, "UNIQUEIDENTIFIER"},
+        {"mssql", QVariant::Point, 0, false, "GEOMETRY"},
+    };
+    for (const auto &c : cases)
+        QTest::addRow("%s %s%s%s", c.dialect, QMetaType::typeName(c.type),
+                      c.length ? qPrintable(QStringLiteral("(%1)").arg(c.length)) : "",
+                      c.autoIncrement ? " ai" : "")
+                << QString::fromLatin1(c.dialect) << int(c.type) << c.length << c.autoIncrement
+                << QString::fromLatin1(c.expected);
+}
+
+void tst_Generators::fieldType()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, type);
+    QFETCH(int, length);
+    QFETCH(bool, autoIncrement);
+    QFETCH(QString, expected);
+
+    QScopedPointer<FieldModel> f(fieldOf(QVariant::Type(type), length, autoIncrement));
+    if (dialect == QLatin1String("mysql") && expected.isEmpty()) {
+        // Once for the type, once for the declaration.
+        QTest::ignoreMessage(QtWarningMsg, "Type f::qlonglong(4) is not supported");
+        QTest::ignoreMessage(QtWarningMsg, "Type f::qlonglong(4) is not supported");
+    }
+    QCOMPARE(generator(dialect)->fieldType(f.data()), expected);
+
+    // An unknown type leaves the declaration without a type.
+    f->notNull = true;
+    QCOMPARE(generator(dialect)->fieldDeclare(f.data()),
+             expected.isEmpty() ? QStringLiteral("f  NOT NULL")
+                                : QStringLiteral("f ") + expected + QStringLiteral(" NOT NULL"));
+}
+
+void tst_Generators::diff_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("lastModel");
+    QTest::addColumn<QString>("newModel");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString posts = QStringLiteral("posts: id int, title QString(50)!, body QString");
+
+    QTest::newRow("equal models") << "sqlite" << posts << posts << QStringList();
+    QTest::newRow("new table without key")
+            << "sqlite" << posts << posts + QStringLiteral("; tags: name QString, n qlonglong!")
+            << QStringList{QStringLiteral("CREATE TABLE tags \n(n  NOT NULL,\nname text)")};
+    QTest::newRow("removed table")
+            << "sqlite" << posts + QStringLiteral("; tags: name QString") << posts
+            << QStringList{QStringLiteral("DROP TABLE tags")};
+    QTest::newRow("added column")
+            << "sqlite" << posts << posts + QStringLiteral(", summary QString(10)")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nADD COLUMN summary varchar(10)")};
+    QTest::newRow("removed column")
+            << "sqlite" << posts << QStringLiteral("posts: id int, title QString(50)!")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body")};
+    QTest::newRow("changed length")
+            << "sqlite" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nMODIFY COLUMN title varchar(100) NOT NULL")};
+    QTest::newRow("several changes in one table")
+            << "sqlite" << posts << QStringLiteral("posts: id int, title QString(50), extra bool")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body,\n"
+                                          "MODIFY COLUMN title varchar(50),\n"
+                                          "ADD COLUMN extra int")};
+    QTest::newRow("case-only rename")
+            << "sqlite" << posts << QStringLiteral("posts: id int, Title QString(50)!, body QString")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN title,\n"
+                                          "ADD COLUMN Title varchar(50) NOT NULL")};
+    QTest::newRow("psql changed length")
+            << "psql" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE VARCHAR(100)")};
+    QTest::newRow("psql not-null only")
+            << "psql" << posts << QStringLiteral("posts: id int, title QString(50), body QString")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE VARCHAR(50)")};
+    QTest::newRow("psql dropped and added")
+            << "psql" << posts << QStringLiteral("posts: id int, title QString(50)!, at QDateTime")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body,\nADD COLUMN at TIMESTAMP")};
+    QTest::newRow("mysql changed length")
+            << "mysql" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nMODIFY COLUMN title VARCHAR(100) NOT NULL")};
+    QTest::newRow("mssql added column")
+            << "mssql" << posts << posts + QStringLiteral(", data QByteArray")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nADD data VARBINARY (MAX)")};
+}
+
+void tst_Generators::diff()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, lastModel);
+    QFETCH(QString, newModel);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(generator(dialect)->diff(sketchModel(lastModel), sketchModel(newModel)), expected);
+}
+
+void tst_Generators::sqliteMigration_data()
+{
+    QTest::addColumn<QString>("lastModel");
+    QTest::addColumn<QString>("newModel");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString posts = QStringLiteral("posts: body QString, id int, title QString(50)!");
+    const QStringList rebuild{
+        QStringLiteral("CREATE TABLE posts__rebuild \n(body text,\nid integer,\ntitle varchar(100) NOT NULL)"),
+        QStringLiteral("INSERT INTO posts__rebuild (body, id, title) SELECT body, id, title FROM posts"),
+        QStringLiteral("DROP TABLE posts"),
+        QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
+
+    QTest::newRow("equal") << posts << posts << QStringList();
+    QTest::newRow("new table")
+            << posts << posts + QStringLiteral("; tags: name QString")
+            << QStringList{QStringLiteral("CREATE TABLE tags \n(name text)")};
+    QTest::newRow("removed table")
+            << posts + QStringLiteral("; tags: name QString") << posts
+            << QStringList{QStringLiteral("DROP TABLE tags")};
+    QTest::newRow("one statement per column")
+            << posts << QStringLiteral("posts: id int, title QString(50)!, a QString, b bool")
+            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN body"),
+                           QStringLiteral("ALTER TABLE posts ADD COLUMN a text"),
+                           QStringLiteral("ALTER TABLE posts ADD COLUMN b int")};
+    QTest::newRow("changed length") << posts
+            << QStringLiteral("posts: body QString, id int, title QString(100)!") << rebuild;
+    QTest::newRow("added not-null column")
+            << QStringLiteral("posts: id int") << QStringLiteral("posts: id int, title QString!")
+            << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(id integer,\ntitle text NOT NULL)"),
+                           QStringLiteral("INSERT INTO posts__rebuild (id) SELECT id FROM posts"),
+                           QStringLiteral("DROP TABLE posts"),
+                           QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
+    QTest::newRow("case-only rename keeps the column's rows")
+            << posts << QStringLiteral("posts: body QString, id int, Title QString(50)!")
+            << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(Title varchar(50) NOT NULL,\nbody text,\nid integer)"),
+                           QStringLiteral("INSERT INTO posts__rebuild (Title, body, id) SELECT title, body, id FROM posts"),
+                           QStringLiteral("DROP TABLE posts"),
+                           QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
+}
+
+void tst_Generators::sqliteMigration()
+{
+    QFETCH(QString, lastModel);
+    QFETCH(QString, newModel);
+    QFETCH(QStringList, expected);
+
+    // The connection is open and new enough to drop columns in place.
+    QCOMPARE(sqlite->migrationCommands(sketchModel(lastModel), sketchModel(newModel)), expected);
+}
+
+void tst_Generators::records_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+
+    const QUuid uuid(QStringLiteral("{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}"));
+    const QString uuidText = uuid.toString();
+
+    Post added;
+    added.setTitle(QStringLiteral("It's \\ 100% [Post].title"));
+    added.setPublic(true);
+    QCOMPARE(added.status(), Table::Added);
+    QTest::newRow("insert, key left to the database")
+            << sqlite->saveRecord(&added, QStringLiteral("posts"))
+            << "INSERT INTO posts (title, isPublic) VALUES ('It''s \\ 100% [Post].title', 1)";
+    QTest::newRow("psql insert returns the key")
+            << psql->saveRecord(&added, QStringLiteral("posts"))
+            << "INSERT INTO posts (title, isPublic) VALUES ('It''s \\ 100% [Post].title', TRUE) RETURNING id";
+    QTest::newRow("mysql insert doubles backslashes")
+            << mysql->saveRecord(&added, QStringLiteral("posts"))
+            << "INSERT INTO posts (title, isPublic) VALUES ('It''s \\\\ 100% [Post].title', 1)";
+    QTest::newRow("mssql insert")
+            << mssql->saveRecord(&added, QStringLiteral("posts"))
+            << "INSERT INTO posts (title, isPublic) VALUES (N'It''s \\ 100% [Post].title', 1)";
+
+    User user;
+    user.setId(uuid);
+    user.setUsername(QStringLiteral("o'neil"));
+    QTest::newRow("insert with a key of its own")
+            << sqlite->saveRecord(&user, QStringLiteral("users"))
+            << "INSERT INTO users (id, username) VALUES ('" + uuidText + "', 'o''neil')";
+
+    Post modified;
+    modified.setId(5);
+    modified.setStatus(Table::FeatchedFromDB);
+    modified.setTitle(QStringLiteral("new name %1 %2"));
+    modified.setPublic(false);
+    modified.setSaveDate(QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30), Qt::UTC));
+    QCOMPARE(modified.status(), Table::Modified);
+    QTest::newRow("update writes literals as inserts do")
+            << sqlite->saveRecord(&modified, QStringLiteral("posts"))
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=0 WHERE id=5";
+    QTest::newRow("psql update")
+            << psql->saveRecord(&modified, QStringLiteral("posts"))
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=FALSE WHERE id=5";
+
+    user.setStatus(Table::Modified);
+    QTest::newRow("update of a row with a text key")
+            << sqlite->saveRecord(&user, QStringLiteral("users"))
+            << "UPDATE users SET username='o''neil' WHERE id='" + uuidText + "'";
+
+    modified.setStatus(Table::Deleted);
+    QTest::newRow("delete") << sqlite->saveRecord(&modified, QStringLiteral("posts"))
+                            << "DELETE FROM posts WHERE id='5'";
+    user.setStatus(Table::Deleted);
+    QTest::newRow("delete by text key") << sqlite->saveRecord(&user, QStringLiteral("users"))
+                                        << "DELETE FROM users WHERE id='" + uuidText + "'";
+
+    modified.setStatus(Table::FeatchedFromDB);
+    QTest::newRow("unchanged row") << sqlite->saveRecord(&modified, QStringLiteral("posts"))
+                                   << QString();
+
+    QTest::newRow("delete rows") << sqlite->deleteRecords(QStringLiteral("posts"), QString())
+                                 << "DELETE FROM posts";
+    QTest::newRow("delete rows where")
+            << sqlite->deleteRecords(QStringLiteral("posts"),
+                                     QStringLiteral("[Post].id > 3 AND [Post].title = '[Post].x'"))
+            << "DELETE FROM posts WHERE `posts`.id > 3 AND `posts`.title = '[Post].x'";
+
+    const TableModel *users = db->model().tableByName(QStringLiteral("users"));
+    QTest::newRow("records phrase")
+            << sqlite->recordsPhrase(const_cast<TableModel *>(users))
+            << "users.id AS [users.id], users.username AS [users.username], "
+               "users.password AS [users.password]";
+    QTest::newRow("psql records phrase")
+            << psql->recordsPhrase(const_cast<TableModel *>(users))
+            << "users.id AS \"users.id\", users.username AS \"users.username\", "
+               "users.password AS \"users.password\"";
+    QTest::newRow("mysql records phrase")
+            << mysql->recordsPhrase(const_cast<TableModel *>(users))
+            << "users.id AS `users.id`, users.username AS `users.username`, "
+               "users.password AS `users.password`";
+    QTest::newRow("no records phrase") << sqlite->recordsPhrase(nullptr) << QString();
+}
+
+void tst_Generators::records()
+{
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+    QCOMPARE(actual.isNull(), expected.isNull());
+}
+
+void tst_Generators::escapeValue_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    const QUuid uuid(QStringLiteral("{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}"));
+
+    QTest::newRow("true") << "sqlite" << QVariant(true) << "1";
+    QTest::newRow("false") << "sqlite" << QVariant(false) << "0";
+    QTest::newRow("psql true") << "psql" << QVariant(true) << "TRUE";
+    QTest::newRow("int") << "sqlite" << QVariant(-42) << "-42";
+    QTest::newRow("qlonglong min") << "sqlite" << QVariant(std::numeric_limits<qlonglong>::min())
+                                   << "-9223372036854775808";
+    QTest::newRow("qulonglong max") << "sqlite" << QVariant(std::numeric_limits<qulonglong>::max())
+                                    << "18446744073709551615";
+    QTest::newRow("double") << "sqlite" << QVariant(0.1) << "0.1";
+    QTest::newRow("double max") << "sqlite" << QVariant(std::numeric_limits<double>::max())
+                                << "1.7976931348623157e+308";
+    QTest::newRow("string") << "sqlite" << QVariant(QStringLiteral("it's")) << "'it''s'";
+    QTest::newRow("null string") << "sqlite" << QVariant(QString()) << "''";
+    QTest::newRow("char") << "sqlite" << QVariant(QChar(QLatin1Char('\''))) << "''''";
+    QTest::newRow("mssql string") << "mssql" << QVariant(QStringLiteral("it's")) << "N'it''s'";
+    QTest::newRow("mysql backslash") << "mysql" << QVariant(QStringLiteral("a\\'b")) << "'a\\\\''b'";
+    QTest::newRow("psql backslash") << "psql" << QVariant(QStringLiteral("a\\b")) << "'a\\b'";
+    QTest::newRow("string list") << "sqlite" << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b'")})
+                                 << "('a', 'b''')";
+    QTest::newRow("number list") << "sqlite" << QVariant(QVariantList{1, 2}) << "('1', '2')";
+    QTest::newRow("date") << "sqlite" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("time") << "sqlite" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("local date-time")
+            << "sqlite" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9)))
+            << "'2018-03-02T07:08:09'";
+    QTest::newRow("date-time with offset")
+            << "sqlite" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9), Qt::OffsetFromUTC, -5400))
+            << "'2018-03-02T07:08:09-01:30'";
+    QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
+    QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
+    QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
+    QTest::newRow("mysql pointf") << "mysql" << QVariant(QPointF(1.5, 2))
+                                  << "GeomFromText('POINT(1.5 2)',0)";
+    QTest::newRow("mssql point") << "mssql" << QVariant(QPoint(3, 4))
+                                 << "geography::POINT(3, 4, 4326)";
+    const QVariant blob(QByteArray::fromHex("00ff7f27"));
+    QTest::newRow("blob") << "sqlite" << blob << "X'00ff7f27'";
+    QTest::newRow("mysql blob") << "mysql" << blob << "X'00ff7f27'";
+    QTest::newRow("psql blob") << "psql" << blob << "decode('00ff7f27', 'hex')";
+    QTest::newRow("mssql blob") << "mssql" << blob << "0x00ff7f27";
+    QTest::newRow("empty blob") << "sqlite" << QVariant(QByteArray()) << "X''";
+}
+
+void tst_Generators::escapeValue()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    QCOMPARE(generator(dialect)->escapeValue(value), expected);
+}
+
+void tst_Generators::expressions_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+
+    const auto render = [this](const ConditionalPhrase &c) {
+        return sqlite->createConditionalPhrase(c.data);
+    };
+    const auto plain = [this](const ConditionalPhrase &c) { return sqlite->phrase(c.data); };
+
+    QTest::newRow("empty") << render(ConditionalPhrase()) << QString();
+    QTest::newRow("equal") << render(Post::idField() == 5) << "[Post].id = 5";
+    QTest::newRow("not equal") << render(!(Post::idField() == 5)) << "[Post].id <> 5";
+    QTest::newRow("negated less") << render(!(Post::idField() < 5)) << "[Post].id >= 5";
+    QTest::newRow("negated less-equal") << render(!(Post::idField() <= 5)) << "[Post].id > 5";
+    QTest::newRow("is null") << render(Post::titleField().isNull()) << "[Post].title IS NULL";
+    QTest::newRow("negated is null") << render(!Post::titleField().isNull())
+                                     << "[Post].title IS NOT NULL";
+    QTest::newRow("and") << render(Post::idField() == 5 && Post::titleField().isNull())
+                         << "([Post].id = 5 AND [Post].title IS NULL)";
+    QTest::newRow("negated and")
+            << render(!(Post::idField() == 5 && Post::titleField().isNull()))
+            << "([Post].id = 5 AND [Post].title IS NULL)";
+    QTest::newRow("nested or")
+            << render((Post::idField() == 1 || Post::idField() == 2) && Post::bodyField() != "x")
+            << "(([Post].id = 1 OR [Post].id = 2) AND [Post].body <> 'x')";
+    QTest::newRow("two fields") << render(Comment::postIdField() == Post::idField())
+                                << "[Comment].postId = [Post].id";
+    QTest::newRow("arithmetic") << render((Score::scoreField() + 2) > 10)
+                                << "[Score].score + 2 > 10";
+    QTest::newRow("bool field") << render(Post::isPublicField()) << "[Post].isPublic = 1";
+    QTest::newRow("negated bool field") << render(!Post::isPublicField()) << "[Post].isPublic = 0";
+    QTest::newRow("like") << render(Post::titleField().like(QStringLiteral("a%")))
+                          << "[Post].title LIKE 'a%'";
+    QTest::newRow("negated like") << render(!Post::titleField().like(QStringLiteral("a%")))
+                                  << "[Post].title NOT LIKE 'a%'";
+    QTest::newRow("in") << render(Post::idField().in({1, 2, 3})) << "[Post].id IN ('1', '2', '3')";
+    QTest::newRow("not in") << render(!Post::idField().in({1, 2})) << "[Post].id NOT IN ('1', '2')";
+    QTest::newRow("between") << render(Post::idField().between(2, 9))
+                             << "[Post].id BETWEEN 2 AND 9";
+    QTest::newRow("between dates")
+            << render(Post::saveDateField().between(QDateTime(QDate(2018, 1, 1), QTime(0, 0), Qt::UTC),
+                                                    QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)))
+            << "[Post].saveDate BETWEEN '2018-01-01T00:00:00Z' AND '2019-01-01T00:00:00Z'";
+    QTest::newRow("add years") << render(Post::saveDateField().addYears(2))
+                               << "DATEADD(year, 2, [Post].saveDate)";
+    QTest::newRow("add months") << render(Post::saveDateField().addMonths(-1))
+                                << "DATEADD(month, -1, [Post].saveDate)";
+    QTest::newRow("add days") << render(Post::saveDateField().addDays(3))
+                              << "DATEADD(day, 3, [Post].saveDate)";
+    QTest::newRow("add hours") << render(Post::saveDateField().addHours(4))
+                               << "DATEADD(hour, 4, [Post].saveDate)";
+    QTest::newRow("add minutes") << render(Post::saveDateField().addMinutes(5))
+                                 << "DATEADD(minute, 5, [Post].saveDate)";
+    QTest::newRow("add seconds") << render(Post::saveDateField().addSeconds(6))
+                                 << "DATEADD(second, 6, [Post].saveDate)";
+    QTest::newRow("plain renderer ignores negation") << plain(!(Post::idField() == 5))
+                                                     << "[Post].id = 5";
+    QTest::newRow("plain renderer has no date arithmetic")
+            << plain(Post::saveDateField().addDays(3)) << "[Post].saveDate <FAIL cond> 30 3";
+    QTest::newRow("plain renderer and")
+            << plain(Post::idField() == 5 && Post::titleField().isNull())
+            << "([Post].id = 5 AND [Post].title IS NULL)";
+}
+
+void tst_Generators::expressions()
+{
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+void tst_Generators::commands_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+
+    DatabaseModel model = db->model();
+    RelationModel *postComments = model.relationByClassNames(QStringLiteral("Post"),
+                                                             QStringLiteral("Comment"));
+    QVERIFY(postComments);
+
+    const QString postsRecords = QStringLiteral(
+            "posts.id AS [posts.id], posts.title AS [posts.title], "
+            "posts.saveDate AS [posts.saveDate], posts.body AS [posts.body], "
+            "posts.isPublic AS [posts.isPublic]");
+    const QString commentsRecords = QStringLiteral(
+            "comments.id AS [comments.id], comments.message AS [comments.message], "
+            "comments.saveDate AS [comments.saveDate], comments.point AS [comments.point], "
+            "comments.postId AS [comments.postId], comments.authorId AS [comments.authorId]");
+    const QString posts = QStringLiteral("posts");
+
+    QTest::newRow("select all")
+            << sqlite->selectCommand(posts, PhraseList(), ConditionalPhrase(), PhraseList(), {}, -1, -1)
+            << "SELECT " + postsRecords + " FROM posts ";
+    QTest::newRow("select where, order")
+            << sqlite->selectCommand(posts, PhraseList(), Post::idField() == 5,
+                                     (!Post::saveDateField()) | Post::bodyField(), {}, -1, -1)
+            << "SELECT " + postsRecords
+               + " FROM posts WHERE `posts`.id = 5 ORDER BY `posts`.saveDate DESC, `posts`.body ";
+    QTest::newRow("select fields")
+            << sqlite->selectCommand(posts, Post::idField() | Post::titleField(), ConditionalPhrase(),
+                                     PhraseList(), {}, -1, -1)
+            << "SELECT `posts`.id, `posts`.title FROM posts ";
+    QTest::newRow("select joined children")
+            << sqlite->selectCommand(posts, PhraseList(), ConditionalPhrase(), PhraseList(),
+                                     {postComments}, -1, -1)
+            << "SELECT " + postsRecords + ", " + commentsRecords
+               + " FROM posts INNER JOIN comments ON posts.id = comments.postId ";
+    QTest::newRow("select joined master")
+            << sqlite->selectCommand(QStringLiteral("comments"), PhraseList(),
+                                     Post::titleField() == "a", PhraseList(), {postComments}, -1, -1)
+            << "SELECT " + commentsRecords + ", " + postsRecords
+               + " FROM comments INNER JOIN posts ON comments.postId = posts.id"
+                 " WHERE `posts`.title = 'a' ";
+    QTest::newRow("select page")
+            << sqlite->selectCommand(posts, PhraseList(), ConditionalPhrase(), Post::idField(), {}, 10, 5)
+            << "SELECT " + postsRecords + " FROM posts ORDER BY `posts`.id LIMIT 5 OFFSET 10 ";
+    QTest::newRow("mssql select page")
+            << mssql->selectCommand(posts, PhraseList(), ConditionalPhrase(), Post::idField(), {}, 20, 10)
+            << "SELECT " + postsRecords
+               + " FROM posts ORDER BY [posts].id OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY ";
+    QTest::newRow("psql select")
+            << psql->selectCommand(posts, PhraseList(), Post::isPublicField(), PhraseList(), {}, 0, 3)
+            << "SELECT " + QString(postsRecords).replace(QLatin1Char('['), QLatin1Char('"'))
+                                                .replace(QLatin1Char(']'), QLatin1Char('"'))
+               + " FROM posts WHERE \"posts\".isPublic = TRUE LIMIT 3 OFFSET 0 ";
+    QTest::newRow("select keeps literals")
+            << sqlite->selectCommand(posts, PhraseList(),
+                                     Post::titleField() == "[Post].title Post.id 'x' `y` \"z\"",
+                                     PhraseList(), {}, -1, -1)
+            << "SELECT " + postsRecords
+               + " FROM posts WHERE `posts`.title = '[Post].title Post.id ''x'' `y` \"z\"' ";
+
+    QTest::newRow("count")
+            << sqlite->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("[Post].id"),
+                                     Post::isPublicField(), {}, -1, -1)
+            << "SELECT COUNT(`posts`.id) FROM posts WHERE `posts`.isPublic = 1 ";
+    QTest::newRow("min")
+            << sqlite->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Min,
+                                     QStringLiteral("[Score].score"), ConditionalPhrase(), {}, -1, -1)
+            << "SELECT MIN(`scores`.score) FROM scores ";
+    QTest::newRow("max")
+            << sqlite->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Max,
+                                     QStringLiteral("[Score].score"), ConditionalPhrase(), {}, -1, -1)
+            << "SELECT MAX(`scores`.score) FROM scores ";
+    QTest::newRow("average")
+            << sqlite->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Average,
+                                     QStringLiteral("[Score].score"), Score::postIdField() == 1, {}, -1, -1)
+            << "SELECT AVG(`scores`.score) FROM scores WHERE `scores`.postId = 1 ";
+    QTest::newRow("single field over a join")
+            << sqlite->selectCommand(posts, SqlGeneratorBase::SignleField,
+                                     QStringLiteral("[Comment].message"), ConditionalPhrase(),
+                                     {postComments}, 0, 1)
+            << "SELECT `comments`.message FROM posts INNER JOIN comments ON posts.id = comments.postId"
+               " LIMIT 1 OFFSET 0 ";
+
+    QTest::newRow("delete")
+            << sqlite->deleteCommand(posts, Post::idField() == 5)
+            << "DELETE FROM posts WHERE `posts`.id = 5";
+    QTest::newRow("delete all") << sqlite->deleteCommand(posts, ConditionalPhrase())
+                                << "DELETE FROM posts";
+    QTest::newRow("update")
+            << sqlite->updateCommand(posts, Post::titleField() = QStringLiteral("New title"),
+                                     Post::idField() == 5)
+            << "UPDATE posts SET title = 'New title' WHERE id = 5";
+    QTest::newRow("update several, literal kept")
+            << sqlite->updateCommand(posts,
+                                     (Post::titleField() = QStringLiteral("[Post].title"))
+                                     & (Post::isPublicField() = true),
+                                     ConditionalPhrase())
+            << "UPDATE posts SET title = '[Post].title', isPublic = 1";
+    QTest::newRow("insert")
+            << sqlite->insertCommand(posts, (Post::titleField() = QStringLiteral("x"))
+                                            & (Post::isPublicField() = false))
+            << "INSERT INTO posts (title, isPublic) VALUES ('x', 0);";
+    QTest::newRow("psql insert")
+            << psql->insertCommand(posts, (Post::titleField() = QStringLiteral("x"))
+                                          & (Post::isPublicField() = false))
+            << "INSERT INTO posts (title, isPublic) VALUES ('x', FALSE) RETURNING id;";
+    QTest::newRow("psql insert, own key")
+            << psql->insertCommand(QStringLiteral("users"),
+                                   AssignmentPhraseList(User::usernameField() = QStringLiteral("u")))
+            << "INSERT INTO users (username) VALUES ('u');";
+
+    QTest::newRow("join, main table is master")
+            << sqlite->join(posts, {postComments}) << "posts INNER JOIN comments ON posts.id = comments.postId";
+    QTest::newRow("join over class names")
+            << sqlite->join(QStringList{QStringLiteral("Post"), QStringLiteral("Comment")})
+            << "[Post] INNER JOIN [Comment] ON Post.id = Comment.postId";
+    QTest::newRow("join over class names, child first")
+            << sqlite->join(QStringList{QStringLiteral("Comment"), QStringLiteral("Post")})
+            << "[Comment] INNER JOIN [Post] ON Comment.postId = Post.id";
+    QTest::newRow("join over one class name") << sqlite->join(QStringList{QStringLiteral("Post")})
+                                              << "[Post]";
+}
+
+void tst_Generators::commands()
+{
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+void tst_Generators::paging_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<int>("take");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("sqlite") << "sqlite" << 10 << 5 << " LIMIT 5 OFFSET 10";
+    QTest::newRow("sqlite from start") << "sqlite" << 0 << 5 << " LIMIT 5 OFFSET 0";
+    QTest::newRow("sqlite without skip") << "sqlite" << -1 << 5 << "";
+    QTest::newRow("sqlite without take") << "sqlite" << 3 << -1 << "";
+    QTest::newRow("psql") << "psql" << 10 << 5 << " LIMIT 5 OFFSET 10";
+    QTest::newRow("mysql") << "mysql" << 10 << 5 << " LIMIT 5 OFFSET 10";
+    QTest::newRow("mssql") << "mssql" << 20 << 10 << " OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
+    QTest::newRow("mssql without take") << "mssql" << 20 << -1 << "";
+}
+
+void tst_Generators::paging()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, skip);
+    QFETCH(int, take);
+    QFETCH(QString, expected);
+
+    QString sql = QStringLiteral("SELECT 1");
+    generator(dialect)->appendSkipTake(sql, skip, take);
+    QCOMPARE(sql, QStringLiteral("SELECT 1") + expected);
+}
+
+void tst_Generators::helpers()
+{
+    // "!" means descending order; in a select list it is dropped with a note.
+    QTest::ignoreMessage(QtDebugMsg, "Operator ! is ignored in fields phrase");
+    QCOMPARE(sqlite->selectCommand(QStringLiteral("posts"), Post::idField() | !Post::titleField(),
+                                   ConditionalPhrase(), PhraseList(), {}, -1, -1),
+             QStringLiteral("SELECT `posts`.id, `posts`.title FROM posts "));
+
+    QCOMPARE(mssql->masterDatabaseName(QStringLiteral("DRIVER={SQL Server};Server=.;database=weblog;Uid=sa")),
+             QStringLiteral("DRIVER={SQL Server};Server=.;DATABASE=;Uid=sa"));
+    QCOMPARE(mssql->masterDatabaseName(QStringLiteral("Server=.")), QStringLiteral("Server=."));
+    QCOMPARE(psql->masterDatabaseName(QStringLiteral("weblog")), QStringLiteral("postgres"));
+    QVERIFY(sqlite->masterDatabaseName(QStringLiteral("weblog")).isNull());
+    QVERIFY(sqlite->createTable(nullptr).isNull());
+
+    QString joinClass = QStringLiteral("Comment");
+    QString orderBy;
+    QCOMPARE(sqlite->fromTableText(QStringLiteral("posts"), joinClass, orderBy),
+             QStringLiteral("posts INNER JOIN comments ON (posts.id = comments.postId)"));
+    QCOMPARE(orderBy, QStringLiteral("posts.id"));
+
+    joinClass = QStringLiteral("Nothing");
+    QTest::ignoreMessage(QtWarningMsg, "Relation between table posts and class Nothing (NULL) not exists!");
+    QCOMPARE(sqlite->fromTableText(QStringLiteral("posts"), joinClass, orderBy),
+             QStringLiteral("posts"));
+    QVERIFY(joinClass.isNull());
+
+    // A new database gets one CREATE TABLE per table, in model order.
+    const QStringList creates = sqlite->diff(DatabaseModel(), db->model());
+    QCOMPARE(creates.size(), db->model().size());
+    QCOMPARE(creates.at(1), QStringLiteral("CREATE TABLE posts \n(id integer,\n"
+                                           "title varchar(50) NOT NULL,\nsaveDate datetime,\n"
+                                           "body text,\nisPublic int,\n"
+                                           "CONSTRAINT pk_posts PRIMARY KEY (id))"));
+    QCOMPARE(psql->diff(nullptr, db->model().tableByName(QStringLiteral("posts"))),
+             QStringLiteral("CREATE TABLE posts \n(id SERIAL,\ntitle VARCHAR(50) NOT NULL,\n"
+                            "saveDate TIMESTAMP,\nbody TEXT,\nisPublic BOOLEAN,\n"
+                            "CONSTRAINT pk_posts PRIMARY KEY (id))"));
+    QVERIFY(sqlite->diff(DatabaseModel(), DatabaseModel()).isEmpty());
+
+    TableModel *comments = db->model().tableByName(QStringLiteral("comments"));
+    QCOMPARE(sqlite->diffRelation(nullptr, comments),
+             QStringLiteral("ALTER TABLE comments\n"
+                            "ADD CONSTRAINT FK_postId FOREIGN KEY (postId) REFERENCES posts(Post),\n"
+                            "ADD CONSTRAINT FK_authorId FOREIGN KEY (authorId) REFERENCES users(User)"));
+    QVERIFY(sqlite->diffRelation(comments, comments).isEmpty());
+    QCOMPARE(sqlite->relationDeclare(comments->foregionKeyByField(QStringLiteral("postId"))),
+             QStringLiteral("FOREIGN KEY (FK_postId) REFERENCES posts(postId)"));
+}
+
+QTEST_GUILESS_MAIN(tst_Generators)
+
+#include "tst_generators.moc"
