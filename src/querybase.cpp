@@ -1,6 +1,8 @@
 #include "querybase.h"
 #include "querybase_p.h"
 
+#include <functional>
+
 #include <QtCore/QMap>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
@@ -251,10 +253,15 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     QVector<LevelData> levels;
     QSet<QString> importedTables;
 
-    auto addLevel = [&](TableModel *table) {
+    // Masters get their levels before their slaves, so that a row's masters exist
+    // when it is linked, whatever order the joins came in.
+    std::function<void(TableModel *)> addLevel = [&](TableModel *table) {
         if (!table || importedTables.contains(table->name()))
             return;
         importedTables.insert(table->name());
+        for (const RelationModel *r : qAsConst(d->relations))
+            if (r->slaveTable && r->slaveTable->name() == table->name())
+                addLevel(r->masterTable);
 
         LevelData level;
         level.table = table;
