@@ -1,0 +1,53 @@
+#ifndef ORV_QUERYBASE_P_H
+#define ORV_QUERYBASE_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Orv API. It may change from version to version
+// without notice, or even be removed.
+//
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include "phrase.h"
+
+namespace Orv {
+
+class Database;
+class QueryBase;
+class TableSetBase;
+struct RelationModel;
+
+class QueryPrivate
+{
+    Q_DECLARE_PUBLIC(QueryBase)
+
+public:
+    explicit QueryPrivate(QueryBase *parent);
+
+    // Shares the other query's expression trees and takes its relations and paging.
+    void copyFrom(const QueryPrivate &other);
+
+    QueryBase *q_ptr;
+    QString sql;
+    QString className;
+    QString tableName;
+    QString select;
+    Database *database = nullptr;
+    TableSetBase *tableSet = nullptr;
+    QStringList joins;
+    QList<RelationModel *> relations;
+    int skip = -1;
+    int take = -1;
+    PhraseList orderPhrase;
+    PhraseList fieldPhrase;
+    ConditionalPhrase wherePhrase;
+};
+
+} // namespace Orv
+
+#endif // ORV_QUERYBASE_P_H

@@ -1,0 +1,508 @@
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlQueryModel>
+#include <QtSql/QSqlRecord>
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "database.h"
+#include "query.h"
+#include "tableset.h"
+
+#include "comment.h"
+#include "post.h"
+#include "score.h"
+#include "user.h"
+#include "weblogdatabase.h"
+
+using PostQuery = std::function<Orv::Query<Post> *(Orv::Query<Post> *)>;
+Q_DECLARE_METATYPE(PostQuery)
+
+// An entity that no database declares.
+class Stray : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+public:
+    Q_INVOKABLE explicit Stray(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+// What the library logs, as "category: message".
+static QStringList messages;
+static QtMessageHandler previousHandler = nullptr;
+static void collect(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    messages << QString::fromLatin1(context.category ? context.category : "") + QLatin1String(": ")
+                    + msg;
+    previousHandler(type, context, msg);
+}
+
+static int logged(const QString &line)
+{
+    return messages.count(line);
+}
+
+static bool loggedContaining(const QString &category, const QString &part)
+{
+    for (const QString &m : qAsConst(messages))
+        if (m.startsWith(category + QLatin1String(": ")) && m.contains(part))
+            return true;
+    return false;
+}
+
+static void dispatchDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+static QStringList titles(const QList<Post *> &posts)
+{
+    QStringList t;
+    for (const Post *p : posts)
+        t << p->title();
+    return t;
+}
+
+class tst_Query : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void builders_data();
+    void builders();
+    void aggregates();
+    void selectColumn();
+    void updateRemoveInsert();
+    void firstOnEmptyTable();
+    void joinWithoutRelation();
+    void copyAndStatement();
+    void selfDeletion_data();
+    void selfDeletion();
+
+    void rowsWithoutJoin();
+    void masterJoinedToSlaves();
+    void slavesJoinedToTwoMasters();
+    void failingStatement();
+    void classOutsideTheModel();
+
+private:
+    void fill();
+
+    QTemporaryDir dir;
+    int files = 0;
+    std::unique_ptr<WeblogDatabase> db;
+    QUuid alice, bob;
+    QList<QUuid> commentIds;
+    const QDateTime saveDate{QDate(2020, 1, 2), QTime(3, 4, 5)};
+};
+
+void tst_Query::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    qRegisterMetaType<User *>();
+    qRegisterMetaType<Post *>();
+    qRegisterMetaType<Score *>();
+    qRegisterMetaType<Comment *>();
+    qRegisterMetaType<WeblogDatabase *>();
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true"));
+    previousHandler = qInstallMessageHandler(collect);
+}
+
+void tst_Query::init()
+{
+    db.reset(new WeblogDatabase);
+    db->setDriver(QStringLiteral("QSQLITE"));
+    db->setDatabaseName(dir.filePath(QStringLiteral("weblog%1.db").arg(++files)));
+    QVERIFY(db->open());
+    fill();
+    messages.clear();
+}
+
+void tst_Query::cleanup()
+{
+    dispatchDeletions();
+    db.reset();
+}
+
+// Posts 1 "first" (public, three comments by alice, scores 1, 2, 4), 2 "second"
+// (one comment by bob, score 5) and 3 "third" (public, nothing else).
+void tst_Query::fill()
+{
+    alice = QUuid::createUuid();
+    bob = QUuid::createUuid();
+    const QList<QPair<QUuid, QString>> users{{alice, QStringLiteral("alice")},
+                                             {bob, QStringLiteral("bob")}};
+    for (const auto &u : users) {
+        auto *user = new User;
+        user->setId(u.first);
+        user->setUsername(u.second);
+        user->setPassword(QStringLiteral("secret"));
+        db->users()->append(user);
+    }
+
+    commentIds.clear();
+    const QStringList postTitles{QStringLiteral("first"), QStringLiteral("second"),
+                                 QStringLiteral("third")};
+    const QList<QList<int>> scores{{1, 2, 4}, {5}, {}};
+    int message = 0;
+    for (int i = 0; i < postTitles.count(); ++i) {
+        auto *post = new Post;
+        post->setTitle(postTitles.at(i));
+        post->setSaveDate(saveDate);
+        post->setBody(QStringLiteral("body %1").arg(i + 1));
+        post->setPublic(i != 1);
+        const int comments = i == 0 ? 3 : (i == 1 ? 1 : 0);
+        for (int c = 0; c < comments; ++c) {
+            auto *comment = new Comment(post);
+            comment->setId(QUuid::createUuid());
+            comment->setMessage(QStringLiteral("m%1").arg(++message));
+            comment->setSaveDate(saveDate);
+            comment->setPoint(1.5);
+            comment->setAuthorId(i == 0 ? alice : bob);
+            commentIds << comment->id();
+            post->comments()->append(comment);
+        }
+        for (int s : scores.at(i)) {
+            auto *score = new Score(post);
+            score->setScore(s);
+            post->scores()->append(score);
+        }
+        db->posts()->append(post);
+    }
+    QVERIFY(db->saveChanges(true) > 0);
+    dispatchDeletions();
+    QCOMPARE(db->posts()->length(), 0);
+}
+
+void tst_Query::builders_data()
+{
+    QTest::addColumn<PostQuery>("build");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("condition")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->where(Post::idField() > 1)->orderBy(Post::idField());
+               })
+            << QStringList{"second", "third"};
+    QTest::newRow("where accumulates")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->where(Post::isPublicField())->where(Post::idField() > 1);
+               })
+            << QStringList{"third"};
+    QTest::newRow("setWhere replaces")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->where(Post::isPublicField())
+                           ->where(Post::idField() > 1)
+                           ->setWhere(Post::idField() == 2);
+               })
+            << QStringList{"second"};
+    QTest::newRow("orderBy accumulates")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->orderBy(!Post::isPublicField())->orderBy(!Post::titleField());
+               })
+            << QStringList{"third", "first", "second"};
+    QTest::newRow("paging")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->orderBy(Post::titleField())->skip(1)->take(1);
+               })
+            << QStringList{"second"};
+    QTest::newRow("no match")
+            << PostQuery([](Orv::Query<Post> *q) { return q->where(Post::idField() == 99); })
+            << QStringList();
+}
+
+void tst_Query::builders()
+{
+    QFETCH(PostQuery, build);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(titles(build(db->posts()->query())->toList()), expected);
+}
+
+void tst_Query::aggregates()
+{
+    QCOMPARE(db->posts()->query()->count(), 3);
+    QCOMPARE(db->posts()->query()->where(Post::isPublicField())->skip(5)->take(1)->count(), 2);
+    QCOMPARE(db->posts()->query()->join<Comment>()->count(), 4);
+    QCOMPARE(db->comments()->query()->join<Post>()->where(Post::idField() == 2)->count(), 1);
+
+    // Scores 1, 2 and 4 of the first post: the average 2.33 comes back as an int.
+    const QVariant average = db->scores()->query()->join<Post>()
+                                     ->setWhere(Post::idField() == 1)
+                                     ->average(Score::scoreField());
+    QCOMPARE(average.userType(), int(QMetaType::Int));
+    QCOMPARE(average.toInt(), 2);
+    QCOMPARE(db->scores()->query()->max(Score::scoreField()), QVariant(5));
+    QCOMPARE(db->scores()->query()->where(Score::postIdField() == 1)->min(Score::scoreField()),
+             QVariant(1));
+    QCOMPARE(db->scores()->query()->where(Score::postIdField() == 3)->average(Score::scoreField()),
+             QVariant(0));
+}
+
+void tst_Query::selectColumn()
+{
+    QList<int> ids = db->posts()->query()->where(Post::isPublicField())->select(Post::idField());
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, (QList<int>{1, 3}));
+
+    QCOMPARE(db->posts()->query()->skip(1)->take(1)->select(Post::idField()).count(), 1);
+    QCOMPARE(db->scores()->query()->join<Post>()->where(Post::idField() == 2)
+                     ->select(Score::scoreField()),
+             QList<int>{5});
+}
+
+void tst_Query::updateRemoveInsert()
+{
+    QCOMPARE(db->posts()->query()->where(Post::idField() == 2)
+                     ->update(Post::titleField() = QStringLiteral("renamed")),
+             1);
+    QCOMPARE(db->posts()->query()->where(Post::idField() == 2)->first()->title(),
+             QStringLiteral("renamed"));
+
+    QCOMPARE(db->scores()->query()->where(Score::postIdField() == 1)->remove(), 3);
+    QCOMPARE(db->scores()->query()->count(), 1);
+
+    const QVariant key = db->posts()->query()->insert(
+            (Post::titleField() = QStringLiteral("fourth")) & (Post::isPublicField() = true));
+    QCOMPARE(key.toInt(), 4);
+    Post *inserted = db->posts()->query()->where(Post::idField() == key)->first();
+    QVERIFY(inserted);
+    QCOMPARE(inserted->title(), QStringLiteral("fourth"));
+    QVERIFY(inserted->isPublic());
+}
+
+void tst_Query::firstOnEmptyTable()
+{
+    QCOMPARE(db->comments()->query()->remove(), 4);
+    QVERIFY(!db->comments()->query()->first());
+    QCOMPARE(db->comments()->length(), 0);
+}
+
+void tst_Query::joinWithoutRelation()
+{
+    const QList<User *> users = db->users()->query()->join<Post>()->toList();
+    QCOMPARE(logged(QStringLiteral("orv.query: No relation between \"User\" and \"Post\"")), 1);
+    QCOMPARE(users.count(), 2);
+}
+
+void tst_Query::copyAndStatement()
+{
+    auto *original = new Orv::Query<Post>(db.get(), db->posts(), false);
+    original->where(Post::isPublicField())->orderBy(Post::idField());
+    {
+        Orv::Query<Post> copy(*original);
+        copy.where(Post::idField() > 1);
+        QCOMPARE(titles(copy.toList()), QStringList{"third"});
+    }
+    QCOMPARE(titles(original->toList()), (QStringList{"first", "third"}));
+
+    // The statement the query would run, and the same rows in an item model.
+    QSqlQuery direct(db->database());
+    QVERIFY2(direct.exec(original->sqlCommand()), qPrintable(direct.lastError().text()));
+    QVERIFY(direct.next());
+    QCOMPARE(direct.value(QStringLiteral("posts.title")).toString(), QStringLiteral("first"));
+
+    std::unique_ptr<QSqlQueryModel> model(original->toModel());
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->record(1).value(QStringLiteral("posts.title")).toString(),
+             QStringLiteral("third"));
+    delete original;
+}
+
+void tst_Query::selfDeletion_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("deleted");
+
+    QTest::newRow("toList") << "toList" << true;
+    QTest::newRow("first") << "first" << true;
+    QTest::newRow("select") << "select" << true;
+    QTest::newRow("remove") << "remove" << true;
+    QTest::newRow("update") << "update" << true;
+    QTest::newRow("toModel") << "toModel" << true;
+    QTest::newRow("count") << "count" << false;
+    QTest::newRow("average") << "average" << false;
+    QTest::newRow("insert") << "insert" << false;
+}
+
+void tst_Query::selfDeletion()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, deleted);
+
+    Orv::Query<Post> *q = db->posts()->query()->where(Post::idField() < 3);
+    QPointer<Orv::QueryBase> alive(q);
+    if (command == QLatin1String("toList"))
+        QCOMPARE(q->toList().count(), 2);
+    else if (command == QLatin1String("first"))
+        QVERIFY(q->first());
+    else if (command == QLatin1String("select"))
+        QCOMPARE(q->select(Post::idField()).count(), 2);
+    else if (command == QLatin1String("remove"))
+        QCOMPARE(q->remove(), 2);
+    else if (command == QLatin1String("update"))
+        QCOMPARE(q->update(Post::bodyField() = QStringLiteral("x")), 2);
+    else if (command == QLatin1String("toModel"))
+        delete q->toModel();
+    else if (command == QLatin1String("count"))
+        QCOMPARE(q->count(), 2);
+    else if (command == QLatin1String("average"))
+        QCOMPARE(q->average(Post::idField()), QVariant(1));
+    else if (command == QLatin1String("insert"))
+        QVERIFY(q->insert(Post::titleField() = QStringLiteral("new")).isValid());
+
+    QVERIFY(alive);
+    dispatchDeletions();
+    QCOMPARE(alive.isNull(), deleted);
+
+    // The rows went with the query; the table set never hands them out again.
+    if (deleted)
+        QCOMPARE(db->posts()->length(), 0);
+    QVERIFY(db->posts()->toList().count() == db->posts()->length());
+    QVERIFY(db->saveChanges(false) >= 0);
+}
+
+void tst_Query::rowsWithoutJoin()
+{
+    const QList<Post *> posts = db->posts()->query()->orderBy(Post::idField())->toList(1);
+    QCOMPARE(titles(posts), (QStringList{"first", "second", "third"}));
+    QCOMPARE(db->posts()->toList(), posts);
+    for (int i = 0; i < posts.count(); ++i) {
+        const Post *p = posts.at(i);
+        QCOMPARE(p->id(), i + 1);
+        QCOMPARE(p->saveDate(), saveDate);
+        QCOMPARE(p->body(), QStringLiteral("body %1").arg(i + 1));
+        QCOMPARE(p->isPublic(), i != 1);
+        QCOMPARE(p->status(), Orv::Table::FeatchedFromDB);
+        QVERIFY(p->changedProperties().isEmpty());
+        QVERIFY(qobject_cast<Orv::QueryBase *>(p->parent()));
+    }
+
+    // Loaded rows save like any other once changed.
+    posts.at(2)->setTitle(QStringLiteral("changed"));
+    QCOMPARE(posts.at(2)->status(), Orv::Table::Modified);
+    QCOMPARE(db->saveChanges(false), 1);
+    dispatchDeletions();
+    QCOMPARE(db->posts()->length(), 0);
+    QCOMPARE(db->saveChanges(false), 0);
+    QCOMPARE(db->posts()->query()->where(Post::idField() == 3)->first()->title(),
+             QStringLiteral("changed"));
+}
+
+void tst_Query::masterJoinedToSlaves()
+{
+    const QList<Post *> posts = db->posts()->query()->join<Comment>()
+                                        ->orderBy(Post::idField())->toList();
+    QCOMPARE(titles(posts), (QStringList{"first", "second"}));
+    QCOMPARE(logged(QStringLiteral("orv.query: key os not changed for \"posts.id\"")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 4);
+
+    QStringList messagesSeen;
+    for (int i = 0; i < posts.count(); ++i) {
+        Post *p = posts.at(i);
+        const QList<Comment *> comments = p->comments()->toList();
+        QCOMPARE(comments.count(), i == 0 ? 3 : 1);
+        for (Comment *c : comments) {
+            QCOMPARE(c->post(), p);
+            QCOMPARE(c->postId(), p->id());
+            QCOMPARE(c->parentTableSet(), p->comments());
+            QCOMPARE(c->status(), Orv::Table::FeatchedFromDB);
+            QVERIFY(c->changedProperties().isEmpty());
+            QCOMPARE(c->point(), 1.5);
+            QVERIFY(commentIds.contains(c->id()));
+            messagesSeen << c->message();
+        }
+    }
+    messagesSeen.sort();
+    QCOMPARE(messagesSeen, (QStringList{"m1", "m2", "m3", "m4"}));
+    QCOMPARE(db->posts()->length(), 2);
+    QCOMPARE(db->comments()->length(), 0);
+
+    dispatchDeletions();
+    QCOMPARE(db->posts()->length(), 0);
+    QCOMPARE(db->saveChanges(false), 0);
+}
+
+void tst_Query::slavesJoinedToTwoMasters()
+{
+    const QList<Comment *> comments = db->comments()->query()->join<Post>()->join<User>()
+                                              ->orderBy(Comment::messageField())->toList();
+    QCOMPARE(comments.count(), 4);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"posts\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"users\" created")), 2);
+    QCOMPARE(db->comments()->toList(), comments);
+
+    Post *first = comments.at(0)->post();
+    QVERIFY(first);
+    QCOMPARE(first->title(), QStringLiteral("first"));
+    QCOMPARE(first->status(), Orv::Table::FeatchedFromDB);
+    QCOMPARE(db->posts()->length(), 0);
+    for (int i = 0; i < comments.count(); ++i) {
+        Comment *c = comments.at(i);
+        QCOMPARE(c->message(), QStringLiteral("m%1").arg(i + 1));
+        QVERIFY(c->post());
+        QVERIFY(c->author());
+        QCOMPARE(c->post()->title(), QLatin1String(i < 3 ? "first" : "second"));
+        QCOMPARE(c->author()->username(), QLatin1String(i < 3 ? "alice" : "bob"));
+        QCOMPARE(c->author()->id(), i < 3 ? alice : bob);
+        QVERIFY(c->post()->comments()->toList().contains(c));
+        QVERIFY(c->author()->comments()->toList().contains(c));
+    }
+    QCOMPARE(comments.at(1)->post(), first);
+    QCOMPARE(comments.at(2)->author(), comments.at(0)->author());
+    QCOMPARE(first->comments()->length(), 3);
+
+    dispatchDeletions();
+    QCOMPARE(db->comments()->length(), 0);
+    QCOMPARE(db->saveChanges(false), 0);
+}
+
+void tst_Query::failingStatement()
+{
+    db->exec(QStringLiteral("DROP TABLE comments"));
+    Orv::Query<Comment> *q = db->comments()->query()->join<Post>();
+    QPointer<Orv::QueryBase> alive(q);
+    QVERIFY(q->toList().isEmpty());
+    QVERIFY(loggedContaining(QStringLiteral("orv.query"), QStringLiteral("no such table")));
+    dispatchDeletions();
+    QVERIFY(alive);
+    QCOMPARE(db->comments()->length(), 0);
+}
+
+void tst_Query::classOutsideTheModel()
+{
+    auto *q = new Orv::Query<Stray>(db.get(), nullptr, false);
+    QVERIFY(loggedContaining(QStringLiteral("orv.query"), QStringLiteral("\"Stray\"")));
+    messages.clear();
+
+    QVERIFY(q->where(Stray::idField() == 1)->join<Post>()->toList().isEmpty());
+    QVERIFY(!q->first());
+    QCOMPARE(q->count(), 0);
+    QVERIFY(!q->average(Stray::idField()).isValid());
+    QVERIFY(!q->max(Stray::idField()).isValid());
+    QVERIFY(q->select(Stray::idField()).isEmpty());
+    QCOMPARE(q->update(Stray::idField() = 2), -1);
+    QCOMPARE(q->remove(), -1);
+    QVERIFY(!q->insert(Stray::idField() = 2).isValid());
+    QVERIFY(q->sqlCommand().isEmpty());
+    QVERIFY(!q->toModel());
+    // Nothing reached the database.
+    QVERIFY(!loggedContaining(QStringLiteral("orv.sql"), QString()));
+    delete q;
+}
+
+QTEST_GUILESS_MAIN(tst_Query)
+
+#include "tst_query.moc"
