@@ -6,6 +6,8 @@
 
 namespace Orv {
 
+TableSetObserver::~TableSetObserver() = default;
+
 TableSetBase::TableSetBase(Database *parent)
     : QObject(parent), _database(parent)
 {
@@ -22,6 +24,9 @@ TableSetBase::~TableSetBase()
 {
     for (Table *t : qAsConst(_tables))
         t->leaveSet(this, true);
+    const auto observers = _observers;
+    for (TableSetObserver *o : observers)
+        o->tableSetDestroyed(this);
 }
 
 void TableSetBase::purge() const
@@ -37,8 +42,12 @@ void TableSetBase::purge() const
 
 void TableSetBase::rowDestroyed(Table *t)
 {
-    if (_tables.remove(t))
-        _stale = true;
+    if (!_tables.remove(t))
+        return;
+    _stale = true;
+    const auto observers = _observers;
+    for (TableSetObserver *o : observers)
+        o->rowRemoved(this, t);
 }
 
 int TableSetBase::count() const
@@ -62,9 +71,15 @@ void TableSetBase::appendRow(Table *t)
 {
     // Purge first: a new row may reuse the address of a destroyed one.
     purge();
+    const bool isNew = !_tables.contains(t);
     _tables.insert(t);
     _tablesList.append(t);
     t->joinSet(this);
+    if (!isNew)
+        return;
+    const auto observers = _observers;
+    for (TableSetObserver *o : observers)
+        o->rowAdded(this, t);
 }
 
 bool TableSetBase::removeRow(Table *t)
@@ -73,6 +88,9 @@ bool TableSetBase::removeRow(Table *t)
         return false;
     _tablesList.removeAll(t);
     t->leaveSet(this);
+    const auto observers = _observers;
+    for (TableSetObserver *o : observers)
+        o->rowRemoved(this, t);
     return true;
 }
 
@@ -90,6 +108,9 @@ void TableSetBase::forgetAll()
     _tables.clear();
     _tablesList.clear();
     _stale = false;
+    const auto observers = _observers;
+    for (TableSetObserver *o : observers)
+        o->rowsCleared(this);
 }
 
 int TableSetBase::save(Database *db, bool cleanUp)
@@ -157,6 +178,17 @@ Database *TableSetBase::database() const
 void TableSetBase::setDatabase(Database *database)
 {
     _database = database;
+}
+
+void TableSetBase::addObserver(TableSetObserver *observer)
+{
+    if (observer && !_observers.contains(observer))
+        _observers.append(observer);
+}
+
+void TableSetBase::removeObserver(TableSetObserver *observer)
+{
+    _observers.removeAll(observer);
 }
 
 } // namespace Orv

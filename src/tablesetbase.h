@@ -13,6 +13,20 @@ namespace Orv {
 class Database;
 class Table;
 class QueryBase;
+class TableSetBase;
+
+// Told when rows enter or leave a set, so that a view of the set can follow it.
+class ORV_EXPORT TableSetObserver
+{
+public:
+    virtual ~TableSetObserver();
+
+    virtual void rowAdded(TableSetBase *set, Table *row) = 0;
+    // Also sent from the row's destructor: the row must not be used any more.
+    virtual void rowRemoved(TableSetBase *set, Table *row) = 0;
+    virtual void rowsCleared(TableSetBase *set) = 0;
+    virtual void tableSetDestroyed(TableSetBase *set) = 0;
+};
 
 class ORV_EXPORT TableSetBase : public QObject
 {
@@ -28,6 +42,9 @@ public:
 
     Database *database() const;
     void setDatabase(Database *database);
+
+    void addObserver(TableSetObserver *observer);
+    void removeObserver(TableSetObserver *observer);
 
 protected:
     int count() const;
@@ -53,11 +70,13 @@ private:
     // A destroyed row leaves the index at once and the ordered list lazily.
     mutable bool _stale = false;
     QList<Table *> _saved;
+    QList<TableSetObserver *> _observers;
 
     friend class Table;
     friend class QueryBase;
     friend class Database;
     friend class DatabasePrivate;
+    friend class SqlModel;
 };
 
 } // namespace Orv

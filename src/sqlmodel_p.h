@@ -1,0 +1,44 @@
+#ifndef ORV_SQLMODEL_P_H
+#define ORV_SQLMODEL_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Orv API. It may change from version to version
+// without notice, or even be removed.
+//
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include "tablesetbase.h"
+
+namespace Orv {
+
+class SqlModel;
+class Table;
+class TableModel;
+
+class SqlModelPrivate : public TableSetObserver
+{
+    Q_DECLARE_PUBLIC(SqlModel)
+
+public:
+    explicit SqlModelPrivate(SqlModel *parent);
+
+    void rowAdded(TableSetBase *set, Table *row) override;
+    void rowRemoved(TableSetBase *set, Table *row) override;
+    void rowsCleared(TableSetBase *set) override;
+    void tableSetDestroyed(TableSetBase *set) override;
+
+    SqlModel *q_ptr;
+    QString tableName;
+    QList<Table *> rows;
+    TableModel *model = nullptr;
+    TableSetBase *tableSet = nullptr;
+};
+
+} // namespace Orv
+
+#endif // ORV_SQLMODEL_P_H

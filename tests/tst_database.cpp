@@ -1,0 +1,582 @@
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+
+#include "database.h"
+#include "databasemodel.h"
+#include "generators/mysqlgenerator.h"
+#include "generators/postgresqlgenerator.h"
+#include "generators/sqlgeneratorbase.h"
+#include "generators/sqlitegenerator.h"
+#include "generators/sqlservergenerator.h"
+#include "tablemodel.h"
+#include "tableset.h"
+
+#include "comment.h"
+#include "post.h"
+#include "score.h"
+#include "user.h"
+#include "weblogdatabase.h"
+
+#include "logcapture.h"
+#include "serverconfig.h"
+
+using Orv::Database;
+using Orv::DatabaseModel;
+using Orv::SqlGeneratorBase;
+
+static void registerTypes()
+{
+    qRegisterMetaType<Post *>();
+    qRegisterMetaType<Comment *>();
+    qRegisterMetaType<User *>();
+    qRegisterMetaType<Score *>();
+    qRegisterMetaType<WeblogDatabase *>();
+}
+
+static QString generatorKind(SqlGeneratorBase *g)
+{
+    if (!g)
+        return QStringLiteral("none");
+    if (dynamic_cast<Orv::SqliteGenerator *>(g))
+        return QStringLiteral("sqlite");
+    if (dynamic_cast<Orv::PostgreSqlGenerator *>(g))
+        return QStringLiteral("postgresql");
+    if (dynamic_cast<Orv::MySqlGenerator *>(g))
+        return QStringLiteral("mysql");
+    if (dynamic_cast<Orv::SqlServerGenerator *>(g))
+        return QStringLiteral("sqlserver");
+    return QStringLiteral("other");
+}
+
+static int rowCount(const QString &path, const QString &table)
+{
+    const QString name = QStringLiteral("inspect");
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
+                n = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
+}
+
+// Child process modes, run by the tests below through the same binary.
+static int childBadDriver()
+{
+    Database db;
+    db.setDriver(QStringLiteral("qnosuchdriver"));
+    db.open();
+    return 0;
+}
+
+static int childFirstConnectionName(const QString &path)
+{
+    registerTypes();
+    WeblogDatabase db;
+    db.setConnectionName(QStringLiteral("mine"));
+    db.setDriver(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(path);
+    if (!db.open())
+        return 2;
+    printf("connection=%s\n", qPrintable(db.connectionName()));
+    return 0;
+}
+
+// Takes a server database away again, also when the test fails half-way.
+class DropDatabase
+{
+public:
+    DropDatabase(const OrvTestServer &s, const QString &name) : s(s), name(name) {}
+    ~DropDatabase()
+    {
+        const QString connection = QStringLiteral("drop_") + name;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, connection);
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setUserName(s.userName);
+            db.setPassword(s.password);
+            db.setDatabaseName(s.maintenanceDatabase);
+            if (db.open())
+                db.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+            else
+                qWarning("could not drop test database %s: %s", qPrintable(name),
+                         qPrintable(db.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+private:
+    OrvTestServer s;
+    QString name;
+};
+
+class tst_Database : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void generatorChoice_data();
+    void generatorChoice();
+    void missingGeneratorIsFatal();
+    void earlierGeneratorStaysInUse();
+    void connectionNames();
+    void firstConnectionNameOfProcess();
+    void openTwiceAndReopen();
+    void sqlitePathInMissingDirectory();
+    void execWarnings();
+    void copyConstructor();
+    void fromQtConnection();
+    void changeLogDocumentsThatAreNoModel_data();
+    void changeLogDocumentsThatAreNoModel();
+    void serverCreatesMissingDatabase_data();
+    void serverCreatesMissingDatabase();
+
+private:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+void tst_Database::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    registerTypes();
+}
+
+void tst_Database::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_Database::generatorChoice_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("generator");
+
+    QTest::newRow("QSQLITE") << "QSQLITE" << "QSQLITE" << "sqlite";
+    QTest::newRow("qsqlite") << "qsqlite" << "QSQLITE" << "sqlite";
+    QTest::newRow("QSQLITE3") << "QSQLITE3" << "QSQLITE3" << "sqlite";
+    QTest::newRow("QPSQL") << "QPSQL" << "QPSQL" << "postgresql";
+    QTest::newRow("qpsql7") << "qpsql7" << "QPSQL7" << "postgresql";
+    QTest::newRow("QMYSQL") << "QMYSQL" << "QMYSQL" << "mysql";
+    QTest::newRow("QMySql3") << "QMySql3" << "QMYSQL3" << "mysql";
+    QTest::newRow("QODBC") << "QODBC" << "QODBC" << "sqlserver";
+    QTest::newRow("qodbc3") << "qodbc3" << "QODBC3" << "sqlserver";
+}
+
+void tst_Database::generatorChoice()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, stored);
+    QFETCH(QString, generator);
+
+    WeblogDatabase db;
+    db.setDriver(driver);
+    QCOMPARE(db.driver(), stored);
+    QVERIFY(!db.sqlGenertor());
+
+    const bool sqlite = stored == QLatin1String("QSQLITE");
+    const QString file = path(QStringLiteral("choice_%1.db").arg(QTest::currentDataTag()));
+    if (sqlite) {
+        db.setDatabaseName(file);
+    } else {
+        // Nothing listens there: the opening fails at once, after the choice.
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(1);
+        db.setDatabaseName(QStringLiteral("orv_nowhere"));
+    }
+
+    LogCapture log;
+    const bool opened = db.open();
+    QCOMPARE(generatorKind(db.sqlGenertor()), generator);
+    QCOMPARE(db.sqlGenertor()->parent(), &db);
+    QCOMPARE(opened, sqlite);
+    if (sqlite) {
+        // A missing file is created and counts as a new database.
+        QVERIFY(QFile::exists(file));
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
+    } else {
+        QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect to database, error = ")).count(), 1);
+        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+    }
+}
+
+void tst_Database::missingGeneratorIsFatal()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bad-driver")});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("Sql generator for driver QNOSUCHDRIVER not found")), qPrintable(out));
+}
+
+void tst_Database::earlierGeneratorStaysInUse()
+{
+    WeblogDatabase db;
+    db.setDriver(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(path(QStringLiteral("earlier.db")));
+    QVERIFY(db.open());
+    SqlGeneratorBase *g = db.sqlGenertor();
+    db.close();
+
+    // No fatal end: the earlier generator goes on, the unknown driver then fails to open.
+    db.setDriver(QStringLiteral("QNOSUCHDRIVER"));
+    LogCapture log;
+    QVERIFY(!db.open());
+    QCOMPARE(db.sqlGenertor(), g);
+    QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect to database, error = ")).count(), 1);
+}
+
+void tst_Database::connectionNames()
+{
+    // Both constructed before either is opened.
+    WeblogDatabase a;
+    WeblogDatabase b;
+    a.setConnectionName(QStringLiteral("custom"));
+    QCOMPARE(a.connectionName(), QStringLiteral("custom"));
+    for (WeblogDatabase *db : {&a, &b}) {
+        db->setDriver(QStringLiteral("QSQLITE"));
+        db->setDatabaseName(path(db == &a ? QStringLiteral("names_a.db") : QStringLiteral("names_b.db")));
+    }
+    QVERIFY(b.open());
+    QVERIFY(a.open());
+
+    const QRegularExpression form(QStringLiteral("^WeblogDatabase(\\d+)$"));
+    const QRegularExpressionMatch ma = form.match(a.connectionName());
+    const QRegularExpressionMatch mb = form.match(b.connectionName());
+    QVERIFY2(ma.hasMatch(), qPrintable(a.connectionName()));
+    QVERIFY2(mb.hasMatch(), qPrintable(b.connectionName()));
+    QVERIFY(a.connectionName() != b.connectionName());
+    // The number belongs to the object from its construction on.
+    QVERIFY(ma.captured(1).toULongLong() < mb.captured(1).toULongLong());
+
+    // Each connection reaches its own file.
+    QCOMPARE(a.database().connectionName(), a.connectionName());
+    QCOMPARE(QFileInfo(a.database().databaseName()).fileName(), QStringLiteral("names_a.db"));
+    QCOMPARE(QFileInfo(b.database().databaseName()).fileName(), QStringLiteral("names_b.db"));
+
+    // Reopening keeps the object's name; a name set in between is replaced again.
+    const QString name = a.connectionName();
+    a.close();
+    a.setConnectionName(QStringLiteral("other"));
+    QVERIFY(a.open());
+    QCOMPARE(a.connectionName(), name);
+}
+
+void tst_Database::firstConnectionNameOfProcess()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--first-connection-name"), path(QStringLiteral("first.db"))});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("connection=WeblogDatabase1\n")), qPrintable(out));
+}
+
+void tst_Database::openTwiceAndReopen()
+{
+    const QString file = path(QStringLiteral("twice.db"));
+    QVERIFY(!QFile::exists(file));
+
+    WeblogDatabase db;
+    db.setDriver(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(file);
+    {
+        LogCapture log;
+        QVERIFY(db.open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
+    }
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(rowCount(file, QStringLiteral("__change_logs")), 1);
+    QCOMPARE(rowCount(file, QStringLiteral("posts")), 0);
+    SqlGeneratorBase *first = db.sqlGenertor();
+
+    // Open already: no second update, but a fresh generator; the old one stays a child.
+    {
+        LogCapture log;
+        QVERIFY(db.open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").filter(QStringLiteral("Databse")).isEmpty());
+    }
+    QVERIFY(db.sqlGenertor() != first);
+    QCOMPARE(first->parent(), &db);
+    QCOMPARE(generatorKind(first), QStringLiteral("sqlite"));
+    QCOMPARE(rowCount(file, QStringLiteral("__change_logs")), 1);
+    QCOMPARE(db.saveChanges(false), 0);
+
+    // Closed and opened again: a new connection that finds the schema current.
+    db.close();
+    QVERIFY(!db.database().isOpen());
+    {
+        LogCapture log;
+        QVERIFY(db.open());
+        QVERIFY(db.database().isOpen());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
+    }
+    QCOMPARE(rowCount(file, QStringLiteral("__change_logs")), 1);
+}
+
+void tst_Database::sqlitePathInMissingDirectory()
+{
+    const QString file = path(QStringLiteral("no/such/dir/x.db"));
+    WeblogDatabase db;
+    db.setDriver(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(file);
+
+    LogCapture log;
+    QVERIFY(!db.open());
+    const QStringList warnings = log.startingWith(QtWarningMsg, "orv.sql",
+                                                  QStringLiteral("Could not connect to database, error = "));
+    QCOMPARE(warnings.count(), 1);
+    QCOMPARE(warnings.first(), QStringLiteral("Could not connect to database, error = ")
+             + db.database().lastError().text());
+    QVERIFY(!db.database().lastError().text().isEmpty());
+    QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!db.database().isOpen());
+}
+
+void tst_Database::execWarnings()
+{
+    WeblogDatabase db;
+    {
+        // Before any opening there is no connection to run on.
+        LogCapture log;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT 1"));
+        QVERIFY(q.lastError().type() != QSqlError::NoError || !q.isActive());
+        QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Error executing sql command: ")).count(), 1);
+    }
+
+    db.setDriver(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(path(QStringLiteral("exec.db")));
+    QVERIFY(db.open());
+
+    LogCapture log;
+    QSqlQuery ok = db.exec(QStringLiteral("SELECT COUNT(*) FROM posts"));
+    QVERIFY(ok.next());
+    QCOMPARE(ok.value(0).toInt(), 0);
+    QVERIFY(log.texts(QtWarningMsg, "orv.sql").isEmpty());
+
+    const QString sql = QStringLiteral("SELECT * FROM nowhere WHERE name = 'é'");
+    QSqlQuery bad = db.exec(sql);
+    QVERIFY(bad.lastError().type() != QSqlError::NoError);
+    QCOMPARE(log.texts(QtWarningMsg, "orv.sql"),
+             QStringList{QStringLiteral("Error executing sql command: %1; Command=%2")
+                         .arg(bad.lastError().text(), sql)});
+
+    // A good statement after a bad one is quiet again.
+    log.clear();
+    QVERIFY(db.exec(QStringLiteral("SELECT 1")).next());
+    QVERIFY(log.texts(QtWarningMsg, "orv.sql").isEmpty());
+}
+
+void tst_Database::copyConstructor()
+{
+    QObject owner;
+    auto *original = new WeblogDatabase;
+    original->setParent(&owner);
+    original->setDriver(QStringLiteral("qsqlite"));
+    original->setHostName(QStringLiteral("host.example"));
+    original->setPort(4711);
+    original->setDatabaseName(path(QStringLiteral("original.db")));
+    original->setUserName(QStringLiteral("alice"));
+    original->setPassword(QStringLiteral("secret"));
+    QVERIFY(original->open());
+
+    Database copy(*original);
+    QCOMPARE(copy.parent(), &owner);
+    QCOMPARE(copy.driver(), QStringLiteral("QSQLITE"));
+    QCOMPARE(copy.hostName(), QStringLiteral("host.example"));
+    QCOMPARE(copy.port(), 4711);
+    QCOMPARE(copy.databaseName(), original->databaseName());
+    QCOMPARE(copy.userName(), QStringLiteral("alice"));
+    QCOMPARE(copy.password(), QStringLiteral("secret"));
+    QVERIFY(copy.connectionName().isEmpty());
+    QVERIFY(!copy.sqlGenertor());
+    QVERIFY(copy.model().isEmpty());
+    QVERIFY(!copy.database().isValid());
+    // No table sets of its own.
+    QCOMPARE(copy.saveChanges(false), 0);
+    QVERIFY(copy.tableName(QStringLiteral("Post")).isNull());
+
+    copy.setDatabaseName(path(QStringLiteral("copy.db")));
+    QVERIFY(copy.open());
+    QVERIFY(copy.connectionName().startsWith(QLatin1String("Orv::Database")));
+    QVERIFY(copy.connectionName() != original->connectionName());
+    QCOMPARE(generatorKind(copy.sqlGenertor()), QStringLiteral("sqlite"));
+    // The copy is a plain database: its schema is the change log alone.
+    QCOMPARE(copy.model().count(), 1);
+    QVERIFY(original->database().isOpen());
+}
+
+void tst_Database::fromQtConnection()
+{
+    const QString name = QStringLiteral("template_connection");
+    {
+        QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        qt.setHostName(QStringLiteral("h"));
+        qt.setPort(5);
+        qt.setDatabaseName(path(QStringLiteral("fromqt.db")));
+        qt.setUserName(QStringLiteral("u"));
+        qt.setPassword(QStringLiteral("p"));
+
+        Database db(qt);
+        QVERIFY(!db.parent());
+        QCOMPARE(db.hostName(), QStringLiteral("h"));
+        QCOMPARE(db.port(), 5);
+        QCOMPARE(db.databaseName(), path(QStringLiteral("fromqt.db")));
+        QCOMPARE(db.userName(), QStringLiteral("u"));
+        QCOMPARE(db.password(), QStringLiteral("p"));
+        // Neither the driver nor the connection name come along.
+        QVERIFY(db.driver().isEmpty());
+        QVERIFY(db.connectionName().isEmpty());
+        QVERIFY(QMetaType::type("Orv::ChangeLogTable*") != QMetaType::UnknownType);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void tst_Database::changeLogDocumentsThatAreNoModel_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("not JSON") << QByteArray("{\"version\": \"1\", \"tables\": ") << QStringList() << QString();
+    QTest::newRow("empty") << QByteArray() << QStringList() << QString();
+    QTest::newRow("array") << QByteArray("[{\"version\": \"1\"}]") << QStringList() << QString();
+    QTest::newRow("tables is an array") << QByteArray(R"({"version": "2", "tables": [{"fields": {}}]})")
+                                        << QStringList() << QStringLiteral("2");
+    QTest::newRow("version is a number") << QByteArray(R"({"version": 3, "tables": {}})")
+                                         << QStringList() << QString();
+    QTest::newRow("tables are no objects") << QByteArray(R"({"tables": {"a": 1, "b": "x", "c": null, "d": {}}})")
+                                           << QStringList{"d"} << QString();
+    QTest::newRow("fields and keys of the wrong kind")
+            << QByteArray(R"({"tables": {"t": {"fields": [1, 2], "foreign_keys": "none"}}})")
+            << QStringList{"t"} << QString();
+}
+
+void tst_Database::changeLogDocumentsThatAreNoModel()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, tables);
+    QFETCH(QString, version);
+
+    const QJsonObject json = QJsonDocument::fromJson(document).object();
+    DatabaseModel model(json);
+    QStringList names;
+    for (const Orv::TableModel *t : model) {
+        names << t->name();
+        QVERIFY(t->fields().isEmpty());
+        QVERIFY(t->foregionKeys().isEmpty());
+    }
+    QCOMPARE(names, tables);
+    QCOMPARE(model.version(), version);
+    QVERIFY(!model.tableByName(QStringLiteral("posts")));
+    qDeleteAll(model);
+}
+
+void tst_Database::serverCreatesMissingDatabase_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("missing");
+
+    // The servers' own words for a database that is not there.
+    QTest::newRow("PostgreSQL") << "QPSQL" << "database \"%1\" does not exist";
+    QTest::newRow("MySQL") << "QMYSQL" << "Unknown database '%1'";
+}
+
+void tst_Database::serverCreatesMissingDatabase()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, missing);
+
+    OrvTestServer s;
+    if (!orvTestServerConfigured(driver, &s))
+        ORV_SKIP_OR_FAIL_NO_SERVER(QString::fromLatin1(QTest::currentDataTag()));
+
+    const QString name = orvUniqueDatabaseName(QStringLiteral("orv_create"));
+    DropDatabase drop(s, name);
+    {
+        WeblogDatabase db;
+        db.setDriver(s.driver);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.userName);
+        db.setPassword(s.password);
+        db.setDatabaseName(name);
+
+        LogCapture log;
+        const bool opened = db.open();
+        const QStringList warnings = log.startingWith(QtWarningMsg, "orv.sql",
+                                                      QStringLiteral("Could not connect to database, error = "));
+        QVERIFY2(opened, qPrintable(warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(warnings.count(), 1);
+        QVERIFY2(warnings.first().contains(missing.arg(name)), qPrintable(warnings.first()));
+        QVERIFY(log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
+
+        // The retry runs on the new database under the configured name.
+        QCOMPARE(db.database().databaseName(), name);
+        QVERIFY(db.database().isOpen());
+        QStringList tables = db.database().tables();
+        tables.sort();
+        QCOMPARE(tables, (QStringList{"__change_logs", "comments", "posts", "scores", "users"}));
+        db.close();
+    }
+
+    // A second object finds the database and its record in place.
+    {
+        WeblogDatabase db;
+        db.setDriver(s.driver);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.userName);
+        db.setPassword(s.password);
+        db.setDatabaseName(name);
+        LogCapture log;
+        QVERIFY(db.open());
+        QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
+        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*) FROM __change_logs"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        db.close();
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--bad-driver") == 0)
+        return childBadDriver();
+    if (argc == 3 && qstrcmp(argv[1], "--first-connection-name") == 0)
+        return childFirstConnectionName(QString::fromLocal8Bit(argv[2]));
+    tst_Database test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_database.moc"

@@ -1,0 +1,549 @@
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+
+#include "database.h"
+#include "table.h"
+#include "tableset.h"
+
+#include "comment.h"
+#include "post.h"
+#include "score.h"
+#include "user.h"
+#include "weblogdatabase.h"
+
+#include "logcapture.h"
+
+using Orv::Table;
+
+static QStringList sorted(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+static void dispatchDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+static Post *newPost(const QString &title)
+{
+    auto *p = new Post;
+    p->setTitle(title);
+    p->setSaveDate(QDateTime(QDate(2020, 5, 1), QTime(12, 30)));
+    p->setPublic(true);
+    return p;
+}
+
+// Child rows are QObject children of their post, so that they go with it.
+static Comment *newComment(const QString &message, QObject *parent = nullptr)
+{
+    auto *c = new Comment(parent);
+    c->setId(QUuid::createUuid());
+    c->setMessage(message);
+    return c;
+}
+
+class tst_Table : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusTransitions_data();
+    void statusTransitions();
+    void everySetterCallRecordedOnce();
+    void setParentTable();
+    void newPostValues();
+
+    void appendLengthAt();
+    void saveKeepsRows();
+    void saveWithCleanUp();
+    void clearChilds();
+    void childSetFillsForeignKeyOnEverySave();
+    void destroyedRowsAreNeverReached();
+    void destroyedChildSetAndRows();
+    void failedStatementKeepsRow();
+
+private:
+    QVariant scalar(const QString &sql);
+    QList<QVariant> column(const QString &sql);
+
+    QTemporaryDir dir;
+    WeblogDatabase *db = nullptr;
+    int files = 0;
+};
+
+void tst_Table::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    qRegisterMetaType<Post *>();
+    qRegisterMetaType<Comment *>();
+    qRegisterMetaType<User *>();
+    qRegisterMetaType<Score *>();
+    qRegisterMetaType<WeblogDatabase *>();
+}
+
+void tst_Table::init()
+{
+    db = new WeblogDatabase;
+    db->setDriver(QStringLiteral("QSQLITE"));
+    db->setDatabaseName(dir.filePath(QStringLiteral("table%1.db").arg(++files)));
+    QVERIFY(db->open());
+}
+
+void tst_Table::cleanup()
+{
+    // Sets do not own their rows.
+    db->cleanUp();
+    dispatchDeletions();
+    delete db;
+    db = nullptr;
+    dispatchDeletions();
+}
+
+QVariant tst_Table::scalar(const QString &sql)
+{
+    QSqlQuery q = db->exec(sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QList<QVariant> tst_Table::column(const QString &sql)
+{
+    QList<QVariant> values;
+    QSqlQuery q = db->exec(sql);
+    while (q.next())
+        values << q.value(0);
+    return values;
+}
+
+void tst_Table::statusTransitions_data()
+{
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<Table::Status>("initial");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<Table::Status>("expected");
+    QTest::addColumn<QStringList>("changed");
+
+    const QVariant uuid = QVariant::fromValue(QUuid::createUuid());
+    const QVariant when = QDateTime(QDate(2021, 1, 2), QTime(3, 4));
+    QTest::newRow("new, auto-increment key") << "Post" << Table::NewCreated << QByteArray("id") << QVariant(5)
+                                             << Table::NewCreated << QStringList();
+    QTest::newRow("new, column") << "Post" << Table::NewCreated << QByteArray("title") << QVariant("t")
+                                 << Table::Added << QStringList{"title"};
+    QTest::newRow("loaded, column") << "Post" << Table::FeatchedFromDB << QByteArray("body") << QVariant("b")
+                                    << Table::Modified << QStringList{"body"};
+    QTest::newRow("loaded, auto-increment key") << "Post" << Table::FeatchedFromDB << QByteArray("id") << QVariant(3)
+                                                << Table::FeatchedFromDB << QStringList();
+    QTest::newRow("added") << "Post" << Table::Added << QByteArray("isPublic") << QVariant(true)
+                           << Table::Added << QStringList{"isPublic"};
+    QTest::newRow("modified") << "Post" << Table::Modified << QByteArray("saveDate") << when
+                              << Table::Modified << QStringList{"saveDate"};
+    QTest::newRow("deleted") << "Post" << Table::Deleted << QByteArray("title") << QVariant("t")
+                             << Table::Deleted << QStringList{"title"};
+    QTest::newRow("new, key without auto-increment") << "Comment" << Table::NewCreated << QByteArray("id") << uuid
+                                                     << Table::Added << QStringList{"id"};
+    QTest::newRow("loaded, foreign-key column") << "Score" << Table::FeatchedFromDB << QByteArray("postId") << QVariant(9)
+                                                << Table::Modified << QStringList{"postId"};
+}
+
+void tst_Table::statusTransitions()
+{
+    QFETCH(QString, entity);
+    QFETCH(Table::Status, initial);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(Table::Status, expected);
+    QFETCH(QStringList, changed);
+
+    QScopedPointer<Table> row;
+    if (entity == QLatin1String("Post"))
+        row.reset(new Post);
+    else if (entity == QLatin1String("Comment"))
+        row.reset(new Comment);
+    else
+        row.reset(new Score);
+    QCOMPARE(row->status(), Table::NewCreated);
+
+    row->setStatus(initial);
+    QVERIFY(row->changedProperties().isEmpty());
+    QVERIFY(row->setProperty(property.constData(), value));
+    QCOMPARE(row->property(property.constData()), value);
+    QCOMPARE(row->status(), expected);
+    QCOMPARE(sorted(row->changedProperties()), changed);
+
+    // A second call of the same setter records nothing new and moves nothing.
+    QVERIFY(row->setProperty(property.constData(), value));
+    QCOMPARE(row->status(), expected);
+    QCOMPARE(sorted(row->changedProperties()), changed);
+}
+
+void tst_Table::everySetterCallRecordedOnce()
+{
+    Post post;
+    // The title is "" already: setting it again still counts.
+    post.setTitle(post.title());
+    QCOMPARE(post.status(), Table::Added);
+    QCOMPARE(sorted(post.changedProperties()), QStringList{"title"});
+    post.setBody(QStringLiteral("b"));
+    post.setBody(QStringLiteral("b"));
+    post.setTitle(QStringLiteral("x"));
+    QCOMPARE(sorted(post.changedProperties()), (QStringList{"body", "title"}));
+
+    // setStatus leaves the record alone.
+    post.setStatus(Table::FeatchedFromDB);
+    QCOMPARE(sorted(post.changedProperties()), (QStringList{"body", "title"}));
+
+    // Relation setters only store the object.
+    Comment comment;
+    comment.setPost(&post);
+    QCOMPARE(comment.post(), &post);
+    QCOMPARE(comment.postId(), 0);
+    QVERIFY(comment.changedProperties().isEmpty());
+    QCOMPARE(comment.status(), Table::NewCreated);
+}
+
+void tst_Table::setParentTable()
+{
+    Post post;
+    post.setId(7);
+    User user;
+    user.setId(QUuid::createUuid());
+
+    Comment comment;
+    QVERIFY(comment.setParentTable(&post));
+    QCOMPARE(comment.postId(), 7);
+    QCOMPARE(sorted(comment.changedProperties()), QStringList{"postId"});
+    QCOMPARE(comment.status(), Table::Added);
+    QVERIFY(comment.setParentTable(&user));
+    QCOMPARE(comment.authorId(), user.id());
+    QCOMPARE(sorted(comment.changedProperties()), (QStringList{"authorId", "postId"}));
+
+    Score score;
+    score.setStatus(Table::FeatchedFromDB);
+    QVERIFY(score.setParentTable(&post));
+    QCOMPARE(score.postId(), 7);
+    QCOMPARE(score.status(), Table::Modified);
+
+    // No relation to that class: nothing changes.
+    Comment other;
+    QVERIFY(!other.setParentTable(&comment));
+    QVERIFY(!other.setParentTable(&score));
+    QVERIFY(other.changedProperties().isEmpty());
+    QCOMPARE(other.status(), Table::NewCreated);
+    QVERIFY(!post.setParentTable(&user));
+    QVERIFY(post.changedProperties().isEmpty());
+}
+
+void tst_Table::newPostValues()
+{
+    Post post;
+    QCOMPARE(post.id(), 0);
+    QVERIFY(post.title().isEmpty());
+    QVERIFY(!post.title().isNull());
+    QVERIFY(post.body().isNull());
+    QVERIFY(post.saveDate().isNull());
+    QCOMPARE(post.status(), Table::NewCreated);
+    QVERIFY(post.changedProperties().isEmpty());
+    QVERIFY(!post.parentTableSet());
+
+    QVERIFY(post.comments());
+    QVERIFY(post.scores());
+    QCOMPARE(post.comments()->parent(), &post);
+    QCOMPARE(post.scores()->parent(), &post);
+    QCOMPARE(post.comments()->length(), 0);
+    QVERIFY(!post.comments()->database());
+    QCOMPARE(post.comments()->childClassName(), QStringLiteral("Comment"));
+    QCOMPARE(post.childTableSet(QStringLiteral("Comment")), post.comments());
+    QCOMPARE(post.childTableSet(QStringLiteral("Score")), post.scores());
+    QVERIFY(!post.childTableSet(QStringLiteral("comment")));
+    QVERIFY(!post.childTableSet(QStringLiteral("User")));
+
+    QCOMPARE(post.primaryKey(), QStringLiteral("id"));
+    QVERIFY(post.isPrimaryKeyAutoIncrement());
+    QCOMPARE(post.primaryValue(), QVariant(0));
+    Comment comment;
+    QVERIFY(!comment.isPrimaryKeyAutoIncrement());
+    QVERIFY(!comment.childTableSet(QStringLiteral("Comment")));
+
+    QCOMPARE(db->posts()->database(), db);
+    QCOMPARE(db->posts()->childClassName(), QStringLiteral("Post"));
+}
+
+void tst_Table::appendLengthAt()
+{
+    Orv::TableSet<Post> *posts = db->posts();
+    QCOMPARE(posts->length(), 0);
+
+    Post *a = newPost(QStringLiteral("a"));
+    auto *b = new Post;
+    posts->append(a);
+    posts->append(b);
+    QCOMPARE(posts->length(), 2);
+    QCOMPARE(posts->at(0), a);
+    QCOMPARE(posts->at(1), b);
+    QCOMPARE(a->parentTableSet(), posts);
+    QCOMPARE(a->status(), Table::Added);
+    // Appended untouched rows are inserted too.
+    QCOMPARE(b->status(), Table::Added);
+
+    auto *loaded = newPost(QStringLiteral("loaded"));
+    loaded->setStatus(Table::FeatchedFromDB);
+    posts->append(loaded);
+    QCOMPARE(loaded->status(), Table::FeatchedFromDB);
+    auto *deleted = newPost(QStringLiteral("deleted"));
+    deleted->setStatus(Table::Deleted);
+    posts->append(deleted);
+    QCOMPARE(deleted->status(), Table::Added);
+
+    // The same row twice counts once, and is written once.
+    posts->append(a);
+    QCOMPARE(posts->length(), 4);
+    QCOMPARE(posts->save(db, false), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'a'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'loaded'")).toInt(), 0);
+}
+
+void tst_Table::saveKeepsRows()
+{
+    Orv::TableSet<Post> *posts = db->posts();
+    Post *a = newPost(QStringLiteral("a"));
+    Post *b = newPost(QStringLiteral("b"));
+    posts->append(a);
+    posts->append(b);
+
+    QCOMPARE(posts->save(db, false), 2);
+    QCOMPARE(posts->length(), 2);
+    QVERIFY(a->id() > 0);
+    QVERIFY(b->id() > 0);
+    QVERIFY(a->id() != b->id());
+    QCOMPARE(a->status(), Table::FeatchedFromDB);
+    // The key read back is no change; the changed columns stay recorded.
+    QCOMPARE(sorted(a->changedProperties()), (QStringList{"isPublic", "saveDate", "title"}));
+    QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(b->id())).toString(),
+             QStringLiteral("b"));
+
+    // Nothing left to write.
+    QCOMPARE(posts->save(db, false), 0);
+    QCOMPARE(db->saveChanges(false), 0);
+
+    a->setTitle(QStringLiteral("a2"));
+    QCOMPARE(a->status(), Table::Modified);
+    QCOMPARE(posts->save(db, false), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(a->id())).toString(),
+             QStringLiteral("a2"));
+
+    b->setStatus(Table::Deleted);
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(b->status(), Table::FeatchedFromDB);
+    QCOMPARE(posts->length(), 2);
+    QCOMPARE(column(QStringLiteral("SELECT id FROM posts")), QList<QVariant>{a->id()});
+}
+
+void tst_Table::saveWithCleanUp()
+{
+    Orv::TableSet<Post> *posts = db->posts();
+    QPointer<Post> a = newPost(QStringLiteral("a"));
+    QPointer<Post> b = newPost(QStringLiteral("b"));
+    QPointer<Post> loaded = newPost(QStringLiteral("loaded"));
+    loaded->setStatus(Table::FeatchedFromDB);
+    posts->append(a);
+    posts->append(b);
+    posts->append(loaded);
+
+    QCOMPARE(posts->save(db, true), 2);
+    QCOMPARE(posts->length(), 0);
+    QCOMPARE(posts->toList(), QList<Post *>());
+    // Released later, so the rows are still readable right after the save.
+    QVERIFY(a && b);
+    QVERIFY(a->id() > 0);
+    dispatchDeletions();
+    QVERIFY(!a);
+    QVERIFY(!b);
+    // The unsaved row just leaves the set.
+    QVERIFY(loaded);
+    delete loaded;
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 2);
+}
+
+void tst_Table::clearChilds()
+{
+    Orv::TableSet<Post> *posts = db->posts();
+    QPointer<Post> a = newPost(QStringLiteral("a"));
+    QPointer<Post> loaded = newPost(QStringLiteral("loaded"));
+    loaded->setStatus(Table::FeatchedFromDB);
+    posts->append(a);
+    posts->append(loaded);
+
+    db->cleanUp();
+    QCOMPARE(posts->length(), 0);
+    QVERIFY(a && loaded);
+    dispatchDeletions();
+    QVERIFY(!a);
+    QVERIFY(!loaded);
+    QCOMPARE(posts->save(db, false), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 0);
+}
+
+void tst_Table::childSetFillsForeignKeyOnEverySave()
+{
+    Post *post = newPost(QStringLiteral("with children"));
+    Comment *c1 = newComment(QStringLiteral("one"), post);
+    Comment *c2 = newComment(QStringLiteral("two"), post);
+    auto *score = new Score(post);
+    score->setScore(4);
+    post->comments()->append(c1);
+    post->comments()->append(c2);
+    post->scores()->append(score);
+    db->posts()->append(post);
+
+    // The post's own count; its children follow it with its new key.
+    QCOMPARE(db->posts()->save(db, false), 1);
+    QVERIFY(post->id() > 0);
+    QCOMPARE(c1->postId(), post->id());
+    QCOMPARE(c2->postId(), post->id());
+    QCOMPARE(score->postId(), post->id());
+    QVERIFY(score->id() > 0);
+    QCOMPARE(c1->status(), Table::FeatchedFromDB);
+    QCOMPARE(column(QStringLiteral("SELECT postId FROM comments")),
+             (QList<QVariant>{post->id(), post->id()}));
+    QCOMPARE(scalar(QStringLiteral("SELECT postId FROM scores WHERE id = %1").arg(score->id())).toInt(),
+             post->id());
+
+    // On the next save of the post the key is written into every child again.
+    c1->setPostId(999);
+    Comment *c3 = newComment(QStringLiteral("three"), post);
+    post->comments()->append(c3);
+    post->setTitle(QStringLiteral("changed"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(c1->postId(), post->id());
+    QCOMPARE(c3->postId(), post->id());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments WHERE postId = %1").arg(post->id())).toInt(), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 3);
+
+    // Through the row itself: one affected row for the post.
+    post->setBody(QStringLiteral("body"));
+    QCOMPARE(post->save(db), 1);
+}
+
+void tst_Table::destroyedRowsAreNeverReached()
+{
+    Orv::TableSet<Post> *posts = db->posts();
+    Post *a = newPost(QStringLiteral("a"));
+    Post *b = newPost(QStringLiteral("b"));
+    Post *c = newPost(QStringLiteral("c"));
+    posts->append(a);
+    posts->append(b);
+    posts->append(c);
+    posts->append(b);
+
+    delete b;
+    QCOMPARE(posts->length(), 2);
+    QCOMPARE(posts->at(0), a);
+    QCOMPARE(posts->at(1), c);
+    QCOMPARE(posts->toList(), (QList<Post *>{a, c}));
+    QCOMPARE(posts->save(db, false), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 2);
+
+    // Destroyed while scheduled for deletion, then cleared.
+    a->deleteLater();
+    dispatchDeletions();
+    QCOMPARE(posts->toList(), QList<Post *>{c});
+    delete c;
+    QCOMPARE(posts->length(), 0);
+    posts->clearChilds();
+    dispatchDeletions();
+
+    // A child row destroyed behind its set: the parent's save skips it.
+    Post *post = newPost(QStringLiteral("parent"));
+    Comment *kept = newComment(QStringLiteral("kept"), post);
+    Comment *gone = newComment(QStringLiteral("gone"), post);
+    post->comments()->append(gone);
+    post->comments()->append(kept);
+    posts->append(post);
+    delete gone;
+    QCOMPARE(post->comments()->length(), 1);
+    QCOMPARE(posts->save(db, true), 1);
+    QCOMPARE(column(QStringLiteral("SELECT message FROM comments")), QList<QVariant>{QStringLiteral("kept")});
+    dispatchDeletions();
+    QCOMPARE(posts->length(), 0);
+}
+
+void tst_Table::destroyedChildSetAndRows()
+{
+    // A row in two sets, the owner of one set destroyed before the row.
+    auto *post = new Post;
+    Comment *comment = newComment(QStringLiteral("shared"));
+    post->comments()->append(comment);
+    db->comments()->append(comment);
+    QCOMPARE(comment->parentTableSet(), db->comments());
+
+    delete post;
+    QCOMPARE(db->comments()->length(), 1);
+    delete comment;
+    QCOMPARE(db->comments()->length(), 0);
+    QCOMPARE(db->saveChanges(false), 0);
+
+    // The set destroyed first: the row forgets it.
+    auto *owner = new Post;
+    Comment *orphan = newComment(QStringLiteral("orphan"));
+    owner->comments()->append(orphan);
+    QCOMPARE(orphan->parentTableSet(), owner->comments());
+    delete owner;
+    QVERIFY(!orphan->parentTableSet());
+    orphan->setMessage(QStringLiteral("still usable"));
+    delete orphan;
+}
+
+void tst_Table::failedStatementKeepsRow()
+{
+    // No title: the NOT NULL column makes the insert fail.
+    auto *post = new Post;
+    post->setBody(QStringLiteral("no title"));
+    Comment *comment = newComment(QStringLiteral("child"), post);
+    post->comments()->append(comment);
+    db->posts()->append(post);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        LogCapture log;
+        const int n = attempt == 0 ? post->save(db) : db->posts()->save(db, true);
+        QCOMPARE(n, -1);
+        QCOMPARE(post->status(), Table::Added);
+        QCOMPARE(sorted(post->changedProperties()), QStringList{"body"});
+        QCOMPARE(post->id(), 0);
+        // The children wait for their parent.
+        QCOMPARE(comment->status(), Table::Added);
+        QCOMPARE(comment->postId(), 0);
+
+        const QStringList warnings = log.texts(QtWarningMsg, "orv.table");
+        QCOMPARE(warnings.count(), 1);
+        QVERIFY2(warnings.first().contains(QLatin1String("posts")), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(QLatin1String("NOT NULL")), qPrintable(warnings.first()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 0);
+    }
+    // Nothing was released by the failed save with clean-up.
+    QCOMPARE(db->posts()->length(), 1);
+
+    // Mended, the same row goes through with its children.
+    post->setTitle(QStringLiteral("now titled"));
+    QCOMPARE(db->posts()->save(db, false), 1);
+    QVERIFY(post->id() > 0);
+    QCOMPARE(comment->postId(), post->id());
+    QCOMPARE(scalar(QStringLiteral("SELECT body FROM posts")).toString(), QStringLiteral("no title"));
+    QCOMPARE(scalar(QStringLiteral("SELECT postId FROM comments")).toInt(), post->id());
+}
+
+QTEST_GUILESS_MAIN(tst_Table)
+
+#include "tst_table.moc"
