@@ -149,7 +149,7 @@ void MainTest::selectPosts()
 {
     Orv::Query<Post> *q = db.posts()->query()
             ->join<Comment>()
-            ->orderBy(!Post::saveDateField() | Post::bodyField())
+            ->orderBy((!Post::saveDateField()) | Post::bodyField())
             ->setWhere(Post::idField() == postId);
     QList<Post *> posts = q->toList();
 
