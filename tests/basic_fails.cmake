@@ -1,9 +1,11 @@
 # A failed expectation must stop the scenario program: non-zero status, Qt's
 # assertion message quoting the expression, and no closing banner. The database is
-# prepared by a first run; a trigger then adds a second public post whenever one is
-# inserted, so the count of public posts comes out as 2 instead of 1.
+# prepared by a first run; a trigger then adds a public post for every post the
+# scenario inserts, so its count of public posts is no longer 1.
 #
 #   cmake -DBASIC=<program> -DWORK_DIR=<dir> -DSQLITE3=<sqlite3 client> -P basic_fails.cmake
+
+cmake_minimum_required(VERSION 3.16)
 
 if(NOT BASIC OR NOT WORK_DIR OR NOT SQLITE3)
     message(FATAL_ERROR "BASIC, WORK_DIR and SQLITE3 must be set")

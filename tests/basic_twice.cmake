@@ -4,6 +4,8 @@
 #
 #   cmake -DBASIC=<program> -DWORK_DIR=<dir> [-DSQLITE3=<sqlite3 client>] -P basic_twice.cmake
 
+cmake_minimum_required(VERSION 3.16)
+
 if(NOT BASIC OR NOT WORK_DIR)
     message(FATAL_ERROR "BASIC and WORK_DIR must be set")
 endif()
