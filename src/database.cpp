@@ -36,6 +36,8 @@ bool DatabasePrivate::open(bool update)
     Q_Q(Database);
     Q_UNUSED(update)
 
+    // Only this attempt decides whether the database is new; a reopen must read the change log.
+    isDatabaseNew = false;
     for (;;) {
         if (db.isOpen())
             return true;
