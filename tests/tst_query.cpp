@@ -359,7 +359,8 @@ void tst_Query::selfDeletion()
     else if (command == QLatin1String("count"))
         QCOMPARE(q->count(), 2);
     else if (command == QLatin1String("average"))
-        QCOMPARE(q->average(Post::idField()), QVariant(1));
+        // AVG(1, 2) is 1.5; the int result rounds it the way QVariant::toInt does.
+        QCOMPARE(q->average(Post::idField()), QVariant(2));
     else if (command == QLatin1String("insert"))
         QVERIFY(q->insert(Post::titleField() = QStringLiteral("new")).isValid());
 
