@@ -869,6 +869,9 @@ QString SqlGeneratorBase::fromTableText(const QString &tableName, QString &joinC
 
 void SqlGeneratorBase::replaceTableNames(QString &command)
 {
+    // Every name this pass changes is bracketed; record statements rarely hold one.
+    if (!command.contains(QLatin1Char('[')))
+        return;
     const QSet<TableModel *> models = TableModel::allModels();
     editOutsideQuotes(command, [this, &models](QString &plain) {
         for (const TableModel *t : models) {
@@ -882,6 +885,8 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
 
 void SqlGeneratorBase::removeTableNames(QString &command)
 {
+    if (!command.contains(QLatin1Char('[')))
+        return;
     const QSet<TableModel *> models = TableModel::allModels();
     editOutsideQuotes(command, [&models](QString &plain) {
         for (const TableModel *t : models) {
