@@ -91,17 +91,24 @@ bool isNumberType(QVariant::Type type)
 // that are no column come last, sorted.
 QStringList orderedChanges(const Table *t)
 {
-    QSet<QString> changed = t->changedProperties();
+    // Read the row's set without changing it: a copy that stays shared costs nothing.
+    const QSet<QString> changed = t->changedProperties();
     QStringList names;
+    names.reserve(changed.size());
     const TableModel *model = TableModel::findByClassName(
                 QString::fromLatin1(t->metaObject()->className()));
     if (model) {
         const QList<FieldModel *> fields = model->fields();
         for (const FieldModel *f : fields)
-            if (changed.remove(f->name))
+            if (changed.contains(f->name) && !names.contains(f->name))
                 names.append(f->name);
     }
-    QStringList rest = changed.values();
+    if (names.size() == changed.size())
+        return names;
+    QStringList rest;
+    for (const QString &name : changed)
+        if (!names.contains(name))
+            rest.append(name);
     rest.sort();
     return names + rest;
 }
