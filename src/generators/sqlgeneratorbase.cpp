@@ -73,6 +73,46 @@ void replaceClassNames(QString &sql, const DatabaseModel &model)
     });
 }
 
+// Digits of n, zero-padded to width, written backwards from end.
+void putDigits(QChar *end, int n, int width)
+{
+    for (int i = 0; i < width; ++i, n /= 10)
+        *--end = QLatin1Char(char('0' + n % 10));
+}
+
+// The text of QDateTime::toString(Qt::ISODate). Qt formats it through two printf-style
+// calls; local and UTC times of years 1 to 9999, nearly every value an application
+// stores, are written here to the same text, and the rest is left to Qt.
+QString isoDateTimeText(const QDateTime &dt)
+{
+    const Qt::TimeSpec spec = dt.timeSpec();
+    if ((spec != Qt::LocalTime && spec != Qt::UTC) || !dt.isValid())
+        return dt.toString(Qt::ISODate);
+    int year, month, day;
+    dt.date().getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return dt.toString(Qt::ISODate);
+    const QTime time = dt.time();
+
+    // yyyy-MM-ddTHH:mm:ss, then Z for UTC
+    QString text(spec == Qt::UTC ? 20 : 19, Qt::Uninitialized);
+    QChar *p = text.data();
+    putDigits(p + 4, year, 4);
+    p[4] = QLatin1Char('-');
+    putDigits(p + 7, month, 2);
+    p[7] = QLatin1Char('-');
+    putDigits(p + 10, day, 2);
+    p[10] = QLatin1Char('T');
+    putDigits(p + 13, time.hour(), 2);
+    p[13] = QLatin1Char(':');
+    putDigits(p + 16, time.minute(), 2);
+    p[16] = QLatin1Char(':');
+    putDigits(p + 19, time.second(), 2);
+    if (spec == Qt::UTC)
+        p[19] = QLatin1Char('Z');
+    return text;
+}
+
 bool isNumberType(QVariant::Type type)
 {
     switch (type) {
@@ -559,7 +599,7 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     case QVariant::Time:
         return stringLiteral(v.toTime().toString(Qt::ISODate));
     case QVariant::DateTime:
-        return stringLiteral(v.toDateTime().toString(Qt::ISODate));
+        return stringLiteral(isoDateTimeText(v.toDateTime()));
 
     case QVariant::Point: {
         const QPoint p = v.toPoint();
