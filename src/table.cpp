@@ -6,6 +6,7 @@
 
 #include "database.h"
 #include "generators/sqlgeneratorbase.h"
+#include "propertyindex_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
 
@@ -93,7 +94,7 @@ bool Table::isPrimaryKeyAutoIncrement() const
 
 QVariant Table::primaryValue() const
 {
-    return property(primaryKey().toLatin1().constData());
+    return PropertyIndex::read(this, primaryKey());
 }
 
 Table::Status Table::status() const
@@ -138,7 +139,7 @@ bool Table::setParentTable(Table *master)
     for (const RelationModel *r : keys) {
         if (r->masterClassName != masterClassName)
             continue;
-        setProperty(r->localColumn.toLatin1().constData(), master->primaryValue());
+        PropertyIndex::write(this, r->localColumn, master->primaryValue());
         _changedProperties.insert(r->localColumn);
         return true;
     }
@@ -165,7 +166,7 @@ int Table::save(Database *db)
     }
 
     if (_status == Added && isPrimaryKeyAutoIncrement())
-        setProperty(primaryKey().toLatin1().constData(), generator->insertedKey(q));
+        PropertyIndex::write(this, primaryKey(), generator->insertedKey(q));
 
     setStatus(FeatchedFromDB);
 

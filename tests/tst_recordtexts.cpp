@@ -28,6 +28,9 @@ private Q_SLOTS:
 
     void dateTimeLiteral_data();
     void dateTimeLiteral();
+    void stringLiteral_data();
+    void stringLiteral();
+    void recordStatements();
 
 private:
     QTemporaryDir dir;
@@ -91,6 +94,111 @@ void tst_RecordTexts::dateTimeLiteral()
     QFETCH(QDateTime, value);
     const QString expected = QLatin1Char('\'') + value.toString(Qt::ISODate) + QLatin1Char('\'');
     QCOMPARE(gen->escapeValue(QVariant(value)), expected);
+}
+
+void tst_RecordTexts::stringLiteral_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QString();
+    QTest::newRow("empty") << QString(QLatin1String(""));
+    QTest::newRow("plain") << QStringLiteral("the quick brown fox");
+    QTest::newRow("one quote") << QStringLiteral("it's");
+    QTest::newRow("only quotes") << QStringLiteral("'''");
+    QTest::newRow("quotes at both ends") << QStringLiteral("'a'b'");
+    QTest::newRow("doubled already") << QStringLiteral("a''b");
+    QTest::newRow("non-latin") << QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe2\x80\x99 '\xe4\xb8\xad'");
+}
+
+void tst_RecordTexts::stringLiteral()
+{
+    QFETCH(QString, text);
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    QCOMPARE(gen->escapeValue(QVariant(text)), QLatin1Char('\'') + quoted + QLatin1Char('\''));
+}
+
+// The INSERT and UPDATE of a row as defined: its changed columns in field order,
+// each value read by name and escaped, the auto-increment key left out of the INSERT
+// and the key never in the SET list.
+static QString plainStatement(SqlGeneratorBase *gen, Table *t, const QString &tableName)
+{
+    const TableModel *model = TableModel::findByClassName(QString::fromLatin1(t->metaObject()->className()));
+    QStringList names;
+    const QList<FieldModel *> fields = model->fields();
+    for (const FieldModel *f : fields)
+        if (t->changedProperties().contains(f->name))
+            names.append(f->name);
+    const QString key = t->primaryKey();
+    QStringList columns, values, assignments;
+    for (const QString &name : qAsConst(names)) {
+        const QString value = gen->escapeValue(t->property(name.toLatin1().constData()));
+        if (name != key || !t->isPrimaryKeyAutoIncrement()) {
+            columns.append(name);
+            values.append(value);
+        }
+        if (name != key)
+            assignments.append(name + QLatin1Char('=') + value);
+    }
+    if (t->status() == Table::Added)
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(tableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    const QVariant k = t->primaryValue();
+    const QString keyText = k.type() == QVariant::Int ? k.toString() : gen->escapeValue(k.toString());
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
+            .arg(tableName, assignments.join(QStringLiteral(", ")), key, keyText);
+}
+
+void tst_RecordTexts::recordStatements()
+{
+    const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7));
+    const QString texts[] = { QStringLiteral("plain"), QStringLiteral("it's"),
+                              QStringLiteral("100% %1 %2"), QStringLiteral("[Post].title"),
+                              QStringLiteral("'[Post].x' [Comment]."), QString() };
+    int checked = 0;
+    for (int mask = 1; mask < 32; ++mask) {
+        for (const QString &text : texts) {
+            Post p;
+            if (mask & 1)
+                p.setTitle(text);
+            if (mask & 2)
+                p.setSaveDate(when.addSecs(mask));
+            if (mask & 4)
+                p.setBody(text + text);
+            if (mask & 8)
+                p.setPublic(mask & 16);
+            if (mask & 16)
+                p.setId(mask);
+            if (p.status() != Table::Added)
+                continue;
+            QCOMPARE(gen->saveRecord(&p, QStringLiteral("posts")),
+                     plainStatement(gen, &p, QStringLiteral("posts")));
+            p.setId(mask);
+            p.setStatus(Table::Modified);
+            QCOMPARE(gen->saveRecord(&p, QStringLiteral("posts")),
+                     plainStatement(gen, &p, QStringLiteral("posts")));
+            checked += 2;
+        }
+    }
+    QVERIFY(checked > 100);
+
+    User u;
+    u.setId(QUuid(QStringLiteral("{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}")));
+    u.setUsername(QStringLiteral("o'neil"));
+    u.setPassword(QStringLiteral("[User].password"));
+    QCOMPARE(gen->saveRecord(&u, QStringLiteral("users")), plainStatement(gen, &u, QStringLiteral("users")));
+    u.setStatus(Table::Modified);
+    QCOMPARE(gen->saveRecord(&u, QStringLiteral("users")), plainStatement(gen, &u, QStringLiteral("users")));
+
+    Comment c;
+    c.setId(QUuid(QStringLiteral("{1f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}")));
+    c.setPoint(2.5);
+    c.setPostId(7);
+    c.setMessage(QStringLiteral("a 'quoted' [Post].id"));
+    QCOMPARE(gen->saveRecord(&c, QStringLiteral("comments")),
+             plainStatement(gen, &c, QStringLiteral("comments")));
+    c.setStatus(Table::Modified);
+    QCOMPARE(gen->saveRecord(&c, QStringLiteral("comments")),
+             plainStatement(gen, &c, QStringLiteral("comments")));
 }
 
 QTEST_MAIN(tst_RecordTexts)

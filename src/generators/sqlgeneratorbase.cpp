@@ -10,6 +10,7 @@
 
 #include "../database.h"
 #include "../databasemodel.h"
+#include "../propertyindex_p.h"
 #include "../table.h"
 #include "../tablemodel.h"
 
@@ -393,18 +394,35 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 {
     const QString key = t->isPrimaryKeyAutoIncrement() ? t->primaryKey() : QString();
 
-    QStringList columns;
-    QStringList values;
+    // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
+    // the names, their values in a second.
     const QStringList names = orderedChanges(t);
+    const QLatin1String separator(", ");
+    QString sql;
+    sql.reserve(40 + tableName.size() + 32 * names.size());
+    sql += QLatin1String("INSERT INTO ");
+    sql += tableName;
+    sql += QLatin1String(" (");
+    bool first = true;
     for (const QString &name : names) {
         if (name == key)
             continue;
-        columns.append(name);
-        values.append(escapeValue(t->property(name.toLatin1().constData())));
+        if (!first)
+            sql += separator;
+        first = false;
+        sql += name;
     }
-
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(tableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    sql += QLatin1String(") VALUES (");
+    first = true;
+    for (const QString &name : names) {
+        if (name == key)
+            continue;
+        if (!first)
+            sql += separator;
+        first = false;
+        sql += escapeValue(PropertyIndex::read(t, name));
+    }
+    sql += QLatin1Char(')');
     if (!key.isEmpty())
         sql += insertKeyClause(key);
     removeTableNames(sql);
@@ -415,20 +433,30 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
 {
     const QString key = t->primaryKey();
 
-    QStringList assignments;
+    // UPDATE %1 SET %2 WHERE %3=%4, written in place.
     const QStringList names = orderedChanges(t);
+    QString sql;
+    sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
+    sql += QLatin1String("UPDATE ");
+    sql += tableName;
+    sql += QLatin1String(" SET ");
+    bool first = true;
     for (const QString &name : names) {
         if (name == key)
             continue;
-        assignments.append(name + QLatin1Char('=')
-                           + escapeValue(t->property(name.toLatin1().constData())));
+        if (!first)
+            sql += QLatin1String(", ");
+        first = false;
+        sql += name;
+        sql += QLatin1Char('=');
+        sql += escapeValue(PropertyIndex::read(t, name));
     }
 
     const QVariant keyValue = t->primaryValue();
-    const QString keyText = isNumberType(keyValue.type()) ? keyValue.toString()
-                                                           : stringLiteral(keyValue.toString());
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
-            .arg(tableName, assignments.join(QStringLiteral(", ")), key, keyText);
+    sql += QLatin1String(" WHERE ");
+    sql += key;
+    sql += QLatin1Char('=');
+    sql += isNumberType(keyValue.type()) ? keyValue.toString() : stringLiteral(keyValue.toString());
     removeTableNames(sql);
     return sql;
 }
@@ -755,9 +783,20 @@ QStringList SqlGeneratorBase::migrationCommands(const DatabaseModel &lastModel,
 
 QString SqlGeneratorBase::stringLiteral(const QString &text) const
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    // One allocation for the common text without quotes in it.
+    const QChar quote(QLatin1Char('\''));
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += quote;
+    int from = 0;
+    for (int i = text.indexOf(quote); i >= 0; i = text.indexOf(quote, from)) {
+        quoted += text.midRef(from, i + 1 - from);
+        quoted += quote;
+        from = i + 1;
+    }
+    quoted += text.midRef(from);
+    quoted += quote;
+    return quoted;
 }
 
 QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
