@@ -323,6 +323,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
             if (!level.metaObject)
                 bindColumns(level, row->metaObject(), record);
 
+            row->_loading = true;
             for (const ColumnBinding &b : qAsConst(level.columns)) {
                 const QVariant value = b.column >= 0 ? q.value(b.column) : QVariant();
                 if (b.property.isValid())
@@ -347,6 +348,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
                 row->setParentTableSet(master->childTableSet(level.table->className()));
             }
 
+            row->_loading = false;
             row->setStatus(Table::FeatchedFromDB);
             row->setParent(this);
             row->clear();

@@ -38,6 +38,8 @@ TableModel *Table::model() const
 
 void Table::propertyChanged(QString propName)
 {
+    if (_loading)
+        return;
     const TableModel *m = model();
     const QList<FieldModel *> fields = m->fields();
     for (const FieldModel *f : fields) {

@@ -65,6 +65,9 @@ private:
 
     mutable TableModel *myModel = nullptr;
     Status _status = NewCreated;
+    // Set while a query fills the row: what it writes is no change, and would be
+    // forgotten right after, so it is not recorded at all.
+    bool _loading = false;
     QSet<QString> _changedProperties;
     TableSetBase *_parentTableSet = nullptr;
     QSet<TableSetBase *> childTableSets;
