@@ -5,9 +5,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtCore/QUuid>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
 #include "generators/sqlitegenerator.h"
+#include "query.h"
 #include "tablemodel.h"
 
 #include "comment.h"
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void stringLiteral_data();
     void stringLiteral();
     void recordStatements();
+    void loadedDateTime_data();
+    void loadedDateTime();
 
 private:
     QTemporaryDir dir;
@@ -199,6 +203,53 @@ void tst_RecordTexts::recordStatements()
     c.setStatus(Table::Modified);
     QCOMPARE(gen->saveRecord(&c, QStringLiteral("comments")),
              plainStatement(gen, &c, QStringLiteral("comments")));
+}
+
+void tst_RecordTexts::loadedDateTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("generator form") << QStringLiteral("2021-03-04T05:06:07");
+    QTest::newRow("blank separator") << QStringLiteral("2021-03-04 05:06:07");
+    QTest::newRow("midnight") << QStringLiteral("2000-01-01T00:00:00");
+    QTest::newRow("end of day 24:00") << QStringLiteral("2021-03-04T24:00:00");
+    QTest::newRow("leap second") << QStringLiteral("2016-12-31T23:59:60");
+    QTest::newRow("invalid day") << QStringLiteral("2021-02-30T05:06:07");
+    QTest::newRow("year 0") << QStringLiteral("0000-01-01T00:00:00");
+    QTest::newRow("milliseconds") << QStringLiteral("2021-03-04T05:06:07.123");
+    QTest::newRow("utc") << QStringLiteral("2021-03-04T05:06:07Z");
+    QTest::newRow("offset") << QStringLiteral("2021-03-04T05:06:07+01:30");
+    QTest::newRow("date only") << QStringLiteral("2021-03-04");
+    QTest::newRow("no seconds") << QStringLiteral("2021-03-04T05:06");
+    QTest::newRow("signs in fields") << QStringLiteral("2021-+3-04T05:06:07");
+    QTest::newRow("other separators") << QStringLiteral("2021/03/04T05.06.07");
+    QTest::newRow("in a gap") << QStringLiteral("2021-03-28T02:30:00");
+    QTest::newRow("in a gap, America") << QStringLiteral("2021-03-14T02:30:00");
+    QTest::newRow("twice in autumn") << QStringLiteral("2021-10-31T02:30:00");
+    QTest::newRow("empty") << QString(QLatin1String(""));
+    QTest::newRow("words") << QStringLiteral("not a date, not a time");
+}
+
+// A loaded date-time is what the property system makes of the stored text.
+void tst_RecordTexts::loadedDateTime()
+{
+    QFETCH(QString, text);
+    QSqlQuery q(db->database());
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM posts")));
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO posts (title, saveDate) VALUES ('t', ?)")));
+    q.addBindValue(text);
+    QVERIFY(q.exec());
+
+    const QList<Post *> posts = db->posts()->query()->toList();
+    QCOMPARE(posts.size(), 1);
+    Post expected;
+    expected.setProperty("saveDate", text);
+    const QDateTime loaded = posts.first()->saveDate();
+    QCOMPARE(loaded, expected.saveDate());
+    QCOMPARE(loaded.isValid(), expected.saveDate().isValid());
+    QCOMPARE(loaded.timeSpec(), expected.saveDate().timeSpec());
+    QCOMPARE(loaded.toString(Qt::ISODateWithMs), expected.saveDate().toString(Qt::ISODateWithMs));
+    QCOMPARE(loaded.toMSecsSinceEpoch(), expected.saveDate().toMSecsSinceEpoch());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(tst_RecordTexts)
