@@ -104,6 +104,7 @@ void DatabasePrivate::createChangeLogs()
 bool DatabasePrivate::getCurrectScheema()
 {
     Q_Q(Database);
+    tableNames.clear();
     const QString className = QString::fromLatin1(q->metaObject()->className());
 
     if (allTableMaps.contains(className)) {
@@ -303,6 +304,16 @@ void DatabasePrivate::remember(Table *row)
     if (row->_status == Table::Added && row->isPrimaryKeyAutoIncrement())
         s.key = row->primaryValue();
     journal->append(s);
+}
+
+QString DatabasePrivate::tableNameOf(const QMetaObject *metaObject)
+{
+    auto it = tableNames.constFind(metaObject);
+    if (it == tableNames.constEnd()) {
+        Q_Q(Database);
+        it = tableNames.insert(metaObject, q->tableName(QString::fromLatin1(metaObject->className())));
+    }
+    return it.value();
 }
 
 void DatabasePrivate::restoreRows()

@@ -9,6 +9,7 @@
 // without notice, or even be removed.
 //
 
+#include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -52,6 +53,10 @@ public:
     void remember(Table *row);
     void restoreRows();
 
+    // tableName() of a row's class, for every saved row: the class map does not
+    // change between schema readings.
+    QString tableNameOf(const QMetaObject *metaObject);
+
     Database *q_ptr;
     QSqlDatabase db;
     QString hostName;
@@ -72,11 +77,14 @@ public:
     qulonglong id = 0;
     int transactionDepth = 0;
     QVector<SavedRow> *journal = nullptr;
+    QHash<const QMetaObject *, QString> tableNames;
 
     static qulonglong lastId;
     static QMap<QString, DatabaseModel> allTableMaps;
 };
 
 } // namespace Orv
+
+Q_DECLARE_TYPEINFO(Orv::DatabasePrivate::SavedRow, Q_MOVABLE_TYPE);
 
 #endif // ORV_DATABASE_P_H

@@ -5,6 +5,7 @@
 #include <QtSql/QSqlQuery>
 
 #include "database.h"
+#include "database_p.h"
 #include "generators/sqlgeneratorbase.h"
 #include "propertyindex_p.h"
 #include "tablemodel.h"
@@ -150,7 +151,7 @@ bool Table::setParentTable(Table *master)
 
 int Table::save(Database *db)
 {
-    const QString tableName = db->tableName(QString::fromLatin1(metaObject()->className()));
+    const QString tableName = db->d_func()->tableNameOf(metaObject());
     if (tableName.isEmpty()) {
         qCWarning(orvTable, "Table::save: class %s is not a table of the database",
                   metaObject()->className());

@@ -118,7 +118,17 @@ int TableSetBase::save(Database *db, bool cleanUp)
     int rowsAffected = 0;
     purge();
     _saved.clear();
+    // Most child sets of a saved row are empty.
+    if (_tablesList.isEmpty()) {
+        if (cleanUp)
+            releaseSaved();
+        return 0;
+    }
     DatabasePrivate *dbp = db ? db->d_func() : nullptr;
+
+    // One entry per row in the journal of the save; child sets grow it as they go.
+    if (dbp && dbp->journal && !_table)
+        dbp->journal->reserve(dbp->journal->size() + _tablesList.size());
 
     // Saving a row may load or destroy others; walk a snapshot and skip the departed.
     const QList<Table *> list = _tablesList;
