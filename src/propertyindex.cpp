@@ -21,7 +21,15 @@ QHash<const QMetaObject *, QHash<QString, int>> &indexes()
 
 int PropertyIndex::indexOf(const QMetaObject *metaObject, const QString &name)
 {
-    QHash<QString, int> &byName = indexes()[metaObject];
+    // Rows of one class come in runs; QHash nodes keep their address, so the last
+    // class's names can be held by pointer.
+    static const QMetaObject *lastClass = nullptr;
+    static QHash<QString, int> *lastNames = nullptr;
+    if (metaObject != lastClass) {
+        lastClass = metaObject;
+        lastNames = &indexes()[metaObject];
+    }
+    QHash<QString, int> &byName = *lastNames;
     auto it = byName.constFind(name);
     if (it != byName.constEnd()) {
         // A meta-object built at run time may be gone and its address reused.

@@ -75,6 +75,7 @@ private:
 
     friend class TableSetBase;
     friend class QueryBase;
+    friend class SqlGeneratorBase;
     friend class Database;
     friend class DatabasePrivate;
 };

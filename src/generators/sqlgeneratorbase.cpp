@@ -1,6 +1,9 @@
 #include "sqlgeneratorbase.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QHash>
+#include <QtCore/QMetaProperty>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
@@ -128,30 +131,81 @@ bool isNumberType(QVariant::Type type)
     }
 }
 
+// The property of every field of a model in the class's meta-object, looked up once
+// per model. A model's fields are its class's declarations, so an entry stays right
+// while the model and the class are the ones it was made for.
+const QVector<QMetaProperty> &fieldProperties(const TableModel *model, const QMetaObject *mo)
+{
+    struct Entry
+    {
+        const QMetaObject *metaObject = nullptr;
+        int count = -1;
+        QVector<QMetaProperty> properties;
+    };
+    static QHash<const TableModel *, Entry> entries;
+    Entry &e = entries[model];
+    const QList<FieldModel *> fields = model->fields();
+    if (e.metaObject != mo || e.count != fields.size()) {
+        e.metaObject = mo;
+        e.count = fields.size();
+        e.properties.clear();
+        for (const FieldModel *f : fields) {
+            const int index = PropertyIndex::indexOf(mo, f->name);
+            e.properties.append(index >= 0 ? mo->property(index) : QMetaProperty());
+        }
+    }
+    return e.properties;
+}
+
+// A changed column and the property that holds it (invalid for a name that is no
+// declared property, which is then read by name).
+struct Change
+{
+    QString name;
+    QMetaProperty property;
+};
+typedef QVarLengthArray<Change, 12> Changes;
+
+QVariant valueOf(const Table *t, const Change &c)
+{
+    return c.property.isReadable() ? c.property.read(t) : PropertyIndex::read(t, c.name);
+}
+
 // Field order first, so that the statement text does not depend on hashing; names
 // that are no column come last, sorted.
-QStringList orderedChanges(const Table *t)
+Changes orderedChanges(const Table *t, const TableModel *model)
 {
     // Read the row's set without changing it: a copy that stays shared costs nothing.
     const QSet<QString> changed = t->changedProperties();
-    QStringList names;
-    names.reserve(changed.size());
-    const TableModel *model = TableModel::findByClassName(
-                QString::fromLatin1(t->metaObject()->className()));
-    if (model) {
-        const QList<FieldModel *> fields = model->fields();
-        for (const FieldModel *f : fields)
-            if (changed.contains(f->name) && !names.contains(f->name))
-                names.append(f->name);
+    Changes changes;
+    if (changed.isEmpty())
+        return changes;
+    const QList<FieldModel *> fields = model->fields();
+    const QVector<QMetaProperty> &properties = fieldProperties(model, t->metaObject());
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString &name = fields.at(i)->name;
+        if (!changed.contains(name))
+            continue;
+        bool listed = false;
+        for (const Change &c : qAsConst(changes))
+            listed = listed || c.name == name;
+        if (!listed)
+            changes.append(Change{ name, properties.at(i) });
     }
-    if (names.size() == changed.size())
-        return names;
+    if (changes.size() == changed.size())
+        return changes;
     QStringList rest;
-    for (const QString &name : changed)
-        if (!names.contains(name))
+    for (const QString &name : changed) {
+        bool listed = false;
+        for (const Change &c : qAsConst(changes))
+            listed = listed || c.name == name;
+        if (!listed)
             rest.append(name);
+    }
     rest.sort();
-    return names + rest;
+    for (const QString &name : qAsConst(rest))
+        changes.append(Change{ name, QMetaProperty() });
+    return changes;
 }
 
 } // namespace
@@ -396,7 +450,7 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 
     // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
     // the names, their values in a second.
-    const QStringList names = orderedChanges(t);
+    const Changes names = orderedChanges(t, t->model());
     const QLatin1String separator(", ");
     QString sql;
     sql.reserve(40 + tableName.size() + 32 * names.size());
@@ -404,23 +458,23 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
     sql += tableName;
     sql += QLatin1String(" (");
     bool first = true;
-    for (const QString &name : names) {
-        if (name == key)
+    for (const Change &c : names) {
+        if (c.name == key)
             continue;
         if (!first)
             sql += separator;
         first = false;
-        sql += name;
+        sql += c.name;
     }
     sql += QLatin1String(") VALUES (");
     first = true;
-    for (const QString &name : names) {
-        if (name == key)
+    for (const Change &c : names) {
+        if (c.name == key)
             continue;
         if (!first)
             sql += separator;
         first = false;
-        sql += escapeValue(PropertyIndex::read(t, name));
+        sql += escapeValue(valueOf(t, c));
     }
     sql += QLatin1Char(')');
     if (!key.isEmpty())
@@ -434,22 +488,22 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     const QString key = t->primaryKey();
 
     // UPDATE %1 SET %2 WHERE %3=%4, written in place.
-    const QStringList names = orderedChanges(t);
+    const Changes names = orderedChanges(t, t->model());
     QString sql;
     sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
     sql += QLatin1String("UPDATE ");
     sql += tableName;
     sql += QLatin1String(" SET ");
     bool first = true;
-    for (const QString &name : names) {
-        if (name == key)
+    for (const Change &c : names) {
+        if (c.name == key)
             continue;
         if (!first)
             sql += QLatin1String(", ");
         first = false;
-        sql += name;
+        sql += c.name;
         sql += QLatin1Char('=');
-        sql += escapeValue(PropertyIndex::read(t, name));
+        sql += escapeValue(valueOf(t, c));
     }
 
     const QVariant keyValue = t->primaryValue();
