@@ -1,14 +1,14 @@
 #include "sqlgeneratorbase.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QMetaProperty>
-#include <QtCore/QVarLengthArray>
-#include <QtCore/QDateTime>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QTime>
 #include <QtCore/QUuid>
+#include <QtCore/QVarLengthArray>
 #include <QtSql/QSqlQuery>
 
 #include "../database.h"
