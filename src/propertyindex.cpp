@@ -10,10 +10,10 @@ namespace Orv {
 namespace {
 
 // Per class, the index of every name asked for so far (-1: no declared property).
-// Process-wide and unsynchronised, like the library's other caches.
+// One per thread, so that databases used from different threads never share it.
 QHash<const QMetaObject *, QHash<QString, int>> &indexes()
 {
-    static QHash<const QMetaObject *, QHash<QString, int>> h;
+    static thread_local QHash<const QMetaObject *, QHash<QString, int>> h;
     return h;
 }
 
@@ -23,8 +23,8 @@ int PropertyIndex::indexOf(const QMetaObject *metaObject, const QString &name)
 {
     // Rows of one class come in runs; QHash nodes keep their address, so the last
     // class's names can be held by pointer.
-    static const QMetaObject *lastClass = nullptr;
-    static QHash<QString, int> *lastNames = nullptr;
+    static thread_local const QMetaObject *lastClass = nullptr;
+    static thread_local QHash<QString, int> *lastNames = nullptr;
     if (metaObject != lastClass) {
         lastClass = metaObject;
         lastNames = &indexes()[metaObject];

@@ -132,8 +132,8 @@ bool isNumberType(QVariant::Type type)
 }
 
 // The property of every field of a model in the class's meta-object, looked up once
-// per model. A model's fields are its class's declarations, so an entry stays right
-// while the model and the class are the ones it was made for.
+// per model and thread. A model's fields are its class's declarations, so an entry
+// stays right while the model and the class are the ones it was made for.
 const QVector<QMetaProperty> &fieldProperties(const TableModel *model, const QMetaObject *mo)
 {
     struct Entry
@@ -142,7 +142,7 @@ const QVector<QMetaProperty> &fieldProperties(const TableModel *model, const QMe
         int count = -1;
         QVector<QMetaProperty> properties;
     };
-    static QHash<const TableModel *, Entry> entries;
+    static thread_local QHash<const TableModel *, Entry> entries;
     Entry &e = entries[model];
     const QList<FieldModel *> fields = model->fields();
     if (e.metaObject != mo || e.count != fields.size()) {
