@@ -343,6 +343,27 @@ void tst_Generators::records_data()
             << mssql->saveRecord(&added, QStringLiteral("posts"))
             << "INSERT INTO posts (title, isPublic) VALUES (N'It''s \\ 100% [Post].title', 1)";
 
+    // Nothing to write: every column takes its default.
+    Post untouched;
+    untouched.setStatus(Table::Added);
+    QTest::newRow("insert of an untouched row")
+            << sqlite->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES";
+    QTest::newRow("psql insert of an untouched row")
+            << psql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES RETURNING id";
+    QTest::newRow("mysql insert of an untouched row")
+            << mysql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts () VALUES ()";
+    QTest::newRow("mssql insert of an untouched row")
+            << mssql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES";
+    Comment untouchedComment;
+    untouchedComment.setStatus(Table::Added);
+    QTest::newRow("psql insert of an untouched row with its own key")
+            << psql->saveRecord(&untouchedComment, QStringLiteral("comments"))
+            << "INSERT INTO comments DEFAULT VALUES";
+
     User user;
     user.setId(uuid);
     user.setUsername(QStringLiteral("o'neil"));
@@ -650,6 +671,15 @@ void tst_Generators::commands_data()
             << psql->insertCommand(posts, (Post::titleField() = QStringLiteral("x"))
                                           & (Post::isPublicField() = false))
             << "INSERT INTO posts (title, isPublic) VALUES ('x', FALSE) RETURNING id;";
+    QTest::newRow("insert without assignments")
+            << sqlite->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts DEFAULT VALUES;";
+    QTest::newRow("psql insert without assignments")
+            << psql->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts DEFAULT VALUES RETURNING id;";
+    QTest::newRow("mysql insert without assignments")
+            << mysql->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts () VALUES ();";
     QTest::newRow("psql insert, own key")
             << psql->insertCommand(QStringLiteral("users"),
                                    AssignmentPhraseList(User::usernameField() = QStringLiteral("u")))

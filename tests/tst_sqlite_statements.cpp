@@ -65,6 +65,7 @@ private Q_SLOTS:
     void selects_data();
     void selects();
     void changes();
+    void untouchedRow();
     void values_data();
     void values();
     void migration_data();
@@ -379,6 +380,22 @@ void tst_SqliteStatements::changes()
     QCOMPARE(q.numRowsAffected(), 2);
     q = run(gen->deleteCommand(QStringLiteral("scores"), ConditionalPhrase()));
     QCOMPARE(q.numRowsAffected(), 1);
+}
+
+void tst_SqliteStatements::untouchedRow()
+{
+    // Every column of scores may be NULL, so a row with nothing set can be written.
+    Score score;
+    score.setStatus(Table::Added);
+    QVERIFY(score.changedProperties().isEmpty());
+    QCOMPARE(save(&score, QStringLiteral("scores")), QString());
+    QVERIFY(score.id() > 0);
+    QCOMPARE(rows(QStringLiteral("SELECT score, postId, userId FROM scores WHERE id = %1").arg(score.id())),
+             QStringList{"NULL|NULL|NULL"});
+
+    QSqlQuery q = run(gen->insertCommand(QStringLiteral("scores"), AssignmentPhraseList()));
+    QVERIFY(q.lastError().type() == QSqlError::NoError);
+    QCOMPARE(gen->insertedKey(q).toInt(), score.id() + 1);
 }
 
 void tst_SqliteStatements::values_data()

@@ -99,4 +99,10 @@ QString MySqlGenerator::stringLiteral(const QString &text) const
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// The server knows no DEFAULT VALUES; empty lists mean the same here.
+QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
+{
+    return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" () VALUES ()");
+}
+
 } // namespace Orv

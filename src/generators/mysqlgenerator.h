@@ -17,6 +17,7 @@ public:
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString stringLiteral(const QString &text) const override;
+    QString defaultValuesInsert(const QString &tableName) const override;
 };
 
 } // namespace Orv

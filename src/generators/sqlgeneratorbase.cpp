@@ -356,8 +356,11 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
         values.append(escapeValue(t->property(name.toLatin1().constData())));
     }
 
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(tableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    QString sql = columns.isEmpty()
+            ? defaultValuesInsert(tableName)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(tableName, columns.join(QStringLiteral(", ")),
+                   values.join(QStringLiteral(", ")));
     if (!key.isEmpty())
         sql += insertKeyClause(key);
     removeTableNames(sql);
@@ -512,6 +515,8 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
             keyClause = insertKeyClause(key->name);
     }
 
+    if (columns.isEmpty())
+        return defaultValuesInsert(tableName) + keyClause + QLatin1Char(';');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4;")
             .arg(tableName, columns.join(QStringLiteral(", ")),
                  values.join(QStringLiteral(", ")), keyClause);
@@ -693,6 +698,13 @@ QString SqlGeneratorBase::insertKeyClause(const QString &keyName) const
 {
     Q_UNUSED(keyName)
     return QString();
+}
+
+// Empty column and value lists are no valid INSERT for most servers; this is the
+// standard way to let every column take its default.
+QString SqlGeneratorBase::defaultValuesInsert(const QString &tableName) const
+{
+    return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" DEFAULT VALUES");
 }
 
 QVariant SqlGeneratorBase::insertedKey(QSqlQuery &query) const

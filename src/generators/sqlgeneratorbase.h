@@ -25,6 +25,7 @@ struct RelationModel;
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral();
 //    identifiers: escapeIdentifier(), recordAlias();
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
+//    a row with no value to write: defaultValuesInsert();
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands().
 // Then add the driver names to the generator choice in Database::open().
 class ORV_EXPORT SqlGeneratorBase : public QObject
@@ -88,6 +89,7 @@ public:
     virtual QString recordAlias(const QString &tableName, const QString &fieldName) const;
     virtual QString booleanLiteral(bool value) const;
     virtual QString insertKeyClause(const QString &keyName) const;
+    virtual QString defaultValuesInsert(const QString &tableName) const;
     virtual QVariant insertedKey(QSqlQuery &query) const;
     virtual QStringList migrationCommands(const DatabaseModel &lastModel,
                                           const DatabaseModel &newModel);
