@@ -80,8 +80,7 @@ bool DatabasePrivate::open(bool update)
             return false;
         }
 
-        // The name comes from the settings; quote it so it can only ever name a database.
-        db.exec(QStringLiteral("CREATE DATABASE ") + sqlGenertor->escapeIdentifier(databaseName));
+        db.exec(sqlGenertor->createDatabase(databaseName));
         db.close();
         if (db.lastError().type() != QSqlError::NoError) {
             qCWarning(orvSql, "Creating database error: %s",

@@ -447,8 +447,11 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
     Q_D(Query);
     if (!isUsable())
         return QVariant();
-    d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
-    return d->database->exec(d->sql).lastInsertId();
+    SqlGeneratorBase *generator = d->database->sqlGenertor();
+    d->sql = generator->insertCommand(d->tableName, ph);
+    // Dialects differ in how the new key comes back (a RETURNING row, or the last insert id).
+    QSqlQuery q = d->database->exec(d->sql);
+    return generator->insertedKey(q);
 }
 
 QString QueryBase::selectStatement()

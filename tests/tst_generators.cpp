@@ -146,6 +146,7 @@ void tst_Generators::fieldType_data()
         {"sqlite", QVariant::LongLong, 0, false, ""},
         {"sqlite", QVariant::Char, 0, false, ""},
         {"psql", QVariant::Bool, 0, false, "BOOLEAN"},
+        {"psql", QVariant::Double, 0, false, "DOUBLE PRECISION"},
         {"psql", QVariant::Int, 0, true, "SERIAL"},
         {"psql", QVariant::Int, 0, false, "INTEGER"},
         {"psql", QVariant::LongLong, 0, true, "BIGSERIAL"},
@@ -377,13 +378,15 @@ void tst_Generators::records_data()
     modified.setTitle(QStringLiteral("new name %1 %2"));
     modified.setPublic(false);
     modified.setSaveDate(QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30), Qt::UTC));
+    QDateTime localSaveDate(QDate(2018, 3, 2), QTime(10, 20, 30));
     QCOMPARE(modified.status(), Table::Modified);
     QTest::newRow("update writes literals as inserts do")
             << sqlite->saveRecord(&modified, QStringLiteral("posts"))
             << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=0 WHERE id=5";
+    modified.setSaveDate(localSaveDate);
     QTest::newRow("psql update")
             << psql->saveRecord(&modified, QStringLiteral("posts"))
-            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=FALSE WHERE id=5";
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30', isPublic=FALSE WHERE id=5";
 
     user.setStatus(Table::Modified);
     QTest::newRow("update of a row with a text key")
@@ -468,6 +471,14 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("date-time with offset")
             << "sqlite" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9), Qt::OffsetFromUTC, -5400))
             << "'2018-03-02T07:08:09-01:30'";
+    // Servers whose date-time columns keep no zone get the local wall-clock time.
+    const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
+    QTest::newRow("psql local date-time") << "psql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    QTest::newRow("mysql local date-time") << "mysql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    QTest::newRow("mysql date-time with msecs")
+            << "mysql" << QVariant(local.addMSecs(250)) << "'2018-03-02 07:08:09.250'";
+    QTest::newRow("psql null date-time") << "psql" << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("sqlite null date-time") << "sqlite" << QVariant(QDateTime()) << "''";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
     QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
     QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
@@ -746,6 +757,9 @@ void tst_Generators::helpers()
     QCOMPARE(mssql->masterDatabaseName(QStringLiteral("Server=.")), QStringLiteral("Server=."));
     QCOMPARE(psql->masterDatabaseName(QStringLiteral("weblog")), QStringLiteral("postgres"));
     QVERIFY(sqlite->masterDatabaseName(QStringLiteral("weblog")).isNull());
+    QCOMPARE(psql->createDatabase(QStringLiteral("weblog")), QStringLiteral("CREATE DATABASE \"weblog\""));
+    QCOMPARE(mysql->createDatabase(QStringLiteral("weblog")),
+             QStringLiteral("CREATE DATABASE `weblog` CHARACTER SET utf8mb4"));
     QVERIFY(sqlite->createTable(nullptr).isNull());
 
     QString joinClass = QStringLiteral("Comment");

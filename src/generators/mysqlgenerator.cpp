@@ -105,4 +105,16 @@ QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
     return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" () VALUES ()");
 }
 
+// DATETIME keeps no zone, and the server rejects a zone designator in the text.
+QString MySqlGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return localDateTimeLiteral(value);
+}
+
+// The server's own default character set may be latin1, which loses text.
+QString MySqlGenerator::createDatabase(const QString &databaseName) const
+{
+    return SqlGeneratorBase::createDatabase(databaseName) + QLatin1String(" CHARACTER SET utf8mb4");
+}
+
 } // namespace Orv

@@ -18,6 +18,8 @@ public:
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString stringLiteral(const QString &text) const override;
     QString defaultValuesInsert(const QString &tableName) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QString createDatabase(const QString &databaseName) const override;
 };
 
 } // namespace Orv

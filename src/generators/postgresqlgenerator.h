@@ -22,6 +22,7 @@ public:
     QString insertKeyClause(const QString &keyName) const override;
     QVariant insertedKey(QSqlQuery &query) const override;
     QString blobLiteral(const QByteArray &data) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
 };
 
 } // namespace Orv

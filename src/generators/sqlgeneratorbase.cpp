@@ -557,7 +557,7 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     case QVariant::Time:
         return stringLiteral(v.toTime().toString(Qt::ISODate));
     case QVariant::DateTime:
-        return stringLiteral(v.toDateTime().toString(Qt::ISODate));
+        return dateTimeLiteral(v.toDateTime());
 
     case QVariant::Point: {
         const QPoint p = v.toPoint();
@@ -728,6 +728,30 @@ QString SqlGeneratorBase::stringLiteral(const QString &text) const
 QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+}
+
+QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
+{
+    // The name comes from the settings; quoted, it can only ever name a database.
+    return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName);
+}
+
+// For columns that hold no zone and come back from the driver as local time: the
+// local wall-clock time keeps the moment, whatever zone the value was given in.
+// Such servers take no empty text for a date-time, so a null one is NULL.
+QString SqlGeneratorBase::localDateTimeLiteral(const QDateTime &value) const
+{
+    if (!value.isValid())
+        return QStringLiteral("NULL");
+    const QDateTime local = value.toLocalTime();
+    return stringLiteral(local.toString(local.time().msec()
+                                        ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const

@@ -9,6 +9,7 @@
 #include "../databasemodel.h"
 #include "../phrase.h"
 
+QT_FORWARD_DECLARE_CLASS(QDateTime)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 
 namespace Orv {
@@ -22,11 +23,13 @@ struct RelationModel;
 // The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
 // and overrides only what its server spells differently, calling the base for the rest:
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
-//  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral();
+//  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
+//    dateTimeLiteral();
 //    identifiers: escapeIdentifier(), recordAlias();
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
-//  - schema changes the server can't take as one ALTER TABLE: migrationCommands().
+//  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
+//    a missing database: masterDatabaseName(), createDatabase().
 // Then add the driver names to the generator choice in Database::open().
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
@@ -95,6 +98,8 @@ public:
                                           const DatabaseModel &newModel);
     virtual QString stringLiteral(const QString &text) const;
     virtual QString blobLiteral(const QByteArray &data) const;
+    virtual QString dateTimeLiteral(const QDateTime &value) const;
+    virtual QString createDatabase(const QString &databaseName) const;
 
 protected:
     QString createConditionalPhrase(const PhraseData *d) const;
@@ -106,6 +111,7 @@ protected:
                           QString &orderBy) const;
     void replaceTableNames(QString &command);
     void removeTableNames(QString &command);
+    QString localDateTimeLiteral(const QDateTime &value) const;
 
     Database *_database;
 };
