@@ -117,4 +117,18 @@ QString MySqlGenerator::createDatabase(const QString &databaseName) const
     return SqlGeneratorBase::createDatabase(databaseName) + QLatin1String(" CHARACTER SET utf8mb4");
 }
 
+// The server counts the rows an UPDATE changed, not those it matched; a row saved
+// with the values it has would look lost.
+QString MySqlGenerator::connectOptions() const
+{
+    return QStringLiteral("CLIENT_FOUND_ROWS");
+}
+
+// The driver settles for three-byte UTF-8 with some client libraries, which can't
+// carry characters beyond the Basic Multilingual Plane.
+QStringList MySqlGenerator::sessionCommands() const
+{
+    return QStringList{QStringLiteral("SET NAMES utf8mb4")};
+}
+
 } // namespace Orv

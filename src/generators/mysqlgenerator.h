@@ -20,6 +20,8 @@ public:
     QString defaultValuesInsert(const QString &tableName) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
     QString createDatabase(const QString &databaseName) const override;
+    QString connectOptions() const override;
+    QStringList sessionCommands() const override;
 };
 
 } // namespace Orv

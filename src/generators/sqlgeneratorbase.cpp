@@ -741,6 +741,16 @@ QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
     return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName);
 }
 
+QString SqlGeneratorBase::connectOptions() const
+{
+    return QString();
+}
+
+QStringList SqlGeneratorBase::sessionCommands() const
+{
+    return QStringList();
+}
+
 // For columns that hold no zone and come back from the driver as local time: the
 // local wall-clock time keeps the moment, whatever zone the value was given in.
 // Such servers take no empty text for a date-time, so a null one is NULL.

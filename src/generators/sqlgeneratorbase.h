@@ -29,7 +29,8 @@ struct RelationModel;
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
-//    a missing database: masterDatabaseName(), createDatabase().
+//    a missing database: masterDatabaseName(), createDatabase();
+//    settings every new connection needs: connectOptions(), sessionCommands().
 // Then add the driver names to the generator choice in Database::open().
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
@@ -100,6 +101,8 @@ public:
     virtual QString blobLiteral(const QByteArray &data) const;
     virtual QString dateTimeLiteral(const QDateTime &value) const;
     virtual QString createDatabase(const QString &databaseName) const;
+    virtual QString connectOptions() const;
+    virtual QStringList sessionCommands() const;
 
 protected:
     QString createConditionalPhrase(const PhraseData *d) const;
