@@ -629,6 +629,15 @@ void tst_Generators::commands_data()
             << "SELECT " + QString(postsRecords).replace(QLatin1Char('['), QLatin1Char('"'))
                                                 .replace(QLatin1Char(']'), QLatin1Char('"'))
                + " FROM posts WHERE \"posts\".isPublic = TRUE LIMIT 3 OFFSET 0 ";
+    const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
+    QTest::newRow("psql date arithmetic")
+            << psql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                   Post::saveDateField().addDays(-3) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE (\"posts\".saveDate + INTERVAL '-3 day') > '2018-03-02 07:08:09' ";
+    QTest::newRow("mysql date arithmetic")
+            << mysql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                    Post::saveDateField().addMonths(2) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE DATE_ADD(`posts`.saveDate, INTERVAL 2 MONTH) > '2018-03-02 07:08:09' ";
     QTest::newRow("select keeps literals")
             << sqlite->selectCommand(posts, PhraseList(),
                                      Post::titleField() == "[Post].title Post.id 'x' `y` \"z\"",

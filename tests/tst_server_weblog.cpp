@@ -554,6 +554,18 @@ void tst_ServerWeblog::queries()
                     ->orderBy(Post::idField())->toList()),
              (QStringList{"p4", "p5"}));
 
+    QCOMPARE(titles(db.posts()->query()
+                    ->where(Post::saveDateField().addDays(2) > QDateTime(QDate(2021, 1, 5), QTime(8, 0)))
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p4", "p5"}));
+    QCOMPARE(titles(db.posts()->query()
+                    ->where(Post::saveDateField().addHours(-1) < QDateTime(QDate(2021, 1, 2), QTime(7, 30)))
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p1", "p2"}));
+    QCOMPARE(titles(db.posts()->query()->where(Post::idField().in({posts.at(1)->id(), posts.at(4)->id()}))
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p2", "p5"}));
+
     QCOMPARE(db.posts()->query()->where(Post::isPublicField())->count(), 3);
     QCOMPARE(db.posts()->query()->where(!Post::isPublicField())->skip(1)->take(1)->count(), 2);
 

@@ -117,6 +117,12 @@ QString MySqlGenerator::createDatabase(const QString &databaseName) const
     return SqlGeneratorBase::createDatabase(databaseName) + QLatin1String(" CHARACTER SET utf8mb4");
 }
 
+QString MySqlGenerator::dateAddition(const QString &unit, const QString &count,
+                                     const QString &expression) const
+{
+    return QStringLiteral("DATE_ADD(%1, INTERVAL %2 %3)").arg(expression, count, unit.toUpper());
+}
+
 // The server counts the rows an UPDATE changed, not those it matched; a row saved
 // with the values it has would look lost.
 QString MySqlGenerator::connectOptions() const

@@ -19,6 +19,8 @@ public:
     QString stringLiteral(const QString &text) const override;
     QString defaultValuesInsert(const QString &tableName) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
+    QString dateAddition(const QString &unit, const QString &count,
+                         const QString &expression) const override;
     QString createDatabase(const QString &databaseName) const override;
     QString connectOptions() const override;
     QStringList sessionCommands() const override;

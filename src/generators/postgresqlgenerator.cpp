@@ -130,4 +130,10 @@ QString PostgreSqlGenerator::dateTimeLiteral(const QDateTime &value) const
     return localDateTimeLiteral(value);
 }
 
+QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,
+                                          const QString &expression) const
+{
+    return QStringLiteral("(%1 + INTERVAL '%2 %3')").arg(expression, count, unit);
+}
+
 } // namespace Orv

@@ -23,6 +23,8 @@ public:
     QVariant insertedKey(QSqlQuery &query) const override;
     QString blobLiteral(const QByteArray &data) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
+    QString dateAddition(const QString &unit, const QString &count,
+                         const QString &expression) const override;
 };
 
 } // namespace Orv

@@ -735,6 +735,13 @@ QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const
     return stringLiteral(value.toString(Qt::ISODate));
 }
 
+// unit is one of year, month, day, hour, minute and second; count a whole number.
+QString SqlGeneratorBase::dateAddition(const QString &unit, const QString &count,
+                                       const QString &expression) const
+{
+    return QStringLiteral("DATEADD(%1, %2, %3)").arg(unit, count, expression);
+}
+
 QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
 {
     // The name comes from the settings; quoted, it can only ever name a database.
@@ -791,9 +798,8 @@ QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
         default: break;
         }
         if (unit) {
-            ret = QStringLiteral("DATEADD(%1, %2, %3)")
-                    .arg(QLatin1String(unit), d->operand.toString(),
-                         createConditionalPhrase(d->left));
+            ret = dateAddition(QLatin1String(unit), d->operand.toString(),
+                               createConditionalPhrase(d->left));
         } else if (op == PhraseData::Between && d->operand.type() == QVariant::List) {
             const QVariantList range = d->operand.toList();
             ret = createConditionalPhrase(d->left) + QLatin1String(" BETWEEN ")

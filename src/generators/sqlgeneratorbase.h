@@ -24,7 +24,7 @@ struct RelationModel;
 // and overrides only what its server spells differently, calling the base for the rest:
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
-//    dateTimeLiteral();
+//    dateTimeLiteral(); date arithmetic: dateAddition();
 //    identifiers: escapeIdentifier(), recordAlias();
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
@@ -100,6 +100,8 @@ public:
     virtual QString stringLiteral(const QString &text) const;
     virtual QString blobLiteral(const QByteArray &data) const;
     virtual QString dateTimeLiteral(const QDateTime &value) const;
+    virtual QString dateAddition(const QString &unit, const QString &count,
+                                 const QString &expression) const;
     virtual QString createDatabase(const QString &databaseName) const;
     virtual QString connectOptions() const;
     virtual QStringList sessionCommands() const;
