@@ -476,6 +476,26 @@ void tst_ServerWeblog::saveLoadedRows()
     QCOMPARE(db.saveChanges(false), 1);
     QCOMPARE(column(db, QStringLiteral("SELECT body FROM posts WHERE title = 'p1'")),
              QStringList{"body of p1"});
+
+    // Rows whose key is a UUID are found by it for UPDATE and DELETE.
+    QList<QUuid> ids;
+    for (const char *message : {"kept", "gone"}) {
+        auto *c = new Comment(&db);
+        ids << QUuid::createUuid();
+        c->setId(ids.last());
+        c->setMessage(QString::fromLatin1(message));
+        db.comments()->append(c);
+    }
+    QCOMPARE(db.saveChanges(false), 2);
+    Comment *kept = db.comments()->query()->where(Comment::idField() == ids.at(0))->first();
+    Comment *gone2 = db.comments()->query()->where(Comment::idField() == ids.at(1))->first();
+    QVERIFY(kept && gone2);
+    QCOMPARE(kept->id(), ids.at(0));
+    kept->setMessage(QStringLiteral("changed"));
+    gone2->setStatus(Table::Deleted);
+    QCOMPARE(db.saveChanges(false), 2);
+    dispatchDeletions();
+    QCOMPARE(column(db, QStringLiteral("SELECT message FROM comments")), QStringList{"changed"});
 }
 
 void tst_ServerWeblog::failedSaveWritesNothing()
