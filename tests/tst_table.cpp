@@ -293,7 +293,11 @@ void tst_Table::appendLengthAt()
     QCOMPARE(posts->at(1), b);
     QCOMPARE(a->parentTableSet(), posts);
     QCOMPARE(a->status(), Table::Added);
-    // Appended untouched rows are inserted too.
+    // An untouched row is Added by the append alone, with nothing changed yet.
+    QCOMPARE(b->status(), Table::Added);
+    QVERIFY(b->changedProperties().isEmpty());
+    // The title is NOT NULL: give the row what the table needs before it is saved.
+    b->setTitle(QStringLiteral("b"));
     QCOMPARE(b->status(), Table::Added);
 
     auto *loaded = newPost(QStringLiteral("loaded"));
@@ -312,6 +316,10 @@ void tst_Table::appendLengthAt()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'a'")).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'loaded'")).toInt(), 0);
+    // Only what was set is written; the rest is left to the column's default.
+    QVERIFY(b->id() > 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE id = %1 AND title = 'b'"
+                                   " AND body IS NULL AND saveDate IS NULL").arg(b->id())).toInt(), 1);
 }
 
 void tst_Table::saveKeepsRows()
