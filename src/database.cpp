@@ -21,7 +21,8 @@
 namespace Orv {
 
 qulonglong DatabasePrivate::lastId = 0;
-QMap<QString, DatabaseModel> DatabasePrivate::allTableMaps;
+// Never destroyed, like the table models the cached schemas list.
+QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps = *new QMap<QString, DatabaseModel>;
 
 static const char changeLogTableName[] = "__change_logs";
 

@@ -74,7 +74,7 @@ public:
     QVector<SavedRow> *journal = nullptr;
 
     static qulonglong lastId;
-    static QMap<QString, DatabaseModel> allTableMaps;
+    static QMap<QString, DatabaseModel> &allTableMaps;
 };
 
 } // namespace Orv

@@ -6,7 +6,9 @@
 
 namespace Orv {
 
-QMap<QString, DatabaseModel *> DatabaseModel::_models;
+// Never destroyed: models held in other statics (the declared-schema cache) are
+// destroyed at exit in no fixed order, and their destructors still look here.
+QMap<QString, DatabaseModel *> &DatabaseModel::_models = *new QMap<QString, DatabaseModel *>;
 
 DatabaseModel::DatabaseModel(const QString &name)
     : _databaseClassName(name)

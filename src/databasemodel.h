@@ -52,7 +52,7 @@ private:
     QString _databaseClassName;
     QString _version;
 
-    static QMap<QString, DatabaseModel *> _models;
+    static QMap<QString, DatabaseModel *> &_models;
 };
 
 } // namespace Orv

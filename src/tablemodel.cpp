@@ -8,20 +8,22 @@
 
 namespace Orv {
 
-QSet<TableModel *> TableModel::_allModels;
+// The registry lives as long as the process, like the models it lists: it is
+// never destroyed, so that the models stay reachable until the very end.
+QSet<TableModel *> &TableModel::_allModels = *new QSet<TableModel *>;
 
 // Look-ups by type id and class name run for every entity that finds its model;
 // keep them off the registry set.
 static QHash<int, TableModel *> &modelsByTypeId()
 {
-    static QHash<int, TableModel *> h;
-    return h;
+    static auto *h = new QHash<int, TableModel *>;
+    return *h;
 }
 
 static QHash<QString, TableModel *> &modelsByClassName()
 {
-    static QHash<QString, TableModel *> h;
-    return h;
+    static auto *h = new QHash<QString, TableModel *>;
+    return *h;
 }
 
 FieldModel::FieldModel(const QJsonObject &json)

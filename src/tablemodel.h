@@ -96,7 +96,7 @@ private:
     QList<FieldModel *> _fields;
     QList<RelationModel *> _foreignKeys;
 
-    static QSet<TableModel *> _allModels;
+    static QSet<TableModel *> &_allModels;
 
     Q_DISABLE_COPY(TableModel)
 };
