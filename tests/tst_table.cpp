@@ -428,8 +428,12 @@ void tst_Table::childSetFillsForeignKeyOnEverySave()
     QCOMPARE(scalar(QStringLiteral("SELECT postId FROM scores WHERE id = %1").arg(score->id())).toInt(),
              post->id());
 
-    // On the next save of the post the key is written into every child again.
+    // On the next save of the post the key is written into every child again,
+    // also into one that nobody touched since it was saved.
     c1->setPostId(999);
+    QCOMPARE(db->exec(QStringLiteral("UPDATE comments SET postId = 0 WHERE id = '%1'")
+                      .arg(c2->id().toString())).numRowsAffected(), 1);
+    QCOMPARE(c2->status(), Table::FeatchedFromDB);
     Comment *c3 = newComment(QStringLiteral("three"), post);
     post->comments()->append(c3);
     post->setTitle(QStringLiteral("changed"));
