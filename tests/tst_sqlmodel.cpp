@@ -78,6 +78,7 @@ private Q_SLOTS:
     void cells();
     void followsTheTableSet();
     void rowsLoadedByAQuery();
+    void rowAppendedTwiceBeforeTheModel();
     void tableSetDestroyedFirst();
     void modelDestroyedFirst();
 
@@ -273,6 +274,26 @@ void tst_SqlModel::rowsLoadedByAQuery()
     // The self-deleting query takes its rows along; the model lets them go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(db->posts()->length(), 0);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_SqlModel::rowAppendedTwiceBeforeTheModel()
+{
+    Post *a = newPost(QStringLiteral("a"));
+    Post *b = newPost(QStringLiteral("b"));
+    db->posts()->append(a);
+    db->posts()->append(b);
+    db->posts()->append(a);
+
+    // One model row per distinct row, as for rows appended while the model watches.
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(column(model, 1), (QStringList{"a", "b"}));
+
+    // No trace of the row is left once it is gone.
+    delete a;
+    QCOMPARE(column(model, 1), QStringList{"b"});
+    delete b;
     QCOMPARE(model.rowCount(), 0);
 }
 
