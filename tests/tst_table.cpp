@@ -471,10 +471,17 @@ void tst_Table::destroyedRowsAreNeverReached()
     a->deleteLater();
     dispatchDeletions();
     QCOMPARE(posts->toList(), QList<Post *>{c});
+
+    // Cleared with a destroyed row among live ones: only the live one is released.
+    QPointer<Post> d = newPost(QStringLiteral("d"));
+    posts->append(d);
     delete c;
-    QCOMPARE(posts->length(), 0);
+    QCOMPARE(posts->length(), 1);
     posts->clearChilds();
+    QCOMPARE(posts->length(), 0);
+    QVERIFY(d);
     dispatchDeletions();
+    QVERIFY(!d);
 
     // A child row destroyed behind its set: the parent's save skips it.
     Post *post = newPost(QStringLiteral("parent"));
