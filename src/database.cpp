@@ -178,7 +178,14 @@ DatabaseModel DatabasePrivate::getLastScheema()
     if (!row)
         return DatabaseModel(QString());
 
-    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toLocal8Bit());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toLocal8Bit(), &error);
+    // Unreadable, the record counts as absent: existing tables are then adopted.
+    if (error.error != QJsonParseError::NoError)
+        qCWarning(orvSchema, "The newest change-log row holds no JSON document (%s); the stored schema is ignored",
+                  qPrintable(error.errorString()));
+    else if (!doc.isObject())
+        qCWarning(orvSchema, "The newest change-log row holds no JSON object; the stored schema is ignored");
     return DatabaseModel(doc.object());
 }
 

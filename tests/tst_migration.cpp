@@ -418,6 +418,8 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
         configure(db, file);
         QVERIFY(db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is new")));
+        QVERIFY2(!messages.filter(QStringLiteral("The newest change-log row holds no JSON document")).isEmpty(),
+                 qPrintable(messages.join('\n')));
         bool adopted = false;
         for (const QString &m : qAsConst(messages))
             adopted = adopted || (m.contains(QLatin1String("posts")) && m.contains(QLatin1String("exists")));
