@@ -479,6 +479,9 @@ void tst_Migration::failedSaveWritesNothing()
     QCOMPARE(in.scalar("SELECT postId FROM comments").toInt(), posts[0]->id());
     for (Post *p : qAsConst(posts))
         QCOMPARE(p->status(), Orv::Table::FeatchedFromDB);
+    // Sets do not own their rows.
+    delete comment;
+    db.cleanUp();
 }
 
 void tst_Migration::failedSaveInsideCallerTransaction()
@@ -501,6 +504,7 @@ void tst_Migration::failedSaveInsideCallerTransaction()
     // The owner of the transaction decides; until then nothing is undone.
     QCOMPARE(good->status(), Orv::Table::FeatchedFromDB);
     QVERIFY(db.rollback());
+    db.cleanUp();
 
     Inspector in(file);
     QCOMPARE(in.scalar("SELECT COUNT(*) FROM posts").toInt(), 0);
