@@ -363,6 +363,9 @@ Database::~Database()
     d->db = QSqlDatabase();
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
+    // The table sets die with this object, after it; they must not look back.
+    for (TableSetBase *t : qAsConst(d->tableSets))
+        t->_owner = nullptr;
     delete d_ptr;
 }
 

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void childSetFillsForeignKeyOnEverySave();
     void destroyedRowsAreNeverReached();
     void destroyedChildSetAndRows();
+    void setsDestroyedBeforeTheirOwner();
     void failedStatementKeepsRow();
 
 private:
@@ -521,6 +522,31 @@ void tst_Table::destroyedChildSetAndRows()
     delete owner;
     QVERIFY(!orphan->parentTableSet());
     orphan->setMessage(QStringLiteral("still usable"));
+    delete orphan;
+}
+
+void tst_Table::setsDestroyedBeforeTheirOwner()
+{
+    // A scratch set of the database, gone before it: saving and clearing skip it.
+    auto *scratch = new Orv::TableSet<Post>(db);
+    Post *kept = newPost(QStringLiteral("in scratch"));
+    scratch->append(kept);
+    delete scratch;
+    QVERIFY(!kept->parentTableSet());
+    QCOMPARE(db->saveChanges(false), 0);
+    db->cleanUp();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 0);
+
+    // A child set taken away from its post: the post saves without it.
+    kept->setTitle(QStringLiteral("saved alone"));
+    Comment *orphan = newComment(QStringLiteral("orphan"));
+    kept->comments()->append(orphan);
+    delete kept->comments();
+    QVERIFY(!kept->childTableSet(QStringLiteral("Comment")));
+    db->posts()->append(kept);
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 0);
+    QCOMPARE(orphan->status(), Table::Added);
     delete orphan;
 }
 
