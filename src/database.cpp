@@ -21,8 +21,12 @@
 namespace Orv {
 
 qulonglong DatabasePrivate::lastId = 0;
-// Never destroyed, like the table models the cached schemas list.
-QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps = *new QMap<QString, DatabaseModel>;
+QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
+{
+    // Never destroyed, like the table-model registry its models are listed in.
+    static auto *maps = new QMap<QString, DatabaseModel>;
+    return *maps;
+}
 
 static const char changeLogTableName[] = "__change_logs";
 
@@ -107,8 +111,8 @@ bool DatabasePrivate::getCurrectScheema()
     Q_Q(Database);
     const QString className = QString::fromLatin1(q->metaObject()->className());
 
-    if (allTableMaps.contains(className)) {
-        currentModel = allTableMaps.value(className);
+    if (allTableMaps().contains(className)) {
+        currentModel = allTableMaps().value(className);
         // Every database object keeps its own class-to-table map and change log.
         tables.clear();
         for (const TableModel *t : qAsConst(currentModel))
@@ -162,7 +166,7 @@ bool DatabasePrivate::getCurrectScheema()
             r->masterTable = currentModel.tableByClassName(r->masterClassName);
     }
 
-    allTableMaps.insert(className, currentModel);
+    allTableMaps().insert(className, currentModel);
     return true;
 }
 
@@ -215,6 +219,13 @@ bool DatabasePrivate::updateDatabase()
 
     DatabaseModel last = isDatabaseNew ? DatabaseModel(QString()) : getLastScheema();
     DatabaseModel current = currentModel;
+
+    // The recorded model is read for this update only; adopted tables added to it
+    // below belong to the declared model and stay.
+    struct RecordedTables {
+        const QList<TableModel *> tables;
+        ~RecordedTables() { qDeleteAll(tables); }
+    } recorded{ last };
 
     if (last == current) {
         qCDebug(orvSchema) << "Databse is up-to-date";

@@ -448,7 +448,20 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
     if (!isUsable())
         return QVariant();
     d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
-    return d->database->exec(d->sql).lastInsertId();
+    QSqlQuery q = d->database->exec(d->sql);
+    QVariant key = d->database->sqlGenertor()->insertedKey(q);
+    // Drivers report a new integer key as int, qlonglong or qulonglong; callers
+    // get the same type whatever the database.
+    switch (key.type()) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+        key = QVariant(key.toLongLong());
+        break;
+    default:
+        break;
+    }
+    return key;
 }
 
 QString QueryBase::selectStatement()

@@ -440,9 +440,10 @@ void tst_Migration::failedSaveWritesNothing()
     configure(db, file);
     QVERIFY(db.open());
 
+    // Sets do not own their rows; the database object does here.
     QList<Post *> posts;
     for (int i = 0; i < 3; ++i) {
-        auto *p = new Post;
+        auto *p = new Post(&db);
         // The second post has no title: NOT NULL rejects it.
         if (i != 1)
             p->setTitle(QStringLiteral("post %1").arg(i));
@@ -450,7 +451,7 @@ void tst_Migration::failedSaveWritesNothing()
         db.posts()->append(p);
         posts << p;
     }
-    auto *comment = new Comment;
+    auto *comment = new Comment(posts[0]);
     comment->setId(QUuid::createUuid());
     comment->setMessage(QStringLiteral("child of the first post"));
     posts[0]->comments()->append(comment);
@@ -479,9 +480,6 @@ void tst_Migration::failedSaveWritesNothing()
     QCOMPARE(in.scalar("SELECT postId FROM comments").toInt(), posts[0]->id());
     for (Post *p : qAsConst(posts))
         QCOMPARE(p->status(), Orv::Table::FeatchedFromDB);
-    // Sets do not own their rows.
-    delete comment;
-    db.cleanUp();
 }
 
 void tst_Migration::failedSaveInsideCallerTransaction()
@@ -492,19 +490,18 @@ void tst_Migration::failedSaveInsideCallerTransaction()
     QVERIFY(db.open());
 
     QVERIFY(db.transaction());
-    auto *good = new Post;
+    auto *good = new Post(&db);
     good->setTitle(QStringLiteral("good"));
     db.posts()->append(good);
     QCOMPARE(db.saveChanges(false), 1);
 
-    auto *bad = new Post;
+    auto *bad = new Post(&db);
     bad->setBody(QStringLiteral("no title"));
     db.posts()->append(bad);
     QCOMPARE(db.saveChanges(false), -1);
     // The owner of the transaction decides; until then nothing is undone.
     QCOMPARE(good->status(), Orv::Table::FeatchedFromDB);
     QVERIFY(db.rollback());
-    db.cleanUp();
 
     Inspector in(file);
     QCOMPARE(in.scalar("SELECT COUNT(*) FROM posts").toInt(), 0);
