@@ -183,7 +183,7 @@ DatabaseModel DatabasePrivate::getLastScheema()
         return DatabaseModel(QString());
 
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toLocal8Bit(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toUtf8(), &error);
     // Unreadable, the record counts as absent: existing tables are then adopted.
     if (error.error != QJsonParseError::NoError)
         qCWarning(orvSchema, "The newest change-log row holds no JSON document (%s); the stored schema is ignored",
