@@ -21,7 +21,12 @@
 namespace Orv {
 
 qulonglong DatabasePrivate::lastId = 0;
-QMap<QString, DatabaseModel> DatabasePrivate::allTableMaps;
+QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
+{
+    // Never destroyed, like the table-model registry its models are listed in.
+    static auto *maps = new QMap<QString, DatabaseModel>;
+    return *maps;
+}
 
 static const char changeLogTableName[] = "__change_logs";
 
@@ -114,8 +119,8 @@ bool DatabasePrivate::getCurrectScheema()
     Q_Q(Database);
     const QString className = QString::fromLatin1(q->metaObject()->className());
 
-    if (allTableMaps.contains(className)) {
-        currentModel = allTableMaps.value(className);
+    if (allTableMaps().contains(className)) {
+        currentModel = allTableMaps().value(className);
         // Every database object keeps its own class-to-table map and change log.
         tables.clear();
         for (const TableModel *t : qAsConst(currentModel))
@@ -169,7 +174,7 @@ bool DatabasePrivate::getCurrectScheema()
             r->masterTable = currentModel.tableByClassName(r->masterClassName);
     }
 
-    allTableMaps.insert(className, currentModel);
+    allTableMaps().insert(className, currentModel);
     return true;
 }
 
@@ -185,7 +190,14 @@ DatabaseModel DatabasePrivate::getLastScheema()
     if (!row)
         return DatabaseModel(QString());
 
-    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toLocal8Bit());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toUtf8(), &error);
+    // Unreadable, the record counts as absent: existing tables are then adopted.
+    if (error.error != QJsonParseError::NoError)
+        qCWarning(orvSchema, "The newest change-log row holds no JSON document (%s); the stored schema is ignored",
+                  qPrintable(error.errorString()));
+    else if (!doc.isObject())
+        qCWarning(orvSchema, "The newest change-log row holds no JSON object; the stored schema is ignored");
     return DatabaseModel(doc.object());
 }
 
@@ -215,6 +227,13 @@ bool DatabasePrivate::updateDatabase()
 
     DatabaseModel last = isDatabaseNew ? DatabaseModel(QString()) : getLastScheema();
     DatabaseModel current = currentModel;
+
+    // The recorded model is read for this update only; adopted tables added to it
+    // below belong to the declared model and stay.
+    struct RecordedTables {
+        const QList<TableModel *> tables;
+        ~RecordedTables() { qDeleteAll(tables); }
+    } recorded{ last };
 
     if (last == current) {
         qCDebug(orvSchema) << "Databse is up-to-date";
@@ -363,6 +382,9 @@ Database::~Database()
     d->db = QSqlDatabase();
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
+    // The table sets die with this object, after it; they must not look back.
+    for (TableSetBase *t : qAsConst(d->tableSets))
+        t->_owner = nullptr;
     delete d_ptr;
 }
 

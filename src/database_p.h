@@ -74,7 +74,8 @@ public:
     QVector<SavedRow> *journal = nullptr;
 
     static qulonglong lastId;
-    static QMap<QString, DatabaseModel> allTableMaps;
+    // Declared models by database class, read once per process.
+    static QMap<QString, DatabaseModel> &allTableMaps();
 };
 
 } // namespace Orv

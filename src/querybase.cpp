@@ -447,11 +447,21 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
     Q_D(Query);
     if (!isUsable())
         return QVariant();
-    SqlGeneratorBase *generator = d->database->sqlGenertor();
-    d->sql = generator->insertCommand(d->tableName, ph);
-    // Dialects differ in how the new key comes back (a RETURNING row, or the last insert id).
+    d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
     QSqlQuery q = d->database->exec(d->sql);
-    return generator->insertedKey(q);
+    QVariant key = d->database->sqlGenertor()->insertedKey(q);
+    // Drivers report a new integer key as int, qlonglong or qulonglong; callers
+    // get the same type whatever the database.
+    switch (key.type()) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+        key = QVariant(key.toLongLong());
+        break;
+    default:
+        break;
+    }
+    return key;
 }
 
 QString QueryBase::selectStatement()

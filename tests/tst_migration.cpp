@@ -418,6 +418,8 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
         configure(db, file);
         QVERIFY(db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is new")));
+        QVERIFY2(!messages.filter(QStringLiteral("The newest change-log row holds no JSON document")).isEmpty(),
+                 qPrintable(messages.join('\n')));
         bool adopted = false;
         for (const QString &m : qAsConst(messages))
             adopted = adopted || (m.contains(QLatin1String("posts")) && m.contains(QLatin1String("exists")));
@@ -438,9 +440,10 @@ void tst_Migration::failedSaveWritesNothing()
     configure(db, file);
     QVERIFY(db.open());
 
+    // Sets do not own their rows; the database object does here.
     QList<Post *> posts;
     for (int i = 0; i < 3; ++i) {
-        auto *p = new Post;
+        auto *p = new Post(&db);
         // The second post has no title: NOT NULL rejects it.
         if (i != 1)
             p->setTitle(QStringLiteral("post %1").arg(i));
@@ -448,7 +451,7 @@ void tst_Migration::failedSaveWritesNothing()
         db.posts()->append(p);
         posts << p;
     }
-    auto *comment = new Comment;
+    auto *comment = new Comment(posts[0]);
     comment->setId(QUuid::createUuid());
     comment->setMessage(QStringLiteral("child of the first post"));
     posts[0]->comments()->append(comment);
@@ -487,12 +490,12 @@ void tst_Migration::failedSaveInsideCallerTransaction()
     QVERIFY(db.open());
 
     QVERIFY(db.transaction());
-    auto *good = new Post;
+    auto *good = new Post(&db);
     good->setTitle(QStringLiteral("good"));
     db.posts()->append(good);
     QCOMPARE(db.saveChanges(false), 1);
 
-    auto *bad = new Post;
+    auto *bad = new Post(&db);
     bad->setBody(QStringLiteral("no title"));
     db.posts()->append(bad);
     QCOMPARE(db.saveChanges(false), -1);

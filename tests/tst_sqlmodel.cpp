@@ -77,6 +77,8 @@ private Q_SLOTS:
     void displayNamesInHeader();
     void cells();
     void followsTheTableSet();
+    void rowsLoadedByAQuery();
+    void rowAppendedTwiceBeforeTheModel();
     void tableSetDestroyedFirst();
     void modelDestroyedFirst();
 
@@ -250,6 +252,49 @@ void tst_SqlModel::followsTheTableSet()
     db->posts()->clearChilds();
     QCOMPARE(model.rowCount(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_SqlModel::rowsLoadedByAQuery()
+{
+    db->posts()->append(newPost(QStringLiteral("x")));
+    db->posts()->append(newPost(QStringLiteral("y")));
+    QCOMPARE(db->saveChanges(true), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+
+    // Query results join the query's table set, and so the model.
+    const QList<Post *> loaded = db->posts()->query()->orderBy(Post::titleField())->toList();
+    QCOMPARE(loaded.count(), 2);
+    QCOMPARE(column(model, 1), (QStringList{"x", "y"}));
+    QCOMPARE(model.data(model.index(1, 0)).toInt(), loaded.at(1)->id());
+
+    // The self-deleting query takes its rows along; the model lets them go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(db->posts()->length(), 0);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_SqlModel::rowAppendedTwiceBeforeTheModel()
+{
+    Post *a = newPost(QStringLiteral("a"));
+    Post *b = newPost(QStringLiteral("b"));
+    db->posts()->append(a);
+    db->posts()->append(b);
+    db->posts()->append(a);
+
+    // One model row per distinct row, as for rows appended while the model watches.
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(column(model, 1), (QStringList{"a", "b"}));
+
+    // No trace of the row is left once it is gone.
+    delete a;
+    QCOMPARE(column(model, 1), QStringList{"b"});
+    delete b;
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void tst_SqlModel::tableSetDestroyedFirst()
