@@ -208,9 +208,6 @@ QStringList roundTrips(WeblogDatabase &db, Orv::TableSet<T> *set, const Abstract
     QVERIFY2(QSqlDatabase::isDriverAvailable(driver),                                      \
              qPrintable(QStringLiteral("Qt SQL driver %1 is not installed").arg(driver)))
 
-// A statement the test runs itself, with the driver's error on failure.
-#define QVERIFY_SQL(q, sql) QVERIFY2((q).exec(sql), qPrintable((q).lastError().text() + QStringLiteral("\n  in: ") + (sql)))
-
 class tst_ServerWeblog : public QObject
 {
     Q_OBJECT
@@ -488,11 +485,11 @@ void tst_ServerWeblog::saveLoadedRows()
     }
     QCOMPARE(db.saveChanges(false), 2);
     Comment *kept = db.comments()->query()->where(Comment::idField() == ids.at(0))->first();
-    Comment *gone2 = db.comments()->query()->where(Comment::idField() == ids.at(1))->first();
-    QVERIFY(kept && gone2);
+    Comment *dropped = db.comments()->query()->where(Comment::idField() == ids.at(1))->first();
+    QVERIFY(kept && dropped);
     QCOMPARE(kept->id(), ids.at(0));
     kept->setMessage(QStringLiteral("changed"));
-    gone2->setStatus(Table::Deleted);
+    dropped->setStatus(Table::Deleted);
     QCOMPARE(db.saveChanges(false), 2);
     dispatchDeletions();
     QCOMPARE(column(db, QStringLiteral("SELECT message FROM comments")), QStringList{"changed"});
