@@ -30,6 +30,13 @@ public:
     using SqlGeneratorBase::fromTableText;
 };
 
+class SqlServerProbe : public SqlServerGenerator
+{
+public:
+    using SqlServerGenerator::SqlServerGenerator;
+    using SqlGeneratorBase::createConditionalPhrase;
+};
+
 FieldModel *fieldOf(QVariant::Type type, int length = 0, bool autoIncrement = false,
                     const QString &name = QStringLiteral("f"))
 {
@@ -78,7 +85,7 @@ private:
     SqliteProbe *sqlite = nullptr;
     PostgreSqlGenerator *psql = nullptr;
     MySqlGenerator *mysql = nullptr;
-    SqlServerGenerator *mssql = nullptr;
+    SqlServerProbe *mssql = nullptr;
 };
 
 void tst_Generators::initTestCase()
@@ -98,7 +105,7 @@ void tst_Generators::initTestCase()
     sqlite = new SqliteProbe(db);
     psql = new PostgreSqlGenerator(db);
     mysql = new MySqlGenerator(db);
-    mssql = new SqlServerGenerator(db);
+    mssql = new SqlServerProbe(db);
 }
 
 void tst_Generators::cleanupTestCase()
@@ -511,6 +518,8 @@ void tst_Generators::expressions_data()
         return sqlite->createConditionalPhrase(c.data);
     };
     const auto plain = [this](const ConditionalPhrase &c) { return sqlite->phrase(c.data); };
+    // Date arithmetic in the base form, which SQL Server keeps.
+    const auto dated = [this](const ConditionalPhrase &c) { return mssql->createConditionalPhrase(c.data); };
 
     QTest::newRow("empty") << render(ConditionalPhrase()) << QString();
     QTest::newRow("equal") << render(Post::idField() == 5) << "[Post].id = 5";
@@ -546,17 +555,17 @@ void tst_Generators::expressions_data()
             << render(Post::saveDateField().between(QDateTime(QDate(2018, 1, 1), QTime(0, 0), Qt::UTC),
                                                     QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)))
             << "[Post].saveDate BETWEEN '2018-01-01T00:00:00Z' AND '2019-01-01T00:00:00Z'";
-    QTest::newRow("add years") << render(Post::saveDateField().addYears(2))
+    QTest::newRow("add years") << dated(Post::saveDateField().addYears(2))
                                << "DATEADD(year, 2, [Post].saveDate)";
-    QTest::newRow("add months") << render(Post::saveDateField().addMonths(-1))
+    QTest::newRow("add months") << dated(Post::saveDateField().addMonths(-1))
                                 << "DATEADD(month, -1, [Post].saveDate)";
-    QTest::newRow("add days") << render(Post::saveDateField().addDays(3))
+    QTest::newRow("add days") << dated(Post::saveDateField().addDays(3))
                               << "DATEADD(day, 3, [Post].saveDate)";
-    QTest::newRow("add hours") << render(Post::saveDateField().addHours(4))
+    QTest::newRow("add hours") << dated(Post::saveDateField().addHours(4))
                                << "DATEADD(hour, 4, [Post].saveDate)";
-    QTest::newRow("add minutes") << render(Post::saveDateField().addMinutes(5))
+    QTest::newRow("add minutes") << dated(Post::saveDateField().addMinutes(5))
                                  << "DATEADD(minute, 5, [Post].saveDate)";
-    QTest::newRow("add seconds") << render(Post::saveDateField().addSeconds(6))
+    QTest::newRow("add seconds") << dated(Post::saveDateField().addSeconds(6))
                                  << "DATEADD(second, 6, [Post].saveDate)";
     QTest::newRow("plain renderer ignores negation") << plain(!(Post::idField() == 5))
                                                      << "[Post].id = 5";
@@ -638,6 +647,11 @@ void tst_Generators::commands_data()
             << mysql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
                                     Post::saveDateField().addMonths(2) > local, {}, -1, -1)
             << "SELECT COUNT(*) FROM posts WHERE DATE_ADD(`posts`.saveDate, INTERVAL 2 MONTH) > '2018-03-02 07:08:09' ";
+    QTest::newRow("sqlite date arithmetic")
+            << sqlite->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                     Post::saveDateField().addYears(2) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE (strftime('%Y-%m-%dT%H:%M:%S', substr(`posts`.saveDate, 1, 19), "
+               "'+2 year') || substr(`posts`.saveDate, 20)) > '2018-03-02T07:08:09' ";
     QTest::newRow("select keeps literals")
             << sqlite->selectCommand(posts, PhraseList(),
                                      Post::titleField() == "[Post].title Post.id 'x' `y` \"z\"",
