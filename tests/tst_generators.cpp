@@ -783,6 +783,9 @@ void tst_Generators::helpers()
     QCOMPARE(psql->createDatabase(QStringLiteral("weblog")), QStringLiteral("CREATE DATABASE \"weblog\""));
     QCOMPARE(mysql->createDatabase(QStringLiteral("weblog")),
              QStringLiteral("CREATE DATABASE `weblog` CHARACTER SET utf8mb4"));
+    // PostgreSQL folds the bare names of the schema statements to lower case.
+    QCOMPARE(psql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("\"dailynotes\""));
+    QCOMPARE(mysql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("`dailyNotes`"));
     QVERIFY(sqlite->createTable(nullptr).isNull());
 
     QString joinClass = QStringLiteral("Comment");

@@ -30,7 +30,8 @@ using Orv::AbstractFieldPhrase;
 using Orv::AssignmentPhraseList;
 using Orv::Table;
 
-// Two generations of one table: the second grows name and adds a column.
+// Two generations of one table: the second grows name and adds a column. The table
+// name is in mixed case, which PostgreSQL folds where it stands bare.
 class NoteV1 : public Orv::Table
 {
     Q_OBJECT
@@ -58,18 +59,18 @@ class NotesV1 : public Orv::Database
 {
     Q_OBJECT
     ORV_DB_VERSION(1)
-    ORV_DECLARE_TABLE(NoteV1, notes)
+    ORV_DECLARE_TABLE(NoteV1, dailyNotes)
 public:
-    NotesV1() { m_notes = new Orv::TableSet<NoteV1>(this); }
+    NotesV1() { m_dailyNotes = new Orv::TableSet<NoteV1>(this); }
 };
 
 class NotesV2 : public Orv::Database
 {
     Q_OBJECT
     ORV_DB_VERSION(2)
-    ORV_DECLARE_TABLE(NoteV2, notes)
+    ORV_DECLARE_TABLE(NoteV2, dailyNotes)
 public:
-    NotesV2() { m_notes = new Orv::TableSet<NoteV2>(this); }
+    NotesV2() { m_dailyNotes = new Orv::TableSet<NoteV2>(this); }
 };
 
 namespace {
@@ -770,13 +771,13 @@ void tst_ServerWeblog::migrationKeepsRows()
         for (const char *n : {"first", "second"}) {
             auto *note = new NoteV1(&db);
             note->setName(QString::fromLatin1(n));
-            db.notes()->append(note);
+            db.dailyNotes()->append(note);
         }
         QCOMPARE(db.saveChanges(false), 2);
 
         auto *tooLong = new NoteV1(&db);
         tooLong->setName(QString(30, QLatin1Char('n')));
-        db.notes()->append(tooLong);
+        db.dailyNotes()->append(tooLong);
         QCOMPARE(db.saveChanges(false), -1);
     }
     {
@@ -788,23 +789,23 @@ void tst_ServerWeblog::migrationKeepsRows()
         QVERIFY2(log.texts(QtWarningMsg, "orv.schema").isEmpty(),
                  qPrintable(log.texts(QtWarningMsg, "orv.schema").join(QLatin1Char('\n'))));
 
-        QCOMPARE(column(db, QStringLiteral("SELECT name FROM notes ORDER BY id")),
+        QCOMPARE(column(db, QStringLiteral("SELECT name FROM dailyNotes ORDER BY id")),
                  (QStringList{"first", "second"}));
         QCOMPARE(column(db, QStringLiteral("SELECT version FROM __change_logs ORDER BY id")),
                  (QStringList{"1", "2"}));
 
-        const QList<NoteV2 *> notes = db.notes()->query()->orderBy(NoteV2::idField())->toList();
+        const QList<NoteV2 *> notes = db.dailyNotes()->query()->orderBy(NoteV2::idField())->toList();
         QCOMPARE(notes.size(), 2);
         QCOMPARE(notes.at(0)->extra(), 0);
         notes.at(0)->setExtra(42);
         auto *longer = new NoteV2(&db);
         longer->setName(QString(100, QLatin1Char('n')));
-        db.notes()->append(longer);
+        db.dailyNotes()->append(longer);
         QCOMPARE(db.saveChanges(false), 2);
         dispatchDeletions();
-        QCOMPARE(column(db, QStringLiteral("SELECT extra FROM notes ORDER BY id")),
+        QCOMPARE(column(db, QStringLiteral("SELECT extra FROM dailyNotes ORDER BY id")),
                  (QStringList{"42", "NULL", "NULL"}));
-        QCOMPARE(column(db, QStringLiteral("SELECT name FROM notes WHERE id = %1").arg(longer->id())),
+        QCOMPARE(column(db, QStringLiteral("SELECT name FROM dailyNotes WHERE id = %1").arg(longer->id())),
                  QStringList{QString(100, QLatin1Char('n'))});
     }
 }

@@ -92,6 +92,13 @@ QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The schema statements write table names bare, which the server folds to lower
+// case; a quoted reference must name the same table.
+QString PostgreSqlGenerator::tableReference(const QString &tableName) const
+{
+    return escapeIdentifier(tableName.toLower());
+}
+
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
 {
     return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);

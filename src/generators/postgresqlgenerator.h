@@ -17,6 +17,7 @@ public:
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
+    QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString booleanLiteral(bool value) const override;
     QString insertKeyClause(const QString &keyName) const override;

@@ -684,6 +684,12 @@ QString SqlGeneratorBase::escapeIdentifier(const QString &name) const
     return QLatin1Char('`') + quoted + QLatin1Char('`');
 }
 
+// A table of the model as the query commands name it, quoted.
+QString SqlGeneratorBase::tableReference(const QString &tableName) const
+{
+    return escapeIdentifier(tableName);
+}
+
 QString SqlGeneratorBase::recordAlias(const QString &tableName, const QString &fieldName) const
 {
     return QStringLiteral("[%1.%2]").arg(tableName, fieldName);
@@ -927,7 +933,7 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
             if (t->className().isEmpty())
                 continue;
             plain.replace(QLatin1Char('[') + t->className() + QLatin1Char(']'),
-                          escapeIdentifier(t->name()));
+                          tableReference(t->name()));
         }
     });
 }

@@ -25,7 +25,7 @@ struct RelationModel;
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 //    dateTimeLiteral(); date arithmetic: dateAddition();
-//    identifiers: escapeIdentifier(), recordAlias();
+//    identifiers: escapeIdentifier(), tableReference(), recordAlias();
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
@@ -90,6 +90,7 @@ public:
 
     // Dialect hooks beyond the statement builders above.
     virtual QString escapeIdentifier(const QString &name) const;
+    virtual QString tableReference(const QString &tableName) const;
     virtual QString recordAlias(const QString &tableName, const QString &fieldName) const;
     virtual QString booleanLiteral(bool value) const;
     virtual QString insertKeyClause(const QString &keyName) const;
