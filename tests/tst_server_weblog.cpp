@@ -451,7 +451,8 @@ void tst_ServerWeblog::saveLoadedRows()
     QVERIFY(db.open());
     QList<Post *> posts;
     seedPosts(db, &posts);
-    QCOMPARE(posts.size(), 5);
+    if (QTest::currentTestFailed())
+        return;
 
     Post *renamed = db.posts()->query()->where(Post::idField() == posts.at(1)->id())->first();
     QVERIFY(renamed);
@@ -536,7 +537,8 @@ void tst_ServerWeblog::queries()
     QVERIFY(db.open());
     QList<Post *> posts;
     seedPosts(db, &posts);
-    QCOMPARE(posts.size(), 5);
+    if (QTest::currentTestFailed())
+        return;
     for (int value : {10, 20, 36}) {
         auto *score = new Score(&db);
         score->setScore(value);
