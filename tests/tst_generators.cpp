@@ -486,6 +486,17 @@ void tst_Generators::escapeValue_data()
             << "mysql" << QVariant(local.addMSecs(250)) << "'2018-03-02 07:08:09.250'";
     QTest::newRow("psql null date-time") << "psql" << QVariant(QDateTime()) << "NULL";
     QTest::newRow("sqlite null date-time") << "sqlite" << QVariant(QDateTime()) << "''";
+    // The servers take no empty text for a date or a time either.
+    QTest::newRow("psql date") << "psql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("psql time") << "psql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("mysql date") << "mysql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("mysql time") << "mysql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("psql null date") << "psql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("psql null time") << "psql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("mysql null date") << "mysql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("mysql null time") << "mysql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("sqlite null date") << "sqlite" << QVariant(QDate()) << "''";
+    QTest::newRow("sqlite null time") << "sqlite" << QVariant(QTime()) << "''";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
     QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
     QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";

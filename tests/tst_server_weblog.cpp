@@ -73,6 +73,28 @@ public:
     NotesV2() { m_dailyNotes = new Orv::TableSet<NoteV2>(this); }
 };
 
+// Dates and times on their own, in columns of their own types; the table and one
+// column are named in mixed case.
+class Appointment : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_DECLARE_FIELD(QDate, day, day, setDay)
+    ORV_DECLARE_FIELD(QTime, startTime, startTime, setStartTime)
+public:
+    Q_INVOKABLE explicit Appointment(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+class Agenda : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Appointment, dayPlan)
+public:
+    Agenda() { m_dayPlan = new Orv::TableSet<Appointment>(this); }
+};
+
 namespace {
 
 void dispatchDeletions()
@@ -120,7 +142,7 @@ struct ValueCase
 // row and an update command, reads each back, and looks the row up by the value.
 // Returns what went wrong, one line per fault.
 template <class T>
-QStringList roundTrips(WeblogDatabase &db, Orv::TableSet<T> *set, const AbstractFieldPhrase &key,
+QStringList roundTrips(Orv::Database &db, Orv::TableSet<T> *set, const AbstractFieldPhrase &key,
                        AbstractFieldPhrase &field, const char *property,
                        const QList<ValueCase> &cases, const std::function<void(T *)> &prepare)
 {
@@ -231,6 +253,8 @@ private Q_SLOTS:
     void joins();
     void values_data() { servers(); }
     void values();
+    void datesAndTimes_data() { servers(); }
+    void datesAndTimes();
     void migrationKeepsRows_data() { servers(); }
     void migrationKeepsRows();
 
@@ -255,6 +279,8 @@ void tst_ServerWeblog::initTestCase()
     qRegisterMetaType<NoteV2 *>();
     qRegisterMetaType<NotesV1 *>();
     qRegisterMetaType<NotesV2 *>();
+    qRegisterMetaType<Appointment *>();
+    qRegisterMetaType<Agenda *>();
 }
 
 void tst_ServerWeblog::servers()
@@ -760,6 +786,45 @@ void tst_ServerWeblog::values()
     QVERIFY(back->body().isNull());
     QVERIFY(!back->saveDate().isValid());
     QCOMPARE(db.posts()->query()->where(Post::bodyField().isNull())->where(Post::idField() == plain->id())->count(), 1);
+}
+
+void tst_ServerWeblog::datesAndTimes()
+{
+    FETCH_SERVER(s);
+    Agenda db;
+    configure(db, s, freshDatabase(s));
+    QVERIFY(db.open());
+
+    const QList<ValueCase> days{
+        {"ordinary", QDate(2019, 7, 14), {}},
+        {"leap day", QDate(2020, 2, 29), {}},
+        {"first of the era", QDate(1, 1, 1), {}},
+        {"null", QDate(), {}},
+    };
+    const QList<ValueCase> times{
+        {"morning", QTime(7, 8, 9), {}},
+        {"midnight", QTime(0, 0), {}},
+        {"last second", QTime(23, 59, 59), {}},
+        {"null", QTime(), {}},
+    };
+    const std::function<void(Appointment *)> untouched = [](Appointment *) { };
+
+    QStringList faults;
+    faults << roundTrips(db, db.dayPlan(), Appointment::idField(), Appointment::dayField(), "day",
+                         days, untouched);
+    faults << roundTrips(db, db.dayPlan(), Appointment::idField(), Appointment::startTimeField(),
+                         "startTime", times, untouched);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+    // Null ones are stored as NULL, not as some date or time the server made of them.
+    auto *empty = new Appointment(&db);
+    empty->setDay(QDate());
+    empty->setStartTime(QTime());
+    db.dayPlan()->append(empty);
+    QCOMPARE(db.saveChanges(false), 1);
+    QCOMPARE(column(db, QStringLiteral("SELECT COUNT(*) FROM dayPlan WHERE id = %1 AND day IS NULL AND startTime IS NULL")
+                    .arg(empty->id())),
+             QStringList{"1"});
 }
 
 void tst_ServerWeblog::migrationKeepsRows()

@@ -1,8 +1,10 @@
 #include "mysqlgenerator.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
+#include <QtCore/QTime>
 
 #include "../tablemodel.h"
 
@@ -103,6 +105,18 @@ QString MySqlGenerator::stringLiteral(const QString &text) const
 QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
 {
     return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" () VALUES ()");
+}
+
+// The server takes no empty text for a date or a time: null ones are NULL, as a
+// null date-time is.
+QString MySqlGenerator::dateLiteral(const QDate &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+}
+
+QString MySqlGenerator::timeLiteral(const QTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
 }
 
 // DATETIME keeps no zone, and the server rejects a zone designator in the text.

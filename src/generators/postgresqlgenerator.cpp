@@ -1,6 +1,8 @@
 #include "postgresqlgenerator.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QMetaType>
+#include <QtCore/QTime>
 #include <QtSql/QSqlQuery>
 
 #include "../tablemodel.h"
@@ -129,6 +131,18 @@ QString PostgreSqlGenerator::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
             + QLatin1String("', 'hex')");
+}
+
+// The server takes no empty text for a date or a time: null ones are NULL, as a
+// null date-time is.
+QString PostgreSqlGenerator::dateLiteral(const QDate &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+}
+
+QString PostgreSqlGenerator::timeLiteral(const QTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
 }
 
 // TIMESTAMP keeps no zone: a zone in the text would be dropped without a word.

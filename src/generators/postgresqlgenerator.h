@@ -23,6 +23,8 @@ public:
     QString insertKeyClause(const QString &keyName) const override;
     QVariant insertedKey(QSqlQuery &query) const override;
     QString blobLiteral(const QByteArray &data) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;

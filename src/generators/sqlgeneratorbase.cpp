@@ -553,9 +553,9 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     }
 
     case QVariant::Date:
-        return stringLiteral(v.toDate().toString(Qt::ISODate));
+        return dateLiteral(v.toDate());
     case QVariant::Time:
-        return stringLiteral(v.toTime().toString(Qt::ISODate));
+        return timeLiteral(v.toTime());
     case QVariant::DateTime:
         return dateTimeLiteral(v.toDateTime());
 
@@ -734,6 +734,16 @@ QString SqlGeneratorBase::stringLiteral(const QString &text) const
 QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+}
+
+QString SqlGeneratorBase::dateLiteral(const QDate &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+QString SqlGeneratorBase::timeLiteral(const QTime &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
 }
 
 QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const

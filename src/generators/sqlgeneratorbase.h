@@ -9,8 +9,10 @@
 #include "../databasemodel.h"
 #include "../phrase.h"
 
+QT_FORWARD_DECLARE_CLASS(QDate)
 QT_FORWARD_DECLARE_CLASS(QDateTime)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
+QT_FORWARD_DECLARE_CLASS(QTime)
 
 namespace Orv {
 
@@ -24,7 +26,7 @@ struct RelationModel;
 // and overrides only what its server spells differently, calling the base for the rest:
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
-//    dateTimeLiteral(); date arithmetic: dateAddition();
+//    dateLiteral(), timeLiteral(), dateTimeLiteral(); date arithmetic: dateAddition();
 //    identifiers: escapeIdentifier(), tableReference(), recordAlias();
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
@@ -100,6 +102,8 @@ public:
                                           const DatabaseModel &newModel);
     virtual QString stringLiteral(const QString &text) const;
     virtual QString blobLiteral(const QByteArray &data) const;
+    virtual QString dateLiteral(const QDate &value) const;
+    virtual QString timeLiteral(const QTime &value) const;
     virtual QString dateTimeLiteral(const QDateTime &value) const;
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
