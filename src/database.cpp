@@ -1,7 +1,6 @@
 #include "database.h"
 #include "database_p.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaType>
@@ -61,7 +60,7 @@ bool DatabasePrivate::open(bool update)
         db.setPassword(password);
         db.setConnectOptions(sqlGenertor->connectOptions());
 
-        if (driver.toLower().startsWith(QLatin1String("qsqlite")) && !QFile::exists(databaseName))
+        if (sqlGenertor->createsDatabaseOnOpen(databaseName))
             isDatabaseNew = true;
 
         if (db.open()) {
@@ -75,13 +74,10 @@ bool DatabasePrivate::open(bool update)
             return updateDatabase();
         }
 
-        const QString error = db.lastError().text();
-        qCWarning(orvSql, "Could not connect to database, error = %s", error.toLocal8Bit().constData());
+        const QSqlError error = db.lastError();
+        qCWarning(orvSql, "Could not connect to database, error = %s", error.text().toLocal8Bit().constData());
 
-        const bool missing = error.contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName))
-                || error.contains(QLatin1String("Cannot open database"))
-                || error.contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
-        if (!missing)
+        if (!sqlGenertor->isMissingDatabaseError(error, databaseName))
             return false;
 
         db.close();

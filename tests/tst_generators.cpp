@@ -1,5 +1,7 @@
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtSql/QSqlError>
 #include <QtTest/QtTest>
 
 #include "generators/mysqlgenerator.h"
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void commands();
     void paging_data();
     void paging();
+    void missingDatabase_data();
+    void missingDatabase();
     void helpers();
 
 private:
@@ -778,8 +782,55 @@ void tst_Generators::paging()
     QCOMPARE(sql, QStringLiteral("SELECT 1") + expected);
 }
 
+void tst_Generators::missingDatabase_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<bool>("missing");
+
+    // As the drivers report a refused connection to the database "weblog".
+    QTest::newRow("psql missing")
+            << "psql" << "connection to server failed: FATAL:  database \"weblog\" does not exist" << true;
+    QTest::newRow("psql another database missing")
+            << "psql" << "FATAL:  database \"weblog_old\" does not exist" << false;
+    QTest::newRow("psql wrong password")
+            << "psql" << "FATAL:  password authentication failed for user \"orv\"" << false;
+    QTest::newRow("psql in another server's words") << "psql" << "Unknown database 'weblog'" << false;
+    QTest::newRow("mysql missing") << "mysql" << "Unknown database 'weblog'" << true;
+    QTest::newRow("mysql another database missing") << "mysql" << "Unknown database 'weblog2'" << false;
+    QTest::newRow("mysql access denied")
+            << "mysql" << "Access denied for user 'orv'@'localhost' to database 'weblog'" << false;
+    QTest::newRow("mssql missing")
+            << "mssql" << "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]Cannot open database "
+                          "\"weblog\" requested by the login. The login failed." << true;
+    QTest::newRow("mssql login failed")
+            << "mssql" << "[SQL Server]Login failed for user 'sa'." << false;
+    // The SQLite driver makes a missing file itself; any failure is final.
+    QTest::newRow("sqlite") << "sqlite" << "Cannot open database \"weblog\"" << false;
+}
+
+void tst_Generators::missingDatabase()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, databaseText);
+    QFETCH(bool, missing);
+
+    const QSqlError error(QStringLiteral("Unable to connect"), databaseText, QSqlError::ConnectionError);
+    QCOMPARE(generator(dialect)->isMissingDatabaseError(error, QStringLiteral("weblog")), missing);
+}
+
 void tst_Generators::helpers()
 {
+    // Only the SQLite driver makes the database file it opens.
+    const QString existing = dir.filePath(QStringLiteral("weblog.db"));
+    const QString absent = dir.filePath(QStringLiteral("absent.db"));
+    QVERIFY(!sqlite->createsDatabaseOnOpen(existing));
+    QVERIFY(sqlite->createsDatabaseOnOpen(absent));
+    QVERIFY(!QFile::exists(absent));
+    QVERIFY(!psql->createsDatabaseOnOpen(absent));
+    QVERIFY(!mysql->createsDatabaseOnOpen(absent));
+    QVERIFY(!mssql->createsDatabaseOnOpen(absent));
+
     // "!" means descending order; in a select list it is dropped with a note.
     QTest::ignoreMessage(QtDebugMsg, "Operator ! is ignored in fields phrase");
     QCOMPARE(sqlite->selectCommand(QStringLiteral("posts"), Post::idField() | !Post::titleField(),

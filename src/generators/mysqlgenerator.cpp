@@ -5,6 +5,7 @@
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QTime>
+#include <QtSql/QSqlError>
 
 #include "../tablemodel.h"
 
@@ -123,6 +124,11 @@ QString MySqlGenerator::timeLiteral(const QTime &value) const
 QString MySqlGenerator::dateTimeLiteral(const QDateTime &value) const
 {
     return localDateTimeLiteral(value);
+}
+
+bool MySqlGenerator::isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const
+{
+    return error.text().contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
 }
 
 // The server's own default character set may be latin1, which loses text.

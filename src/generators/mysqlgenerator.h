@@ -23,6 +23,7 @@ public:
     QString dateTimeLiteral(const QDateTime &value) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
+    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString createDatabase(const QString &databaseName) const override;
     QString connectOptions() const override;
     QStringList sessionCommands() const override;

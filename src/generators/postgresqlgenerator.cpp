@@ -3,6 +3,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QMetaType>
 #include <QtCore/QTime>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
 #include "../tablemodel.h"
@@ -20,6 +21,12 @@ QString PostgreSqlGenerator::masterDatabaseName(QString databaseName)
 {
     Q_UNUSED(databaseName)
     return QStringLiteral("postgres");
+}
+
+bool PostgreSqlGenerator::isMissingDatabaseError(const QSqlError &error,
+                                                 const QString &databaseName) const
+{
+    return error.text().contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName));
 }
 
 QString PostgreSqlGenerator::fieldType(FieldModel *field)

@@ -11,6 +11,7 @@ public:
     explicit PostgreSqlGenerator(Database *parent);
 
     QString masterDatabaseName(QString databaseName) override;
+    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
     using SqlGeneratorBase::diff;

@@ -6,6 +6,7 @@
 #include <QtCore/QPointF>
 #include <QtCore/QTime>
 #include <QtCore/QUuid>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
 #include "../database.h"
@@ -756,6 +757,24 @@ QString SqlGeneratorBase::dateAddition(const QString &unit, const QString &count
                                        const QString &expression) const
 {
     return QStringLiteral("DATEADD(%1, %2, %3)").arg(unit, count, expression);
+}
+
+// Whether opening a connection to databaseName makes the database, so that it is
+// new without having been missing; servers refuse the connection instead.
+bool SqlGeneratorBase::createsDatabaseOnOpen(const QString &databaseName) const
+{
+    Q_UNUSED(databaseName)
+    return false;
+}
+
+// Whether a failed opening failed only because the database is not there yet, so
+// that creating it through masterDatabaseName() is worth a try.
+bool SqlGeneratorBase::isMissingDatabaseError(const QSqlError &error,
+                                              const QString &databaseName) const
+{
+    Q_UNUSED(error)
+    Q_UNUSED(databaseName)
+    return false;
 }
 
 QString SqlGeneratorBase::createDatabase(const QString &databaseName) const

@@ -11,6 +11,7 @@
 
 QT_FORWARD_DECLARE_CLASS(QDate)
 QT_FORWARD_DECLARE_CLASS(QDateTime)
+QT_FORWARD_DECLARE_CLASS(QSqlError)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 QT_FORWARD_DECLARE_CLASS(QTime)
 
@@ -31,7 +32,8 @@ struct RelationModel;
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
-//    a missing database: masterDatabaseName(), createDatabase();
+//    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
+//    masterDatabaseName(), createDatabase();
 //    settings every new connection needs: connectOptions(), sessionCommands().
 // Then add the driver names to the generator choice in Database::open().
 class ORV_EXPORT SqlGeneratorBase : public QObject
@@ -107,6 +109,8 @@ public:
     virtual QString dateTimeLiteral(const QDateTime &value) const;
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
+    virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
+    virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
     virtual QString createDatabase(const QString &databaseName) const;
     virtual QString connectOptions() const;
     virtual QStringList sessionCommands() const;

@@ -1,5 +1,6 @@
 #include "sqlitegenerator.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
@@ -40,6 +41,12 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     default:
         return QString();
     }
+}
+
+// The driver makes the file it is asked to open.
+bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
+{
+    return !QFile::exists(databaseName);
 }
 
 void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)

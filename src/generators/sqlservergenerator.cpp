@@ -4,6 +4,7 @@
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QRegularExpression>
+#include <QtSql/QSqlError>
 
 #include "../tablemodel.h"
 
@@ -19,6 +20,15 @@ QString SqlServerGenerator::masterDatabaseName(QString databaseName)
     return databaseName.replace(QRegularExpression(QStringLiteral("DATABASE\\=(\\w+)"),
                                                    QRegularExpression::CaseInsensitiveOption),
                                 QStringLiteral("DATABASE="));
+}
+
+// The database name is a connection string here, which the server's message does
+// not repeat.
+bool SqlServerGenerator::isMissingDatabaseError(const QSqlError &error,
+                                                const QString &databaseName) const
+{
+    Q_UNUSED(databaseName)
+    return error.text().contains(QLatin1String("Cannot open database"));
 }
 
 QString SqlServerGenerator::fieldType(FieldModel *field)
