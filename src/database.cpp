@@ -178,7 +178,7 @@ DatabaseModel DatabasePrivate::getLastScheema()
 {
     Q_Q(Database);
     // A database without the change-log table answers with an error and no row.
-    if (!db.tables().contains(QLatin1String(changeLogTableName)))
+    if (!db.tables().contains(sqlGenertor->catalogName(QLatin1String(changeLogTableName))))
         return DatabaseModel(QString());
 
     ChangeLogTable *row = changeLogs->query()->orderBy(!ChangeLogTable::idField())->first();
@@ -244,13 +244,14 @@ bool DatabasePrivate::updateDatabase()
         // again: they stand in the last model as they are declared.
         const QStringList existing = db.tables();
         for (TableModel *t : qAsConst(current)) {
-            if (!existing.contains(t->name()))
+            const QString listed = sqlGenertor->catalogName(t->name());
+            if (!existing.contains(listed))
                 continue;
-            const QSqlRecord record = db.record(t->name());
+            const QSqlRecord record = db.record(listed);
             QStringList missing;
             const QStringList names = t->fieldsNames();
             for (const QString &f : names)
-                if (!record.contains(f))
+                if (!record.contains(sqlGenertor->catalogName(f)))
                     missing.append(f);
             if (missing.isEmpty())
                 qCWarning(orvSchema, "Table %s exists already and is kept as it is",

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void paging();
     void missingDatabase_data();
     void missingDatabase();
+    void catalogName_data();
+    void catalogName();
     void helpers();
 
 private:
@@ -817,6 +819,27 @@ void tst_Generators::missingDatabase()
 
     const QSqlError error(QStringLiteral("Unable to connect"), databaseText, QSqlError::ConnectionError);
     QCOMPARE(generator(dialect)->isMissingDatabaseError(error, QStringLiteral("weblog")), missing);
+}
+
+void tst_Generators::catalogName_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QString>("listed");
+
+    QTest::newRow("psql folds") << "psql" << "dailyNotes" << "dailynotes";
+    QTest::newRow("psql lower case") << "psql" << "__change_logs" << "__change_logs";
+    QTest::newRow("mysql") << "mysql" << "dailyNotes" << "dailyNotes";
+    QTest::newRow("sqlite") << "sqlite" << "dailyNotes" << "dailyNotes";
+    QTest::newRow("mssql") << "mssql" << "dailyNotes" << "dailyNotes";
+}
+
+void tst_Generators::catalogName()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, declared);
+    QFETCH(QString, listed);
+    QCOMPARE(generator(dialect)->catalogName(declared), listed);
 }
 
 void tst_Generators::helpers()

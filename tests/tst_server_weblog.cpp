@@ -257,6 +257,8 @@ private Q_SLOTS:
     void datesAndTimes();
     void migrationKeepsRows_data() { servers(); }
     void migrationKeepsRows();
+    void adoptsTablesWithoutRecord_data();
+    void adoptsTablesWithoutRecord();
 
 private:
     void servers();
@@ -875,6 +877,77 @@ void tst_ServerWeblog::migrationKeepsRows()
         QCOMPARE(column(db, QStringLiteral("SELECT name FROM dailyNotes WHERE id = %1").arg(longer->id())),
                  QStringList{QString(100, QLatin1Char('n'))});
     }
+}
+
+void tst_ServerWeblog::adoptsTablesWithoutRecord_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("grown");
+    QTest::addColumn<QString>("warning");
+
+    const QString kept = QStringLiteral("Table dailyNotes exists already and is kept as it is");
+    for (const auto &server : {qMakePair(QStringLiteral("PostgreSQL"), QStringLiteral("QPSQL")),
+                               qMakePair(QStringLiteral("MariaDB"), QStringLiteral("QMYSQL"))}) {
+        QTest::newRow(qPrintable(server.first + QStringLiteral(", same declarations")))
+                << server.second << false << kept;
+        QTest::newRow(qPrintable(server.first + QStringLiteral(", a column more")))
+                << server.second << true << kept + QStringLiteral("; it lacks the declared columns extra");
+    }
+}
+
+// Without a change-log row the tables found on the server are adopted as they are,
+// by the names the server lists them under, instead of being created again.
+void tst_ServerWeblog::adoptsTablesWithoutRecord()
+{
+    FETCH_SERVER(s);
+    QFETCH(bool, grown);
+    QFETCH(QString, warning);
+
+    const QString name = freshDatabase(s);
+    {
+        NotesV1 db;
+        configure(db, s, name);
+        QVERIFY(db.open());
+        for (const char *n : {"first", "second"}) {
+            auto *note = new NoteV1(&db);
+            note->setName(QString::fromLatin1(n));
+            db.dailyNotes()->append(note);
+        }
+        QCOMPARE(db.saveChanges(false), 2);
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM __change_logs")).numRowsAffected(), 1);
+    }
+
+    QScopedPointer<Orv::Database> db(grown ? static_cast<Orv::Database *>(new NotesV2)
+                                           : static_cast<Orv::Database *>(new NotesV1));
+    configure(*db, s, name);
+    {
+        LogCapture log;
+        QVERIFY(db->open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
+        // No CREATE TABLE was tried and failed: the only warnings are the adoptions.
+        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"),
+                 (QStringList{QStringLiteral("Table __change_logs exists already and is kept as it is"),
+                              warning}));
+    }
+    QCOMPARE(column(*db, QStringLiteral("SELECT name FROM dailyNotes ORDER BY id")),
+             (QStringList{"first", "second"}));
+    QCOMPARE(column(*db, QStringLiteral("SELECT version FROM __change_logs")),
+             QStringList{grown ? QStringLiteral("2") : QStringLiteral("1")});
+
+    if (!grown) {
+        auto *third = new NoteV1(db.data());
+        third->setName(QStringLiteral("third"));
+        static_cast<NotesV1 *>(db.data())->dailyNotes()->append(third);
+        QCOMPARE(db->saveChanges(false), 1);
+        QCOMPARE(static_cast<NotesV1 *>(db.data())->dailyNotes()->query()->count(), 3);
+    }
+    db->close();
+
+    // The adoption is recorded: the next opening finds the schema current.
+    LogCapture log;
+    QVERIFY(db->open());
+    QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
+    QVERIFY(log.texts(QtWarningMsg, "orv.schema").isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -101,11 +101,17 @@ QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The schema statements write table names bare, which the server folds to lower
-// case; a quoted reference must name the same table.
+// The server folds bare names to lower case and lists them so.
+QString PostgreSqlGenerator::catalogName(const QString &declaredName) const
+{
+    return declaredName.toLower();
+}
+
+// The schema statements write table names bare; a quoted reference must name the
+// table they made.
 QString PostgreSqlGenerator::tableReference(const QString &tableName) const
 {
-    return escapeIdentifier(tableName.toLower());
+    return escapeIdentifier(catalogName(tableName));
 }
 
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const

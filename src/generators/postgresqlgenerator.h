@@ -18,6 +18,7 @@ public:
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
+    QString catalogName(const QString &declaredName) const override;
     QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString booleanLiteral(bool value) const override;

@@ -759,6 +759,13 @@ QString SqlGeneratorBase::dateAddition(const QString &unit, const QString &count
     return QStringLiteral("DATEADD(%1, %2, %3)").arg(unit, count, expression);
 }
 
+// The schema statements write table and column names bare; this is the name the
+// server lists such a declaration under, in QSqlDatabase::tables() and records.
+QString SqlGeneratorBase::catalogName(const QString &declaredName) const
+{
+    return declaredName;
+}
+
 // Whether opening a connection to databaseName makes the database, so that it is
 // new without having been missing; servers refuse the connection instead.
 bool SqlGeneratorBase::createsDatabaseOnOpen(const QString &databaseName) const

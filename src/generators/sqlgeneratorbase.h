@@ -28,7 +28,8 @@ struct RelationModel;
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 //    dateLiteral(), timeLiteral(), dateTimeLiteral(); date arithmetic: dateAddition();
-//    identifiers: escapeIdentifier(), tableReference(), recordAlias();
+//    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
+//    catalogName() for how the server lists a name the schema statements declared;
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 //    a row with no value to write: defaultValuesInsert();
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
@@ -109,6 +110,7 @@ public:
     virtual QString dateTimeLiteral(const QDateTime &value) const;
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
+    virtual QString catalogName(const QString &declaredName) const;
     virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
     virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
     virtual QString createDatabase(const QString &databaseName) const;
