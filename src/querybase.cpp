@@ -72,8 +72,10 @@ QueryBase::QueryBase(Database *database, TableSetBase *tableSet, const char *cla
                             << database->metaObject()->className();
 }
 
+// A copy belongs to whoever made it, often a variable on the stack: it never
+// deletes itself.
 QueryBase::QueryBase(const QueryBase &other)
-    : QObject(other.parent()), d_ptr(new QueryPrivate(this)), m_autoDelete(other.m_autoDelete)
+    : QObject(other.parent()), d_ptr(new QueryPrivate(this))
 {
     d_ptr->copyFrom(*other.d_ptr);
 }
@@ -149,6 +151,9 @@ void QueryBase::addJoin(const QString &className)
         qCDebug(orvQuery) << "No relation between" << d->className << "and" << className;
         return;
     }
+    // The same table joined twice would make every one of its columns ambiguous.
+    if (d->relations.contains(relation))
+        return;
     d->relations.append(relation);
     d->joins.append(className);
 }

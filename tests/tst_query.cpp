@@ -87,6 +87,7 @@ private Q_SLOTS:
     void firstOnEmptyTable();
     void joinWithoutRelation();
     void copyAndStatement();
+    void copyOfSelfDeletingQuery();
     void selfDeletion_data();
     void selfDeletion();
 
@@ -217,6 +218,16 @@ void tst_Query::builders_data()
                    return q->orderBy(Post::titleField())->skip(1)->take(1);
                })
             << QStringList{"second"};
+    QTest::newRow("joined twice")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->join<Comment>()->orderBy(Post::idField());
+               })
+            << QStringList{"first", "second"};
+    QTest::newRow("joined to no row")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join(static_cast<Orv::Table *>(nullptr))->orderBy(Post::idField());
+               })
+            << QStringList{"first", "second", "third"};
     QTest::newRow("no match")
             << PostQuery([](Orv::Query<Post> *q) { return q->where(Post::idField() == 99); })
             << QStringList();
@@ -319,6 +330,25 @@ void tst_Query::copyAndStatement()
     QCOMPARE(model->record(1).value(QStringLiteral("posts.title")).toString(),
              QStringLiteral("third"));
     delete original;
+}
+
+void tst_Query::copyOfSelfDeletingQuery()
+{
+    Orv::Query<Post> *original = db->posts()->query()->where(Post::idField() == 1);
+    QPointer<Orv::QueryBase> originalAlive(original);
+
+    // A copy is its maker's to delete, like any copied value; it may live on the stack.
+    auto *copy = new Orv::Query<Post>(*original);
+    QPointer<Orv::QueryBase> copyAlive(copy);
+    QCOMPARE(titles(copy->toList()), QStringList{"first"});
+    dispatchDeletions();
+    QVERIFY(copyAlive);
+    delete copy;
+
+    QVERIFY(originalAlive);
+    QCOMPARE(titles(original->toList()), QStringList{"first"});
+    dispatchDeletions();
+    QVERIFY(!originalAlive);
 }
 
 void tst_Query::selfDeletion_data()
