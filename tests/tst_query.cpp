@@ -88,12 +88,15 @@ private Q_SLOTS:
     void joinWithoutRelation();
     void copyAndStatement();
     void copyOfSelfDeletingQuery();
+    void selectList_data();
+    void selectList();
     void selfDeletion_data();
     void selfDeletion();
 
     void rowsWithoutJoin();
     void masterJoinedToSlaves();
     void slavesJoinedToTwoMasters();
+    void masterJoinedToTwoSlaveTables();
     void failingStatement();
     void classOutsideTheModel();
 
@@ -351,6 +354,30 @@ void tst_Query::copyOfSelfDeletingQuery()
     QVERIFY(!originalAlive);
 }
 
+void tst_Query::selectList_data()
+{
+    QTest::addColumn<bool>("withKey");
+    QTest::newRow("with the key") << true;
+    QTest::newRow("without the key") << false;
+}
+
+void tst_Query::selectList()
+{
+    QFETCH(bool, withKey);
+
+    const Orv::PhraseList fields = withKey ? (Post::idField() | Post::titleField())
+                                           : Orv::PhraseList(Post::titleField());
+    const QList<Post *> posts = db->posts()->query()->fields(fields)
+                                        ->orderBy(Post::idField())->toList();
+    QCOMPARE(titles(posts), (QStringList{"first", "second", "third"}));
+    for (int i = 0; i < posts.count(); ++i) {
+        QCOMPARE(posts.at(i)->id(), withKey ? i + 1 : 0);
+        // Columns outside the list keep their defaults.
+        QVERIFY(posts.at(i)->body().isEmpty());
+        QCOMPARE(posts.at(i)->status(), Orv::Table::FeatchedFromDB);
+    }
+}
+
 void tst_Query::selfDeletion_data()
 {
     QTest::addColumn<QString>("command");
@@ -498,6 +525,34 @@ void tst_Query::slavesJoinedToTwoMasters()
     dispatchDeletions();
     QCOMPARE(db->comments()->length(), 0);
     QCOMPARE(db->saveChanges(false), 0);
+}
+
+void tst_Query::masterJoinedToTwoSlaveTables()
+{
+    // Three comments times three scores: nine result rows, one post.
+    const QList<Post *> posts = db->posts()->query()->join<Comment>()->join<Score>()
+                                        ->where(Post::idField() == 1)->toList();
+    QCOMPARE(posts.count(), 1);
+    Post *post = posts.at(0);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 3);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"scores\" created")), 3);
+
+    const QList<Comment *> comments = post->comments()->toList();
+    QStringList messagesSeen;
+    for (Comment *c : comments) {
+        QCOMPARE(c->post(), post);
+        messagesSeen << c->message();
+    }
+    messagesSeen.sort();
+    QCOMPARE(messagesSeen, (QStringList{"m1", "m2", "m3"}));
+
+    QList<int> scores;
+    for (Score *s : post->scores()->toList()) {
+        QCOMPARE(s->post(), post);
+        scores << s->score();
+    }
+    std::sort(scores.begin(), scores.end());
+    QCOMPARE(scores, (QList<int>{1, 2, 4}));
 }
 
 void tst_Query::failingStatement()
