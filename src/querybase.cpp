@@ -254,7 +254,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     d->select = QStringLiteral("*");
     d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                        d->wherePhrase, d->orderPhrase,
-                                                       d->relations, d->skip, d->take);
+                                                       d->relations, d->pagingSkip(), d->take);
     QSqlQuery q = d->database->exec(d->sql);
     if (q.lastError().isValid()) {
         qCDebug(orvQuery) << q.lastError().text();
@@ -441,7 +441,7 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
         const QString field = f.data ? f.data->toString() : QString();
         d->sql = d->database->sqlGenertor()->selectCommand(
                 d->tableName, SqlGeneratorBase::SignleField, field, d->wherePhrase,
-                d->relations, d->skip, d->take);
+                d->relations, d->pagingSkip(), d->take);
         QSqlQuery q = d->database->exec(d->sql);
         while (q.next())
             values.append(q.value(0));
@@ -503,7 +503,7 @@ QString QueryBase::selectStatement()
         return QString();
     return d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                      d->wherePhrase, d->orderPhrase,
-                                                     d->relations, d->skip, d->take);
+                                                     d->relations, d->pagingSkip(), d->take);
 }
 
 QSqlQueryModel *QueryBase::createModel()

@@ -221,6 +221,12 @@ void tst_Query::builders_data()
                    return q->orderBy(Post::titleField())->skip(1)->take(1);
                })
             << QStringList{"second"};
+    QTest::newRow("take alone")
+            << PostQuery([](Orv::Query<Post> *q) { return q->orderBy(Post::idField())->take(2); })
+            << QStringList{"first", "second"};
+    QTest::newRow("take none")
+            << PostQuery([](Orv::Query<Post> *q) { return q->take(0); })
+            << QStringList();
     QTest::newRow("joined twice")
             << PostQuery([](Orv::Query<Post> *q) {
                    return q->join<Comment>()->join<Comment>()->orderBy(Post::idField());
@@ -271,6 +277,7 @@ void tst_Query::selectColumn()
     QCOMPARE(ids, (QList<int>{1, 3}));
 
     QCOMPARE(db->posts()->query()->skip(1)->take(1)->select(Post::idField()).count(), 1);
+    QCOMPARE(db->posts()->query()->take(2)->select(Post::idField()).count(), 2);
     QCOMPARE(db->scores()->query()->join<Post>()->where(Post::idField() == 2)
                      ->select(Score::scoreField()),
              QList<int>{5});
