@@ -15,11 +15,7 @@
 #include "query.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 using PostQuery = std::function<Orv::Query<Post> *(Orv::Query<Post> *)>;
 Q_DECLARE_METATYPE(PostQuery)
@@ -55,11 +51,6 @@ static bool loggedContaining(const QString &category, const QString &part)
         if (m.startsWith(category + QLatin1String(": ")) && m.contains(part))
             return true;
     return false;
-}
-
-static void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 static QStringList titles(const QList<Post *> &posts)
@@ -114,11 +105,7 @@ private:
 void tst_Query::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true"));
     previousHandler = qInstallMessageHandler(collect);
 }
@@ -126,9 +113,7 @@ void tst_Query::initTestCase()
 void tst_Query::init()
 {
     db.reset(new WeblogDatabase);
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("weblog%1.db").arg(++files)));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog%1.db").arg(++files))));
     fill();
     messages.clear();
 }
