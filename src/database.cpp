@@ -59,12 +59,21 @@ bool DatabasePrivate::open(bool update)
         db.setDatabaseName(databaseName);
         db.setUserName(userName);
         db.setPassword(password);
+        db.setConnectOptions(sqlGenertor->connectOptions());
 
         if (driver.toLower().startsWith(QLatin1String("qsqlite")) && !QFile::exists(databaseName))
             isDatabaseNew = true;
 
-        if (db.open())
+        if (db.open()) {
+            const QStringList session = sqlGenertor->sessionCommands();
+            for (const QString &sql : session) {
+                db.exec(sql);
+                if (db.lastError().type() != QSqlError::NoError)
+                    qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                              db.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
+            }
             return updateDatabase();
+        }
 
         const QString error = db.lastError().text();
         qCWarning(orvSql, "Could not connect to database, error = %s", error.toLocal8Bit().constData());
@@ -85,8 +94,7 @@ bool DatabasePrivate::open(bool update)
             return false;
         }
 
-        // The name comes from the settings; quote it so it can only ever name a database.
-        db.exec(QStringLiteral("CREATE DATABASE ") + sqlGenertor->escapeIdentifier(databaseName));
+        db.exec(sqlGenertor->createDatabase(databaseName));
         db.close();
         if (db.lastError().type() != QSqlError::NoError) {
             qCWarning(orvSql, "Creating database error: %s",

@@ -30,6 +30,13 @@ public:
     using SqlGeneratorBase::fromTableText;
 };
 
+class SqlServerProbe : public SqlServerGenerator
+{
+public:
+    using SqlServerGenerator::SqlServerGenerator;
+    using SqlGeneratorBase::createConditionalPhrase;
+};
+
 FieldModel *fieldOf(QVariant::Type type, int length = 0, bool autoIncrement = false,
                     const QString &name = QStringLiteral("f"))
 {
@@ -78,7 +85,7 @@ private:
     SqliteProbe *sqlite = nullptr;
     PostgreSqlGenerator *psql = nullptr;
     MySqlGenerator *mysql = nullptr;
-    SqlServerGenerator *mssql = nullptr;
+    SqlServerProbe *mssql = nullptr;
 };
 
 void tst_Generators::initTestCase()
@@ -98,7 +105,7 @@ void tst_Generators::initTestCase()
     sqlite = new SqliteProbe(db);
     psql = new PostgreSqlGenerator(db);
     mysql = new MySqlGenerator(db);
-    mssql = new SqlServerGenerator(db);
+    mssql = new SqlServerProbe(db);
 }
 
 void tst_Generators::cleanupTestCase()
@@ -146,6 +153,7 @@ void tst_Generators::fieldType_data()
         {"sqlite", QVariant::LongLong, 0, false, ""},
         {"sqlite", QVariant::Char, 0, false, ""},
         {"psql", QVariant::Bool, 0, false, "BOOLEAN"},
+        {"psql", QVariant::Double, 0, false, "DOUBLE PRECISION"},
         {"psql", QVariant::Int, 0, true, "SERIAL"},
         {"psql", QVariant::Int, 0, false, "INTEGER"},
         {"psql", QVariant::LongLong, 0, true, "BIGSERIAL"},
@@ -343,6 +351,27 @@ void tst_Generators::records_data()
             << mssql->saveRecord(&added, QStringLiteral("posts"))
             << "INSERT INTO posts (title, isPublic) VALUES (N'It''s \\ 100% [Post].title', 1)";
 
+    // Nothing to write: every column takes its default.
+    Post untouched;
+    untouched.setStatus(Table::Added);
+    QTest::newRow("insert of an untouched row")
+            << sqlite->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES";
+    QTest::newRow("psql insert of an untouched row")
+            << psql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES RETURNING id";
+    QTest::newRow("mysql insert of an untouched row")
+            << mysql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts () VALUES ()";
+    QTest::newRow("mssql insert of an untouched row")
+            << mssql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES";
+    Comment untouchedComment;
+    untouchedComment.setStatus(Table::Added);
+    QTest::newRow("psql insert of an untouched row with its own key")
+            << psql->saveRecord(&untouchedComment, QStringLiteral("comments"))
+            << "INSERT INTO comments DEFAULT VALUES";
+
     User user;
     user.setId(uuid);
     user.setUsername(QStringLiteral("o'neil"));
@@ -356,13 +385,15 @@ void tst_Generators::records_data()
     modified.setTitle(QStringLiteral("new name %1 %2"));
     modified.setPublic(false);
     modified.setSaveDate(QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30), Qt::UTC));
+    QDateTime localSaveDate(QDate(2018, 3, 2), QTime(10, 20, 30));
     QCOMPARE(modified.status(), Table::Modified);
     QTest::newRow("update writes literals as inserts do")
             << sqlite->saveRecord(&modified, QStringLiteral("posts"))
             << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=0 WHERE id=5";
+    modified.setSaveDate(localSaveDate);
     QTest::newRow("psql update")
             << psql->saveRecord(&modified, QStringLiteral("posts"))
-            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=FALSE WHERE id=5";
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30', isPublic=FALSE WHERE id=5";
 
     user.setStatus(Table::Modified);
     QTest::newRow("update of a row with a text key")
@@ -447,6 +478,14 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("date-time with offset")
             << "sqlite" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9), Qt::OffsetFromUTC, -5400))
             << "'2018-03-02T07:08:09-01:30'";
+    // Servers whose date-time columns keep no zone get the local wall-clock time.
+    const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
+    QTest::newRow("psql local date-time") << "psql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    QTest::newRow("mysql local date-time") << "mysql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    QTest::newRow("mysql date-time with msecs")
+            << "mysql" << QVariant(local.addMSecs(250)) << "'2018-03-02 07:08:09.250'";
+    QTest::newRow("psql null date-time") << "psql" << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("sqlite null date-time") << "sqlite" << QVariant(QDateTime()) << "''";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
     QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
     QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
@@ -479,6 +518,8 @@ void tst_Generators::expressions_data()
         return sqlite->createConditionalPhrase(c.data);
     };
     const auto plain = [this](const ConditionalPhrase &c) { return sqlite->phrase(c.data); };
+    // Date arithmetic in the base form, which SQL Server keeps.
+    const auto dated = [this](const ConditionalPhrase &c) { return mssql->createConditionalPhrase(c.data); };
 
     QTest::newRow("empty") << render(ConditionalPhrase()) << QString();
     QTest::newRow("equal") << render(Post::idField() == 5) << "[Post].id = 5";
@@ -514,17 +555,17 @@ void tst_Generators::expressions_data()
             << render(Post::saveDateField().between(QDateTime(QDate(2018, 1, 1), QTime(0, 0), Qt::UTC),
                                                     QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)))
             << "[Post].saveDate BETWEEN '2018-01-01T00:00:00Z' AND '2019-01-01T00:00:00Z'";
-    QTest::newRow("add years") << render(Post::saveDateField().addYears(2))
+    QTest::newRow("add years") << dated(Post::saveDateField().addYears(2))
                                << "DATEADD(year, 2, [Post].saveDate)";
-    QTest::newRow("add months") << render(Post::saveDateField().addMonths(-1))
+    QTest::newRow("add months") << dated(Post::saveDateField().addMonths(-1))
                                 << "DATEADD(month, -1, [Post].saveDate)";
-    QTest::newRow("add days") << render(Post::saveDateField().addDays(3))
+    QTest::newRow("add days") << dated(Post::saveDateField().addDays(3))
                               << "DATEADD(day, 3, [Post].saveDate)";
-    QTest::newRow("add hours") << render(Post::saveDateField().addHours(4))
+    QTest::newRow("add hours") << dated(Post::saveDateField().addHours(4))
                                << "DATEADD(hour, 4, [Post].saveDate)";
-    QTest::newRow("add minutes") << render(Post::saveDateField().addMinutes(5))
+    QTest::newRow("add minutes") << dated(Post::saveDateField().addMinutes(5))
                                  << "DATEADD(minute, 5, [Post].saveDate)";
-    QTest::newRow("add seconds") << render(Post::saveDateField().addSeconds(6))
+    QTest::newRow("add seconds") << dated(Post::saveDateField().addSeconds(6))
                                  << "DATEADD(second, 6, [Post].saveDate)";
     QTest::newRow("plain renderer ignores negation") << plain(!(Post::idField() == 5))
                                                      << "[Post].id = 5";
@@ -597,6 +638,20 @@ void tst_Generators::commands_data()
             << "SELECT " + QString(postsRecords).replace(QLatin1Char('['), QLatin1Char('"'))
                                                 .replace(QLatin1Char(']'), QLatin1Char('"'))
                + " FROM posts WHERE \"posts\".isPublic = TRUE LIMIT 3 OFFSET 0 ";
+    const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
+    QTest::newRow("psql date arithmetic")
+            << psql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                   Post::saveDateField().addDays(-3) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE (\"posts\".saveDate + INTERVAL '-3 day') > '2018-03-02 07:08:09' ";
+    QTest::newRow("mysql date arithmetic")
+            << mysql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                    Post::saveDateField().addMonths(2) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE DATE_ADD(`posts`.saveDate, INTERVAL 2 MONTH) > '2018-03-02 07:08:09' ";
+    QTest::newRow("sqlite date arithmetic")
+            << sqlite->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                     Post::saveDateField().addYears(2) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE (strftime('%Y-%m-%dT%H:%M:%S', substr(`posts`.saveDate, 1, 19), "
+               "'+2 year') || substr(`posts`.saveDate, 20)) > '2018-03-02T07:08:09' ";
     QTest::newRow("select keeps literals")
             << sqlite->selectCommand(posts, PhraseList(),
                                      Post::titleField() == "[Post].title Post.id 'x' `y` \"z\"",
@@ -650,6 +705,15 @@ void tst_Generators::commands_data()
             << psql->insertCommand(posts, (Post::titleField() = QStringLiteral("x"))
                                           & (Post::isPublicField() = false))
             << "INSERT INTO posts (title, isPublic) VALUES ('x', FALSE) RETURNING id;";
+    QTest::newRow("insert without assignments")
+            << sqlite->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts DEFAULT VALUES;";
+    QTest::newRow("psql insert without assignments")
+            << psql->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts DEFAULT VALUES RETURNING id;";
+    QTest::newRow("mysql insert without assignments")
+            << mysql->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts () VALUES ();";
     QTest::newRow("psql insert, own key")
             << psql->insertCommand(QStringLiteral("users"),
                                    AssignmentPhraseList(User::usernameField() = QStringLiteral("u")))
@@ -716,6 +780,12 @@ void tst_Generators::helpers()
     QCOMPARE(mssql->masterDatabaseName(QStringLiteral("Server=.")), QStringLiteral("Server=."));
     QCOMPARE(psql->masterDatabaseName(QStringLiteral("weblog")), QStringLiteral("postgres"));
     QVERIFY(sqlite->masterDatabaseName(QStringLiteral("weblog")).isNull());
+    QCOMPARE(psql->createDatabase(QStringLiteral("weblog")), QStringLiteral("CREATE DATABASE \"weblog\""));
+    QCOMPARE(mysql->createDatabase(QStringLiteral("weblog")),
+             QStringLiteral("CREATE DATABASE `weblog` CHARACTER SET utf8mb4"));
+    // PostgreSQL folds the bare names of the schema statements to lower case.
+    QCOMPARE(psql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("\"dailynotes\""));
+    QCOMPARE(mysql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("`dailyNotes`"));
     QVERIFY(sqlite->createTable(nullptr).isNull());
 
     QString joinClass = QStringLiteral("Comment");

@@ -99,4 +99,42 @@ QString MySqlGenerator::stringLiteral(const QString &text) const
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// The server knows no DEFAULT VALUES; empty lists mean the same here.
+QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
+{
+    return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" () VALUES ()");
+}
+
+// DATETIME keeps no zone, and the server rejects a zone designator in the text.
+QString MySqlGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return localDateTimeLiteral(value);
+}
+
+// The server's own default character set may be latin1, which loses text.
+QString MySqlGenerator::createDatabase(const QString &databaseName) const
+{
+    return SqlGeneratorBase::createDatabase(databaseName) + QLatin1String(" CHARACTER SET utf8mb4");
+}
+
+QString MySqlGenerator::dateAddition(const QString &unit, const QString &count,
+                                     const QString &expression) const
+{
+    return QStringLiteral("DATE_ADD(%1, INTERVAL %2 %3)").arg(expression, count, unit.toUpper());
+}
+
+// The server counts the rows an UPDATE changed, not those it matched; a row saved
+// with the values it has would look lost.
+QString MySqlGenerator::connectOptions() const
+{
+    return QStringLiteral("CLIENT_FOUND_ROWS");
+}
+
+// The driver settles for three-byte UTF-8 with some client libraries, which can't
+// carry characters beyond the Basic Multilingual Plane.
+QStringList MySqlGenerator::sessionCommands() const
+{
+    return QStringList{QStringLiteral("SET NAMES utf8mb4")};
+}
+
 } // namespace Orv

@@ -36,7 +36,8 @@ QString PostgreSqlGenerator::fieldType(FieldModel *field)
     case QVariant::ULongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
     case QVariant::Double:
-        return QStringLiteral("REAL");
+        // REAL is single precision here; a double would lose digits.
+        return QStringLiteral("DOUBLE PRECISION");
     case QVariant::String:
         if (field->length)
             return QStringLiteral("VARCHAR(%1)").arg(field->length);
@@ -91,6 +92,13 @@ QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The schema statements write table names bare, which the server folds to lower
+// case; a quoted reference must name the same table.
+QString PostgreSqlGenerator::tableReference(const QString &tableName) const
+{
+    return escapeIdentifier(tableName.toLower());
+}
+
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
 {
     return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
@@ -107,11 +115,13 @@ QString PostgreSqlGenerator::insertKeyClause(const QString &keyName) const
     return QLatin1String(" RETURNING ") + keyName;
 }
 
+// Without a RETURNING row the table has no key of the server's making; the driver's
+// last insert id would be the last value of any sequence of the session.
 QVariant PostgreSqlGenerator::insertedKey(QSqlQuery &query) const
 {
     if (query.isSelect() && (query.isValid() || query.first()))
         return query.value(0);
-    return query.lastInsertId();
+    return QVariant();
 }
 
 // decode() reads the same whatever standard_conforming_strings says.
@@ -119,6 +129,18 @@ QString PostgreSqlGenerator::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
             + QLatin1String("', 'hex')");
+}
+
+// TIMESTAMP keeps no zone: a zone in the text would be dropped without a word.
+QString PostgreSqlGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return localDateTimeLiteral(value);
+}
+
+QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,
+                                          const QString &expression) const
+{
+    return QStringLiteral("(%1 + INTERVAL '%2 %3')").arg(expression, count, unit);
 }
 
 } // namespace Orv

@@ -17,11 +17,15 @@ public:
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
+    QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString booleanLiteral(bool value) const override;
     QString insertKeyClause(const QString &keyName) const override;
     QVariant insertedKey(QSqlQuery &query) const override;
     QString blobLiteral(const QByteArray &data) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QString dateAddition(const QString &unit, const QString &count,
+                         const QString &expression) const override;
 };
 
 } // namespace Orv

@@ -356,8 +356,11 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
         values.append(escapeValue(t->property(name.toLatin1().constData())));
     }
 
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(tableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    QString sql = columns.isEmpty()
+            ? defaultValuesInsert(tableName)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(tableName, columns.join(QStringLiteral(", ")),
+                   values.join(QStringLiteral(", ")));
     if (!key.isEmpty())
         sql += insertKeyClause(key);
     removeTableNames(sql);
@@ -512,6 +515,8 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
             keyClause = insertKeyClause(key->name);
     }
 
+    if (columns.isEmpty())
+        return defaultValuesInsert(tableName) + keyClause + QLatin1Char(';');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4;")
             .arg(tableName, columns.join(QStringLiteral(", ")),
                  values.join(QStringLiteral(", ")), keyClause);
@@ -552,7 +557,7 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     case QVariant::Time:
         return stringLiteral(v.toTime().toString(Qt::ISODate));
     case QVariant::DateTime:
-        return stringLiteral(v.toDateTime().toString(Qt::ISODate));
+        return dateTimeLiteral(v.toDateTime());
 
     case QVariant::Point: {
         const QPoint p = v.toPoint();
@@ -679,6 +684,12 @@ QString SqlGeneratorBase::escapeIdentifier(const QString &name) const
     return QLatin1Char('`') + quoted + QLatin1Char('`');
 }
 
+// A table of the model as the query commands name it, quoted.
+QString SqlGeneratorBase::tableReference(const QString &tableName) const
+{
+    return escapeIdentifier(tableName);
+}
+
 QString SqlGeneratorBase::recordAlias(const QString &tableName, const QString &fieldName) const
 {
     return QStringLiteral("[%1.%2]").arg(tableName, fieldName);
@@ -693,6 +704,13 @@ QString SqlGeneratorBase::insertKeyClause(const QString &keyName) const
 {
     Q_UNUSED(keyName)
     return QString();
+}
+
+// Empty column and value lists are no valid INSERT for most servers; this is the
+// standard way to let every column take its default.
+QString SqlGeneratorBase::defaultValuesInsert(const QString &tableName) const
+{
+    return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" DEFAULT VALUES");
 }
 
 QVariant SqlGeneratorBase::insertedKey(QSqlQuery &query) const
@@ -716,6 +734,47 @@ QString SqlGeneratorBase::stringLiteral(const QString &text) const
 QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+}
+
+QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+// unit is one of year, month, day, hour, minute and second; count a whole number.
+QString SqlGeneratorBase::dateAddition(const QString &unit, const QString &count,
+                                       const QString &expression) const
+{
+    return QStringLiteral("DATEADD(%1, %2, %3)").arg(unit, count, expression);
+}
+
+QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
+{
+    // The name comes from the settings; quoted, it can only ever name a database.
+    return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName);
+}
+
+QString SqlGeneratorBase::connectOptions() const
+{
+    return QString();
+}
+
+QStringList SqlGeneratorBase::sessionCommands() const
+{
+    return QStringList();
+}
+
+// For columns that hold no zone and come back from the driver as local time: the
+// local wall-clock time keeps the moment, whatever zone the value was given in.
+// Such servers take no empty text for a date-time, so a null one is NULL.
+QString SqlGeneratorBase::localDateTimeLiteral(const QDateTime &value) const
+{
+    if (!value.isValid())
+        return QStringLiteral("NULL");
+    const QDateTime local = value.toLocalTime();
+    return stringLiteral(local.toString(local.time().msec()
+                                        ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
@@ -745,9 +804,8 @@ QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
         default: break;
         }
         if (unit) {
-            ret = QStringLiteral("DATEADD(%1, %2, %3)")
-                    .arg(QLatin1String(unit), d->operand.toString(),
-                         createConditionalPhrase(d->left));
+            ret = dateAddition(QLatin1String(unit), d->operand.toString(),
+                               createConditionalPhrase(d->left));
         } else if (op == PhraseData::Between && d->operand.type() == QVariant::List) {
             const QVariantList range = d->operand.toList();
             ret = createConditionalPhrase(d->left) + QLatin1String(" BETWEEN ")
@@ -875,7 +933,7 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
             if (t->className().isEmpty())
                 continue;
             plain.replace(QLatin1Char('[') + t->className() + QLatin1Char(']'),
-                          escapeIdentifier(t->name()));
+                          tableReference(t->name()));
         }
     });
 }

@@ -49,6 +49,16 @@ void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)
     sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
+// Date-times are stored as ISO text, perhaps with a zone designator after the
+// seconds. The sum is taken on the wall-clock part and the designator put back, so
+// that the result compares with stored values and literals as text.
+QString SqliteGenerator::dateAddition(const QString &unit, const QString &count,
+                                      const QString &expression) const
+{
+    return QStringLiteral("(strftime('%Y-%m-%dT%H:%M:%S', substr(%1, 1, 19), '%2 %3') || substr(%1, 20))")
+            .arg(expression, count.startsWith(QLatin1Char('-')) ? count : QLatin1Char('+') + count, unit);
+}
+
 // SQLite takes one change per ALTER TABLE and has no way to change a column in
 // place: added and dropped columns get a statement each, anything else rebuilds the
 // table with its rows. The caller runs the list in one transaction.
