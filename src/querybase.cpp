@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
@@ -72,8 +73,10 @@ QueryBase::QueryBase(Database *database, TableSetBase *tableSet, const char *cla
                             << database->metaObject()->className();
 }
 
+// A copy belongs to whoever made it, often a variable on the stack: it never
+// deletes itself.
 QueryBase::QueryBase(const QueryBase &other)
-    : QObject(other.parent()), d_ptr(new QueryPrivate(this)), m_autoDelete(other.m_autoDelete)
+    : QObject(other.parent()), d_ptr(new QueryPrivate(this))
 {
     d_ptr->copyFrom(*other.d_ptr);
 }
@@ -149,6 +152,9 @@ void QueryBase::addJoin(const QString &className)
         qCDebug(orvQuery) << "No relation between" << d->className << "and" << className;
         return;
     }
+    // The same table joined twice would make every one of its columns ambiguous.
+    if (d->relations.contains(relation))
+        return;
     d->relations.append(relation);
     d->joins.append(className);
 }
@@ -188,6 +194,12 @@ struct LevelData
     const QMetaObject *metaObject = nullptr;
     QVector<ColumnBinding> columns;
     QVector<MasterBinding> masterBindings;
+
+    // Rows made since the masters last changed, by key text. Only for a level that
+    // shares a master with another level: the join then repeats each of its rows
+    // once per row of the other.
+    bool sharesMaster = false;
+    QHash<QString, Table *> sinceMasterChanged;
 };
 
 void bindColumns(LevelData &level, const QMetaObject *metaObject, const QSqlRecord &record)
@@ -242,7 +254,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     d->select = QStringLiteral("*");
     d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                        d->wherePhrase, d->orderPhrase,
-                                                       d->relations, d->skip, d->take);
+                                                       d->relations, d->pagingSkip(), d->take);
     QSqlQuery q = d->database->exec(d->sql);
     if (q.lastError().isValid()) {
         qCDebug(orvQuery) << q.lastError().text();
@@ -291,6 +303,11 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
         addLevel(d->database->model().tableByName(d->tableName));
     if (levels.isEmpty())
         return result;
+    for (LevelData &level : levels)
+        for (const LevelData &other : qAsConst(levels))
+            for (int m : qAsConst(level.masters))
+                if (&other != &level && other.masters.contains(m))
+                    level.sharesMaster = true;
 
     QVector<bool> checked(levels.count());
     while (q.next()) {
@@ -298,13 +315,26 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
         for (int i = 0; i < levels.count(); ++i) {
             LevelData &level = levels[i];
             const QVariant key = level.keyColumn >= 0 ? q.value(level.keyColumn) : QVariant();
-            if (key == level.lastKeyValue) {
+            // Without its key in the result a row cannot be told from the one before.
+            if (level.keyColumn >= 0 && key == level.lastKeyValue) {
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
                 continue;
             }
-            for (int m : qAsConst(level.masters))
-                if (!checked.at(m))
+            bool masterChanged = false;
+            for (int m : qAsConst(level.masters)) {
+                if (checked.at(m))
+                    masterChanged = true;
+                else
                     qCDebug(orvQuery) << "row is checked";
+            }
+            const bool remember = level.sharesMaster && level.keyColumn >= 0;
+            if (remember && masterChanged)
+                level.sinceMasterChanged.clear();
+            if (Table *known = remember ? level.sinceMasterChanged.value(key.toString()) : nullptr) {
+                level.lastKeyValue = key;
+                level.lastRow = known;
+                continue;
+            }
             checked[i] = true;
             level.lastKeyValue = key;
 
@@ -351,6 +381,8 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
             row->setParent(this);
             row->clear();
             level.lastRow = row;
+            if (remember)
+                level.sinceMasterChanged.insert(key.toString(), row);
         }
     }
 
@@ -409,7 +441,7 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
         const QString field = f.data ? f.data->toString() : QString();
         d->sql = d->database->sqlGenertor()->selectCommand(
                 d->tableName, SqlGeneratorBase::SignleField, field, d->wherePhrase,
-                d->relations, d->skip, d->take);
+                d->relations, d->pagingSkip(), d->take);
         QSqlQuery q = d->database->exec(d->sql);
         while (q.next())
             values.append(q.value(0));
@@ -471,7 +503,7 @@ QString QueryBase::selectStatement()
         return QString();
     return d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                      d->wherePhrase, d->orderPhrase,
-                                                     d->relations, d->skip, d->take);
+                                                     d->relations, d->pagingSkip(), d->take);
 }
 
 QSqlQueryModel *QueryBase::createModel()

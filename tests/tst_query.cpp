@@ -15,11 +15,7 @@
 #include "query.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 using PostQuery = std::function<Orv::Query<Post> *(Orv::Query<Post> *)>;
 Q_DECLARE_METATYPE(PostQuery)
@@ -57,11 +53,6 @@ static bool loggedContaining(const QString &category, const QString &part)
     return false;
 }
 
-static void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 static QStringList titles(const QList<Post *> &posts)
 {
     QStringList t;
@@ -87,12 +78,16 @@ private Q_SLOTS:
     void firstOnEmptyTable();
     void joinWithoutRelation();
     void copyAndStatement();
+    void copyOfSelfDeletingQuery();
+    void selectList_data();
+    void selectList();
     void selfDeletion_data();
     void selfDeletion();
 
     void rowsWithoutJoin();
     void masterJoinedToSlaves();
     void slavesJoinedToTwoMasters();
+    void masterJoinedToTwoSlaveTables();
     void failingStatement();
     void classOutsideTheModel();
 
@@ -110,11 +105,7 @@ private:
 void tst_Query::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true"));
     previousHandler = qInstallMessageHandler(collect);
 }
@@ -122,9 +113,7 @@ void tst_Query::initTestCase()
 void tst_Query::init()
 {
     db.reset(new WeblogDatabase);
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("weblog%1.db").arg(++files)));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog%1.db").arg(++files))));
     fill();
     messages.clear();
 }
@@ -217,6 +206,22 @@ void tst_Query::builders_data()
                    return q->orderBy(Post::titleField())->skip(1)->take(1);
                })
             << QStringList{"second"};
+    QTest::newRow("take alone")
+            << PostQuery([](Orv::Query<Post> *q) { return q->orderBy(Post::idField())->take(2); })
+            << QStringList{"first", "second"};
+    QTest::newRow("take none")
+            << PostQuery([](Orv::Query<Post> *q) { return q->take(0); })
+            << QStringList();
+    QTest::newRow("joined twice")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->join<Comment>()->orderBy(Post::idField());
+               })
+            << QStringList{"first", "second"};
+    QTest::newRow("joined to no row")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join(static_cast<Orv::Table *>(nullptr))->orderBy(Post::idField());
+               })
+            << QStringList{"first", "second", "third"};
     QTest::newRow("no match")
             << PostQuery([](Orv::Query<Post> *q) { return q->where(Post::idField() == 99); })
             << QStringList();
@@ -257,6 +262,7 @@ void tst_Query::selectColumn()
     QCOMPARE(ids, (QList<int>{1, 3}));
 
     QCOMPARE(db->posts()->query()->skip(1)->take(1)->select(Post::idField()).count(), 1);
+    QCOMPARE(db->posts()->query()->take(2)->select(Post::idField()).count(), 2);
     QCOMPARE(db->scores()->query()->join<Post>()->where(Post::idField() == 2)
                      ->select(Score::scoreField()),
              QList<int>{5});
@@ -319,6 +325,49 @@ void tst_Query::copyAndStatement()
     QCOMPARE(model->record(1).value(QStringLiteral("posts.title")).toString(),
              QStringLiteral("third"));
     delete original;
+}
+
+void tst_Query::copyOfSelfDeletingQuery()
+{
+    Orv::Query<Post> *original = db->posts()->query()->where(Post::idField() == 1);
+    QPointer<Orv::QueryBase> originalAlive(original);
+
+    // A copy is its maker's to delete, like any copied value; it may live on the stack.
+    auto *copy = new Orv::Query<Post>(*original);
+    QPointer<Orv::QueryBase> copyAlive(copy);
+    QCOMPARE(titles(copy->toList()), QStringList{"first"});
+    dispatchDeletions();
+    QVERIFY(copyAlive);
+    delete copy;
+
+    QVERIFY(originalAlive);
+    QCOMPARE(titles(original->toList()), QStringList{"first"});
+    dispatchDeletions();
+    QVERIFY(!originalAlive);
+}
+
+void tst_Query::selectList_data()
+{
+    QTest::addColumn<bool>("withKey");
+    QTest::newRow("with the key") << true;
+    QTest::newRow("without the key") << false;
+}
+
+void tst_Query::selectList()
+{
+    QFETCH(bool, withKey);
+
+    const Orv::PhraseList fields = withKey ? (Post::idField() | Post::titleField())
+                                           : Orv::PhraseList(Post::titleField());
+    const QList<Post *> posts = db->posts()->query()->fields(fields)
+                                        ->orderBy(Post::idField())->toList();
+    QCOMPARE(titles(posts), (QStringList{"first", "second", "third"}));
+    for (int i = 0; i < posts.count(); ++i) {
+        QCOMPARE(posts.at(i)->id(), withKey ? i + 1 : 0);
+        // Columns outside the list keep their defaults.
+        QVERIFY(posts.at(i)->body().isEmpty());
+        QCOMPARE(posts.at(i)->status(), Orv::Table::FeatchedFromDB);
+    }
 }
 
 void tst_Query::selfDeletion_data()
@@ -468,6 +517,34 @@ void tst_Query::slavesJoinedToTwoMasters()
     dispatchDeletions();
     QCOMPARE(db->comments()->length(), 0);
     QCOMPARE(db->saveChanges(false), 0);
+}
+
+void tst_Query::masterJoinedToTwoSlaveTables()
+{
+    // Three comments times three scores: nine result rows, one post.
+    const QList<Post *> posts = db->posts()->query()->join<Comment>()->join<Score>()
+                                        ->where(Post::idField() == 1)->toList();
+    QCOMPARE(posts.count(), 1);
+    Post *post = posts.at(0);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 3);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"scores\" created")), 3);
+
+    const QList<Comment *> comments = post->comments()->toList();
+    QStringList messagesSeen;
+    for (Comment *c : comments) {
+        QCOMPARE(c->post(), post);
+        messagesSeen << c->message();
+    }
+    messagesSeen.sort();
+    QCOMPARE(messagesSeen, (QStringList{"m1", "m2", "m3"}));
+
+    QList<int> scores;
+    for (Score *s : post->scores()->toList()) {
+        QCOMPARE(s->post(), post);
+        scores << s->score();
+    }
+    std::sort(scores.begin(), scores.end());
+    QCOMPARE(scores, (QList<int>{1, 2, 4}));
 }
 
 void tst_Query::failingStatement()

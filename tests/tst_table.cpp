@@ -9,11 +9,7 @@
 #include "table.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 #include "logcapture.h"
 
@@ -24,11 +20,6 @@ static QStringList sorted(const QSet<QString> &set)
     QStringList list(set.begin(), set.end());
     list.sort();
     return list;
-}
-
-static void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 static Post *newPost(const QString &title)
@@ -86,19 +77,13 @@ private:
 void tst_Table::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
 }
 
 void tst_Table::init()
 {
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("table%1.db").arg(++files)));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("table%1.db").arg(++files))));
 }
 
 void tst_Table::cleanup()

@@ -8,11 +8,7 @@
 #include "tablemodel.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 using Orv::DatabaseModel;
 using Orv::FieldModel;
@@ -263,11 +259,7 @@ private:
 void tst_TableModel::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     qRegisterMetaType<Master *>();
     qRegisterMetaType<MacroItem *>();
     qRegisterMetaType<PlainItem *>();
@@ -277,9 +269,7 @@ void tst_TableModel::initTestCase()
     messages.clear();
     previousHandler = qInstallMessageHandler(collect);
     weblog = new WeblogDatabase;
-    weblog->setDriver(QStringLiteral("QSQLITE"));
-    weblog->setDatabaseName(dir.filePath(QStringLiteral("weblog.db")));
-    const bool opened = weblog->open();
+    const bool opened = openSqliteFile(*weblog, dir.filePath(QStringLiteral("weblog.db")));
     qInstallMessageHandler(previousHandler);
     openingMessages = messages;
     QVERIFY(opened);
@@ -670,9 +660,7 @@ void tst_TableModel::weblogDeclaredModel()
 
     // A second object of the class shares the cached model.
     WeblogDatabase second;
-    second.setDriver(QStringLiteral("QSQLITE"));
-    second.setDatabaseName(dir.filePath(QStringLiteral("second.db")));
-    QVERIFY(second.open());
+    QVERIFY(openSqliteFile(second, dir.filePath(QStringLiteral("second.db"))));
     QVERIFY(second.model() == m);
     QCOMPARE(second.model().tableByName(QStringLiteral("posts")), m.tableByName(QStringLiteral("posts")));
 }
