@@ -195,11 +195,25 @@ struct LevelData
     QVector<ColumnBinding> columns;
     QVector<MasterBinding> masterBindings;
 
-    // Rows made since the masters last changed, by key text. Only for a level that
-    // shares a master with another level: the join then repeats each of its rows
-    // once per row of the other.
-    bool sharesMaster = false;
-    QHash<QString, Table *> sinceMasterChanged;
+    // The object made for each key of the level so far. A join has no order of its
+    // own: the rows of one master need not come together, and a master joined to
+    // two slave tables repeats each slave row once per row of the other.
+    QHash<qlonglong, Table *> byNumber;
+    QHash<QString, Table *> byText;
+
+    // Where the object of a non-null key is kept; null when none was made yet.
+    Table *&rowFor(const QVariant &key)
+    {
+        switch (key.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return byNumber[key.toLongLong()];
+        default:
+            return byText[key.toString()];
+        }
+    }
 };
 
 void bindColumns(LevelData &level, const QMetaObject *metaObject, const QSqlRecord &record)
@@ -303,12 +317,9 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
         addLevel(d->database->model().tableByName(d->tableName));
     if (levels.isEmpty())
         return result;
-    for (LevelData &level : levels)
-        for (const LevelData &other : qAsConst(levels))
-            for (int m : qAsConst(level.masters))
-                if (&other != &level && other.masters.contains(m))
-                    level.sharesMaster = true;
 
+    // Only a join repeats a row: a single table lists each key once.
+    const bool joined = levels.count() > 1;
     QVector<bool> checked(levels.count());
     while (q.next()) {
         checked.fill(false);
@@ -320,23 +331,19 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
                 continue;
             }
-            bool masterChanged = false;
-            for (int m : qAsConst(level.masters)) {
-                if (checked.at(m))
-                    masterChanged = true;
-                else
-                    qCDebug(orvQuery) << "row is checked";
-            }
-            const bool remember = level.sharesMaster && level.keyColumn >= 0;
-            if (remember && masterChanged)
-                level.sinceMasterChanged.clear();
-            if (Table *known = remember ? level.sinceMasterChanged.value(key.toString()) : nullptr) {
-                level.lastKeyValue = key;
-                level.lastRow = known;
+            Table **known = joined && level.keyColumn >= 0 && !key.isNull() ? &level.rowFor(key)
+                                                                              : nullptr;
+            level.lastKeyValue = key;
+            if (known && *known) {
+                // Seen further up: the slaves of this row belong to that object.
+                qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
+                level.lastRow = *known;
                 continue;
             }
+            for (int m : qAsConst(level.masters))
+                if (!checked.at(m))
+                    qCDebug(orvQuery) << "row is checked";
             checked[i] = true;
-            level.lastKeyValue = key;
 
             Table *row;
             if (level.isQueryClass) {
@@ -381,8 +388,8 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
             row->setParent(this);
             row->clear();
             level.lastRow = row;
-            if (remember)
-                level.sinceMasterChanged.insert(key.toString(), row);
+            if (known)
+                *known = row;
         }
     }
 
