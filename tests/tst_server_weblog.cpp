@@ -17,14 +17,9 @@
 #include "query.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
-
 #include "logcapture.h"
 #include "serverconfig.h"
+#include "weblogtest.h"
 
 using Orv::AbstractFieldPhrase;
 using Orv::AssignmentPhraseList;
@@ -74,11 +69,6 @@ public:
 };
 
 namespace {
-
-void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QString describe(const QVariant &v)
 {
@@ -246,11 +236,7 @@ private:
 
 void tst_ServerWeblog::initTestCase()
 {
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     qRegisterMetaType<NoteV1 *>();
     qRegisterMetaType<NoteV2 *>();
     qRegisterMetaType<NotesV1 *>();
