@@ -195,9 +195,11 @@ struct LevelData
     QVector<ColumnBinding> columns;
     QVector<MasterBinding> masterBindings;
 
-    // The object made for each key of the level so far. A join has no order of its
-    // own: the rows of one master need not come together, and a master joined to
-    // two slave tables repeats each slave row once per row of the other.
+    // The object made for each key of the level so far, kept when the level's rows
+    // can come more than once. A join has no order of its own: the rows of one
+    // master need not come together, and a master joined to two slave tables
+    // repeats each slave row once per row of the other.
+    bool keysRepeat = false;
     QHash<qlonglong, Table *> byNumber;
     QHash<QString, Table *> byText;
 
@@ -318,8 +320,22 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     if (levels.isEmpty())
         return result;
 
-    // Only a join repeats a row: a single table lists each key once.
-    const bool joined = levels.count() > 1;
+    // A row joins exactly one row of each of its masters, and of theirs: a level whose
+    // masters, followed up, are all the other levels has each of its rows once.
+    for (int i = 0; i < levels.count(); ++i) {
+        QVector<bool> reached(levels.count());
+        QVector<int> pending{i};
+        int count = 0;
+        while (!pending.isEmpty()) {
+            const int l = pending.takeLast();
+            if (reached.at(l))
+                continue;
+            reached[l] = true;
+            ++count;
+            pending += levels.at(l).masters.toVector();
+        }
+        levels[i].keysRepeat = count < levels.count();
+    }
     QVector<bool> checked(levels.count());
     while (q.next()) {
         checked.fill(false);
@@ -331,8 +347,9 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
                 continue;
             }
-            Table **known = joined && level.keyColumn >= 0 && !key.isNull() ? &level.rowFor(key)
-                                                                              : nullptr;
+            Table **known = level.keysRepeat && level.keyColumn >= 0 && !key.isNull()
+                    ? &level.rowFor(key)
+                    : nullptr;
             level.lastKeyValue = key;
             if (known && *known) {
                 // Seen further up: the slaves of this row belong to that object.
