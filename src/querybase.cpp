@@ -195,11 +195,27 @@ struct LevelData
     QVector<ColumnBinding> columns;
     QVector<MasterBinding> masterBindings;
 
-    // Rows made since the masters last changed, by key text. Only for a level that
-    // shares a master with another level: the join then repeats each of its rows
-    // once per row of the other.
-    bool sharesMaster = false;
-    QHash<QString, Table *> sinceMasterChanged;
+    // The object made for each key of the level so far, kept when the level's rows
+    // can come more than once. A join has no order of its own: the rows of one
+    // master need not come together, and a master joined to two slave tables
+    // repeats each slave row once per row of the other.
+    bool keysRepeat = false;
+    QHash<qlonglong, Table *> byNumber;
+    QHash<QString, Table *> byText;
+
+    // Where the object of a non-null key is kept; null when none was made yet.
+    Table *&rowFor(const QVariant &key)
+    {
+        switch (key.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return byNumber[key.toLongLong()];
+        default:
+            return byText[key.toString()];
+        }
+    }
 };
 
 void bindColumns(LevelData &level, const QMetaObject *metaObject, const QSqlRecord &record)
@@ -303,12 +319,23 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
         addLevel(d->database->model().tableByName(d->tableName));
     if (levels.isEmpty())
         return result;
-    for (LevelData &level : levels)
-        for (const LevelData &other : qAsConst(levels))
-            for (int m : qAsConst(level.masters))
-                if (&other != &level && other.masters.contains(m))
-                    level.sharesMaster = true;
 
+    // A row joins exactly one row of each of its masters, and of theirs: a level whose
+    // masters, followed up, are all the other levels has each of its rows once.
+    for (int i = 0; i < levels.count(); ++i) {
+        QVector<bool> reached(levels.count());
+        QVector<int> pending{i};
+        int count = 0;
+        while (!pending.isEmpty()) {
+            const int l = pending.takeLast();
+            if (reached.at(l))
+                continue;
+            reached[l] = true;
+            ++count;
+            pending += levels.at(l).masters.toVector();
+        }
+        levels[i].keysRepeat = count < levels.count();
+    }
     QVector<bool> checked(levels.count());
     while (q.next()) {
         checked.fill(false);
@@ -320,23 +347,20 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
                 continue;
             }
-            bool masterChanged = false;
-            for (int m : qAsConst(level.masters)) {
-                if (checked.at(m))
-                    masterChanged = true;
-                else
-                    qCDebug(orvQuery) << "row is checked";
-            }
-            const bool remember = level.sharesMaster && level.keyColumn >= 0;
-            if (remember && masterChanged)
-                level.sinceMasterChanged.clear();
-            if (Table *known = remember ? level.sinceMasterChanged.value(key.toString()) : nullptr) {
-                level.lastKeyValue = key;
-                level.lastRow = known;
+            Table **known = level.keysRepeat && level.keyColumn >= 0 && !key.isNull()
+                    ? &level.rowFor(key)
+                    : nullptr;
+            level.lastKeyValue = key;
+            if (known && *known) {
+                // Seen further up: the slaves of this row belong to that object.
+                qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
+                level.lastRow = *known;
                 continue;
             }
+            for (int m : qAsConst(level.masters))
+                if (!checked.at(m))
+                    qCDebug(orvQuery) << "row is checked";
             checked[i] = true;
-            level.lastKeyValue = key;
 
             Table *row;
             if (level.isQueryClass) {
@@ -381,8 +405,8 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
             row->setParent(this);
             row->clear();
             level.lastRow = row;
-            if (remember)
-                level.sinceMasterChanged.insert(key.toString(), row);
+            if (known)
+                *known = row;
         }
     }
 

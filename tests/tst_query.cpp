@@ -88,11 +88,15 @@ private Q_SLOTS:
     void masterJoinedToSlaves();
     void slavesJoinedToTwoMasters();
     void masterJoinedToTwoSlaveTables();
+    void mastersApart_data();
+    void mastersApart();
+    void slavesWithMastersApart();
     void failingStatement();
     void classOutsideTheModel();
 
 private:
     void fill();
+    void moveSecondComment();
 
     QTemporaryDir dir;
     int files = 0;
@@ -545,6 +549,107 @@ void tst_Query::masterJoinedToTwoSlaveTables()
     }
     std::sort(scores.begin(), scores.end());
     QCOMPARE(scores, (QList<int>{1, 2, 4}));
+}
+
+// m2 goes to the second post and to bob: by message, comments then alternate between
+// the posts and between the authors.
+void tst_Query::moveSecondComment()
+{
+    QCOMPARE(db->comments()->query()->where(Comment::messageField() == QStringLiteral("m2"))
+                     ->update((Comment::postIdField() = 2) & (Comment::authorIdField() = bob)),
+             1);
+    messages.clear();
+}
+
+void tst_Query::mastersApart_data()
+{
+    QTest::addColumn<PostQuery>("build");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("repeatedPosts");
+
+    QTest::newRow("by message")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->orderBy(Comment::messageField());
+               })
+            << QStringList{"first: m1 m3", "second: m2 m4"} << 2;
+    QTest::newRow("by message, descending")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->orderBy(!Comment::messageField());
+               })
+            << QStringList{"second: m2 m4", "first: m1 m3"} << 2;
+    // m1 with each score of the first post, m2 with 5, m3 with the first post's
+    // scores again, m4 with 5.
+    QTest::newRow("with scores, by message")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->join<Score>()
+                           ->orderBy(Comment::messageField() | Score::scoreField());
+               })
+            << QStringList{"first: m1 m3 / 1 2 4", "second: m2 m4 / 5"} << 6;
+}
+
+// However the rows of a post are spread over the result, the post is made once and
+// holds all of its comments.
+void tst_Query::mastersApart()
+{
+    QFETCH(PostQuery, build);
+    QFETCH(QStringList, expected);
+    QFETCH(int, repeatedPosts);
+    moveSecondComment();
+
+    const QList<Post *> posts = build(db->posts()->query())->toList();
+    QStringList seen;
+    for (Post *p : posts) {
+        QStringList m;
+        for (Comment *c : p->comments()->toList()) {
+            QCOMPARE(c->post(), p);
+            QCOMPARE(c->parentTableSet(), p->comments());
+            m << c->message();
+        }
+        m.sort();
+        QList<int> scores;
+        for (Score *s : p->scores()->toList()) {
+            QCOMPARE(s->post(), p);
+            scores << s->score();
+        }
+        std::sort(scores.begin(), scores.end());
+        QString text = p->title() + QLatin1String(": ") + m.join(QLatin1Char(' '));
+        if (!scores.isEmpty()) {
+            text += QLatin1String(" /");
+            for (int s : qAsConst(scores))
+                text += QLatin1Char(' ') + QString::number(s);
+        }
+        seen << text;
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(db->posts()->length(), 2);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 4);
+    QCOMPARE(logged(QStringLiteral("orv.query: key os not changed for \"posts.id\"")),
+             repeatedPosts);
+}
+
+void tst_Query::slavesWithMastersApart()
+{
+    moveSecondComment();
+    const QList<Comment *> comments = db->comments()->query()->join<Post>()->join<User>()
+                                              ->orderBy(Comment::messageField())->toList();
+    QCOMPARE(comments.count(), 4);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"posts\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"users\" created")), 2);
+
+    for (int i = 0; i < comments.count(); ++i) {
+        const Comment *c = comments.at(i);
+        QCOMPARE(c->message(), QStringLiteral("m%1").arg(i + 1));
+        QVERIFY(c->post());
+        QVERIFY(c->author());
+        QCOMPARE(c->post()->title(), QLatin1String(i % 2 ? "second" : "first"));
+        QCOMPARE(c->author()->username(), QLatin1String(i % 2 ? "bob" : "alice"));
+        QCOMPARE(c->post()->comments()->length(), 2);
+        QCOMPARE(c->author()->comments()->length(), 2);
+    }
+    QCOMPARE(comments.at(2)->post(), comments.at(0)->post());
+    QCOMPARE(comments.at(3)->post(), comments.at(1)->post());
+    QCOMPARE(comments.at(2)->author(), comments.at(0)->author());
+    QCOMPARE(comments.at(3)->author(), comments.at(1)->author());
 }
 
 void tst_Query::failingStatement()

@@ -17,14 +17,9 @@
 #include "query.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
-
 #include "logcapture.h"
 #include "serverconfig.h"
+#include "weblogtest.h"
 
 using Orv::AbstractFieldPhrase;
 using Orv::AssignmentPhraseList;
@@ -96,11 +91,6 @@ public:
 };
 
 namespace {
-
-void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QString describe(const QVariant &v)
 {
@@ -221,13 +211,14 @@ QStringList roundTrips(Orv::Database &db, Orv::TableSet<T> *set, const AbstractF
 
 } // namespace
 
-// The server of the current data row; without one the test skips, or fails when
-// ORV_REQUIRE_SERVERS=1.
+// The server of the current data row, named by the row's tag up to a comma; without
+// one the test skips, or fails when ORV_REQUIRE_SERVERS=1.
 #define FETCH_SERVER(s)                                                                    \
     QFETCH(QString, driver);                                                               \
     OrvTestServer s;                                                                       \
     if (!orvTestServerConfigured(driver, &s))                                              \
-        ORV_SKIP_OR_FAIL_NO_SERVER(QString::fromLatin1(QTest::currentDataTag()));          \
+        ORV_SKIP_OR_FAIL_NO_SERVER(                                                        \
+            QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(','), 0, 0));     \
     QVERIFY2(QSqlDatabase::isDriverAvailable(driver),                                      \
              qPrintable(QStringLiteral("Qt SQL driver %1 is not installed").arg(driver)))
 
@@ -249,7 +240,7 @@ private Q_SLOTS:
     void failedSaveWritesNothing();
     void queries_data() { servers(); }
     void queries();
-    void joins_data() { servers(); }
+    void joins_data();
     void joins();
     void values_data() { servers(); }
     void values();
@@ -272,11 +263,7 @@ private:
 
 void tst_ServerWeblog::initTestCase()
 {
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     qRegisterMetaType<NoteV1 *>();
     qRegisterMetaType<NoteV2 *>();
     qRegisterMetaType<NotesV1 *>();
@@ -658,15 +645,29 @@ void tst_ServerWeblog::queries()
     QVERIFY(!db.posts()->query()->skip(100)->take(1)->toList().size());
 }
 
+// By message alone, the rows of post A are not together: m1 (A), m2 (B), m3 (A), m4 (A).
+void tst_ServerWeblog::joins_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("postsApart");
+    const struct { const char *name; const char *driver; } servers[] = {
+        {"PostgreSQL", "QPSQL"}, {"MariaDB", "QMYSQL"}};
+    for (const auto &server : servers) {
+        QTest::addRow("%s, by post", server.name) << QString::fromLatin1(server.driver) << false;
+        QTest::addRow("%s, by message", server.name) << QString::fromLatin1(server.driver) << true;
+    }
+}
+
 void tst_ServerWeblog::joins()
 {
     FETCH_SERVER(s);
+    QFETCH(bool, postsApart);
     WeblogDatabase db;
     configure(db, s, freshDatabase(s));
     QVERIFY(db.open());
 
     const struct { const char *title; QList<const char *> messages; } data[] = {
-        {"A", {"a1", "a2", "a3"}}, {"B", {"b1"}}, {"C", {}}};
+        {"A", {"m1", "m3", "m4"}}, {"B", {"m2"}}, {"C", {}}};
     for (const auto &d : data) {
         auto *p = new Post(&db);
         p->setTitle(QString::fromLatin1(d.title));
@@ -682,8 +683,9 @@ void tst_ServerWeblog::joins()
     dispatchDeletions();
 
     // From the posts: each post once, its comments in its child set.
-    const QList<Post *> posts = db.posts()->query()->join<Comment>()
-            ->orderBy(Post::idField() | Comment::messageField())->toList();
+    const Orv::PhraseList order = postsApart ? Orv::PhraseList(Comment::messageField())
+                                             : Post::idField() | Comment::messageField();
+    const QList<Post *> posts = db.posts()->query()->join<Comment>()->orderBy(order)->toList();
     QCOMPARE(posts.size(), 2);
     QCOMPARE(posts.at(0)->title(), QStringLiteral("A"));
     QCOMPARE(posts.at(1)->title(), QStringLiteral("B"));
@@ -694,21 +696,27 @@ void tst_ServerWeblog::joins()
         QCOMPARE(c->postId(), posts.at(0)->id());
         QCOMPARE(c->status(), Table::FeatchedFromDB);
     }
-    QCOMPARE(messages, (QStringList{"a1", "a2", "a3"}));
+    QCOMPARE(messages, (QStringList{"m1", "m3", "m4"}));
     QCOMPARE(posts.at(1)->comments()->length(), 1);
-    QCOMPARE(posts.at(1)->comments()->at(0)->message(), QStringLiteral("b1"));
+    QCOMPARE(posts.at(1)->comments()->at(0)->message(), QStringLiteral("m2"));
 
-    // From the comments: the post is made once and linked to each of them.
-    const QList<Comment *> comments = db.comments()->query()->join<Post>()
-            ->where(Post::titleField() == QStringLiteral("A"))
-            ->orderBy(Comment::messageField())->toList();
-    QCOMPARE(comments.size(), 3);
+    // From the comments: each post is made once and linked to each of its comments.
+    Orv::Query<Comment> *fromComments = db.comments()->query()->join<Post>();
+    if (!postsApart)
+        fromComments->where(Post::titleField() == QStringLiteral("A"));
+    const QList<Comment *> comments = fromComments->orderBy(Comment::messageField())->toList();
+    QCOMPARE(comments.size(), postsApart ? 4 : 3);
     Post *post = comments.first()->post();
     QVERIFY(post);
     QCOMPARE(post->title(), QStringLiteral("A"));
-    for (Comment *c : comments)
-        QCOMPARE(c->post(), post);
-    QCOMPARE(comments.at(2)->message(), QStringLiteral("a3"));
+    QStringList titles;
+    for (Comment *c : comments) {
+        QVERIFY(c->post());
+        QCOMPARE(c->post() == post, c->post()->title() == QLatin1String("A"));
+        titles << c->post()->title();
+    }
+    QCOMPARE(titles, postsApart ? (QStringList{"A", "B", "A", "A"}) : (QStringList{"A", "A", "A"}));
+    QCOMPARE(comments.last()->message(), QStringLiteral("m4"));
     QCOMPARE(post->comments()->length(), 3);
 }
 
