@@ -503,6 +503,15 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("mysql null time") << "mysql" << QVariant(QTime()) << "NULL";
     QTest::newRow("sqlite null date") << "sqlite" << QVariant(QDate()) << "''";
     QTest::newRow("sqlite null time") << "sqlite" << QVariant(QTime()) << "''";
+    // SQL Server would read an empty text as 1900-01-01 or midnight.
+    QTest::newRow("mssql date") << "mssql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("mssql time") << "mssql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("mssql date-time") << "mssql" << QVariant(local) << "'2018-03-02T07:08:09'";
+    QTest::newRow("mssql null date") << "mssql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("mssql null time") << "mssql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("mssql null date-time") << "mssql" << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("mssql null date-time of no value")
+            << "mssql" << QVariant(QVariant::DateTime) << "NULL";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
     QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
     QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
@@ -670,6 +679,9 @@ void tst_Generators::commands_data()
     QTest::newRow("mssql unpaged")
             << mssql->selectCommand(posts, Post::titleField(), ConditionalPhrase(), PhraseList(), {}, -1, -1)
             << "SELECT [posts].title FROM posts ";
+    QTest::newRow("mssql null date-time")
+            << mssql->updateCommand(posts, Post::saveDateField() = QDateTime(), Post::idField() == 5)
+            << "UPDATE posts SET saveDate = NULL WHERE id = 5";
     QTest::newRow("psql select")
             << psql->selectCommand(posts, PhraseList(), Post::isPublicField(), PhraseList(), {}, 0, 3)
             << "SELECT " + QString(postsRecords).replace(QLatin1Char('['), QLatin1Char('"'))

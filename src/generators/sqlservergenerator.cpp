@@ -1,5 +1,6 @@
 #include "sqlservergenerator.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
@@ -177,6 +178,23 @@ QString SqlServerGenerator::escapeIdentifier(const QString &name) const
 QString SqlServerGenerator::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("0x") + QString::fromLatin1(data.toHex());
+}
+
+// The server reads an empty text as 1900-01-01 or midnight without a word, so
+// null dates and times are NULL.
+QString SqlServerGenerator::dateLiteral(const QDate &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+}
+
+QString SqlServerGenerator::timeLiteral(const QTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+}
+
+QString SqlServerGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateTimeLiteral(value) : QStringLiteral("NULL");
 }
 
 } // namespace Orv
