@@ -503,6 +503,15 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("mysql null time") << "mysql" << QVariant(QTime()) << "NULL";
     QTest::newRow("sqlite null date") << "sqlite" << QVariant(QDate()) << "''";
     QTest::newRow("sqlite null time") << "sqlite" << QVariant(QTime()) << "''";
+    // SQL Server would read an empty text as 1900-01-01 or midnight.
+    QTest::newRow("mssql date") << "mssql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("mssql time") << "mssql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("mssql date-time") << "mssql" << QVariant(local) << "'2018-03-02T07:08:09'";
+    QTest::newRow("mssql null date") << "mssql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("mssql null time") << "mssql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("mssql null date-time") << "mssql" << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("mssql null date-time of no value")
+            << "mssql" << QVariant(QVariant::DateTime) << "NULL";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
     QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
     QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
@@ -650,6 +659,29 @@ void tst_Generators::commands_data()
             << mssql->selectCommand(posts, PhraseList(), ConditionalPhrase(), Post::idField(), {}, 20, 10)
             << "SELECT " + postsRecords
                + " FROM posts ORDER BY [posts].id OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY ";
+    QTest::newRow("mssql select skip")
+            << mssql->selectCommand(posts, PhraseList(), ConditionalPhrase(), !Post::idField(), {}, 20, -1)
+            << "SELECT " + postsRecords + " FROM posts ORDER BY [posts].id DESC OFFSET 20 ROWS ";
+    QTest::newRow("mssql unordered page")
+            << mssql->selectCommand(posts, PhraseList(), Post::idField() > 3, PhraseList(), {}, 20, 10)
+            << "SELECT " + postsRecords + " FROM posts WHERE [posts].id > 3"
+               " ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY ";
+    QTest::newRow("mssql unordered, order in a text")
+            << mssql->selectCommand(posts, Post::titleField(),
+                                    Post::titleField() == "x) ORDER BY [y", PhraseList(), {}, 2, -1)
+            << "SELECT [posts].title FROM posts WHERE [posts].title = N'x) ORDER BY [y'"
+               " ORDER BY (SELECT NULL) OFFSET 2 ROWS ";
+    QTest::newRow("mssql unordered single field")
+            << mssql->selectCommand(posts, SqlGeneratorBase::SignleField, QStringLiteral("[Post].title"),
+                                    ConditionalPhrase(), {}, 0, 1)
+            << "SELECT [posts].title FROM posts"
+               " ORDER BY (SELECT NULL) OFFSET 0 ROWS FETCH NEXT 1 ROWS ONLY ";
+    QTest::newRow("mssql unpaged")
+            << mssql->selectCommand(posts, Post::titleField(), ConditionalPhrase(), PhraseList(), {}, -1, -1)
+            << "SELECT [posts].title FROM posts ";
+    QTest::newRow("mssql null date-time")
+            << mssql->updateCommand(posts, Post::saveDateField() = QDateTime(), Post::idField() == 5)
+            << "UPDATE posts SET saveDate = NULL WHERE id = 5";
     QTest::newRow("psql select")
             << psql->selectCommand(posts, PhraseList(), Post::isPublicField(), PhraseList(), {}, 0, 3)
             << "SELECT " + QString(postsRecords).replace(QLatin1Char('['), QLatin1Char('"'))
@@ -765,11 +797,20 @@ void tst_Generators::paging_data()
     QTest::newRow("sqlite") << "sqlite" << 10 << 5 << " LIMIT 5 OFFSET 10";
     QTest::newRow("sqlite from start") << "sqlite" << 0 << 5 << " LIMIT 5 OFFSET 0";
     QTest::newRow("sqlite without skip") << "sqlite" << -1 << 5 << "";
-    QTest::newRow("sqlite without take") << "sqlite" << 3 << -1 << "";
+    QTest::newRow("sqlite without take") << "sqlite" << 3 << -1 << " LIMIT -1 OFFSET 3";
+    QTest::newRow("sqlite neither") << "sqlite" << -1 << -1 << "";
     QTest::newRow("psql") << "psql" << 10 << 5 << " LIMIT 5 OFFSET 10";
+    QTest::newRow("psql without take") << "psql" << 3 << -1 << " OFFSET 3";
+    QTest::newRow("psql neither") << "psql" << -1 << -1 << "";
     QTest::newRow("mysql") << "mysql" << 10 << 5 << " LIMIT 5 OFFSET 10";
-    QTest::newRow("mssql") << "mssql" << 20 << 10 << " OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
-    QTest::newRow("mssql without take") << "mssql" << 20 << -1 << "";
+    QTest::newRow("mysql without take")
+            << "mysql" << 3 << -1 << " LIMIT 18446744073709551615 OFFSET 3";
+    QTest::newRow("mysql neither") << "mysql" << -1 << -1 << "";
+    // OFFSET needs an ORDER BY there; a statement without one gets the server's order.
+    QTest::newRow("mssql")
+            << "mssql" << 20 << 10 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
+    QTest::newRow("mssql without take") << "mssql" << 20 << -1 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS";
+    QTest::newRow("mssql neither") << "mssql" << -1 << -1 << "";
 }
 
 void tst_Generators::paging()

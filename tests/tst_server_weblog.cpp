@@ -584,6 +584,11 @@ void tst_ServerWeblog::queries()
              (QStringList{"p2", "p3"}));
     QCOMPARE(titles(db.posts()->query()->orderBy(Post::idField())->skip(3)->take(10)->toList()),
              (QStringList{"p4", "p5"}));
+    QCOMPARE(titles(db.posts()->query()->orderBy(Post::idField())->skip(3)->toList()),
+             (QStringList{"p4", "p5"}));
+    QCOMPARE(titles(db.posts()->query()->orderBy(!Post::idField())->take(2)->toList()),
+             (QStringList{"p5", "p4"}));
+    QVERIFY(db.posts()->query()->skip(5)->toList().isEmpty());
     const QDateTime third(QDate(2021, 1, 3), QTime(8, 0));
     QCOMPARE(titles(db.posts()->query()->where(Post::saveDateField() > third)
                     ->orderBy(Post::idField())->toList()),
@@ -613,6 +618,12 @@ void tst_ServerWeblog::queries()
     QCOMPARE(db.scores()->query()->orderBy(!Score::scoreField())->skip(1)->take(1)
              ->select(Score::scoreField()),
              QList<int>{20});
+    // A single column is selected without the query's order: only the counts are known.
+    const QList<int> skipped = db.scores()->query()->where(Score::scoreField() > 15)->skip(1)
+            ->select(Score::scoreField());
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY2(skipped.first() == 20 || skipped.first() == 36, qPrintable(QString::number(skipped.first())));
+    QCOMPARE(db.scores()->query()->take(2)->select(Score::scoreField()).size(), 2);
 
     QCOMPARE(db.posts()->query()->where(!Post::isPublicField())
              ->update(AssignmentPhraseList(Post::bodyField() = QStringLiteral("hidden"))),

@@ -222,6 +222,23 @@ void tst_SqliteStatements::selects_data()
     QTest::newRow("page past the end")
             << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 5, 10)
             << QStringList();
+    QTest::newRow("skip alone")
+            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 1, -1)
+            << QStringList{"Second", "Third"};
+    QTest::newRow("skip alone past the end")
+            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 3, -1)
+            << QStringList();
+    QTest::newRow("take alone")
+            << gen->selectCommand(posts, titles, ConditionalPhrase(), !Post::idField(), {}, 0, 2)
+            << QStringList{"Third", "Second"};
+    QTest::newRow("skip none alone, single field")
+            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
+                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 0, -1)
+            << QStringList{"30"};
+    QTest::newRow("skip alone, single field")
+            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
+                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 1, -1)
+            << QStringList();
     QTest::newRow("fields")
             << gen->selectCommand(posts, Post::idField() | Post::titleField(), Post::isPublicField(),
                                   Post::idField(), {}, -1, -1)

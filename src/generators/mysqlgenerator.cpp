@@ -57,11 +57,16 @@ QString MySqlGenerator::fieldType(FieldModel *field)
     }
 }
 
+// -1 is "not set" for both. OFFSET needs a LIMIT, and the server knows no
+// "all rows" one but its largest count.
 void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
-    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+    if (take == -1)
+        sql.append(QStringLiteral(" LIMIT 18446744073709551615 OFFSET %1").arg(skip));
+    else
+        sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
 QString MySqlGenerator::escapeValue(const QVariant &v) const

@@ -87,11 +87,15 @@ QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
     return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
 }
 
+// -1 is "not set" for both; OFFSET stands on its own here.
 void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
-    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+    if (take == -1)
+        sql.append(QStringLiteral(" OFFSET %1").arg(skip));
+    else
+        sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
 QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const

@@ -49,9 +49,10 @@ bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
     return !QFile::exists(databaseName);
 }
 
+// -1 is "not set" for both. OFFSET needs a LIMIT, and a negative one means none.
 void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
     sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }

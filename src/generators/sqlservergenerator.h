@@ -20,6 +20,9 @@ public:
 
     QString escapeIdentifier(const QString &name) const override;
     QString blobLiteral(const QByteArray &data) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
 };
 
 } // namespace Orv
