@@ -76,8 +76,9 @@ void MainTest::createPost()
     newPost->setPublic(false);
     db.posts()->append(newPost);
 
+    // Sets do not own their rows; the child rows go with their post.
     for (int i = 0; i < 3; ++i) {
-        Comment *comment = new Comment;
+        Comment *comment = new Comment(newPost);
         comment->setId(QUuid::createUuid());
         comment->setMessage(QStringLiteral("comment #") + QString::number(i));
         comment->setSaveDate(QDateTime::currentDateTime());
@@ -85,7 +86,7 @@ void MainTest::createPost()
         newPost->comments()->append(comment);
     }
     for (int i = 0; i < 10; ++i) {
-        Score *score = new Score;
+        Score *score = new Score(newPost);
         score->setScore(i % 5);
         newPost->scores()->append(score);
     }

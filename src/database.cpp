@@ -1,7 +1,6 @@
 #include "database.h"
 #include "database_p.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaType>
@@ -21,7 +20,12 @@
 namespace Orv {
 
 qulonglong DatabasePrivate::lastId = 0;
-QMap<QString, DatabaseModel> DatabasePrivate::allTableMaps;
+QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
+{
+    // Never destroyed, like the table-model registry its models are listed in.
+    static auto *maps = new QMap<QString, DatabaseModel>;
+    return *maps;
+}
 
 static const char changeLogTableName[] = "__change_logs";
 
@@ -54,20 +58,26 @@ bool DatabasePrivate::open(bool update)
         db.setDatabaseName(databaseName);
         db.setUserName(userName);
         db.setPassword(password);
+        db.setConnectOptions(sqlGenertor->connectOptions());
 
-        if (driver.toLower().startsWith(QLatin1String("qsqlite")) && !QFile::exists(databaseName))
+        if (sqlGenertor->createsDatabaseOnOpen(databaseName))
             isDatabaseNew = true;
 
-        if (db.open())
+        if (db.open()) {
+            const QStringList session = sqlGenertor->sessionCommands();
+            for (const QString &sql : session) {
+                db.exec(sql);
+                if (db.lastError().type() != QSqlError::NoError)
+                    qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                              db.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
+            }
             return updateDatabase();
+        }
 
-        const QString error = db.lastError().text();
-        qCWarning(orvSql, "Could not connect to database, error = %s", error.toLocal8Bit().constData());
+        const QSqlError error = db.lastError();
+        qCWarning(orvSql, "Could not connect to database, error = %s", error.text().toLocal8Bit().constData());
 
-        const bool missing = error.contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName))
-                || error.contains(QLatin1String("Cannot open database"))
-                || error.contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
-        if (!missing)
+        if (!sqlGenertor->isMissingDatabaseError(error, databaseName))
             return false;
 
         db.close();
@@ -80,8 +90,7 @@ bool DatabasePrivate::open(bool update)
             return false;
         }
 
-        // The name comes from the settings; quote it so it can only ever name a database.
-        db.exec(QStringLiteral("CREATE DATABASE ") + sqlGenertor->escapeIdentifier(databaseName));
+        db.exec(sqlGenertor->createDatabase(databaseName));
         db.close();
         if (db.lastError().type() != QSqlError::NoError) {
             qCWarning(orvSql, "Creating database error: %s",
@@ -107,8 +116,8 @@ bool DatabasePrivate::getCurrectScheema()
     tableNames.clear();
     const QString className = QString::fromLatin1(q->metaObject()->className());
 
-    if (allTableMaps.contains(className)) {
-        currentModel = allTableMaps.value(className);
+    if (allTableMaps().contains(className)) {
+        currentModel = allTableMaps().value(className);
         // Every database object keeps its own class-to-table map and change log.
         tables.clear();
         for (const TableModel *t : qAsConst(currentModel))
@@ -162,7 +171,7 @@ bool DatabasePrivate::getCurrectScheema()
             r->masterTable = currentModel.tableByClassName(r->masterClassName);
     }
 
-    allTableMaps.insert(className, currentModel);
+    allTableMaps().insert(className, currentModel);
     return true;
 }
 
@@ -170,7 +179,7 @@ DatabaseModel DatabasePrivate::getLastScheema()
 {
     Q_Q(Database);
     // A database without the change-log table answers with an error and no row.
-    if (!db.tables().contains(QLatin1String(changeLogTableName)))
+    if (!db.tables().contains(sqlGenertor->catalogName(QLatin1String(changeLogTableName))))
         return DatabaseModel(QString());
 
     ChangeLogTable *row = changeLogs->query()->orderBy(!ChangeLogTable::idField())->first();
@@ -178,7 +187,14 @@ DatabaseModel DatabasePrivate::getLastScheema()
     if (!row)
         return DatabaseModel(QString());
 
-    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toLocal8Bit());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toUtf8(), &error);
+    // Unreadable, the record counts as absent: existing tables are then adopted.
+    if (error.error != QJsonParseError::NoError)
+        qCWarning(orvSchema, "The newest change-log row holds no JSON document (%s); the stored schema is ignored",
+                  qPrintable(error.errorString()));
+    else if (!doc.isObject())
+        qCWarning(orvSchema, "The newest change-log row holds no JSON object; the stored schema is ignored");
     return DatabaseModel(doc.object());
 }
 
@@ -209,6 +225,13 @@ bool DatabasePrivate::updateDatabase()
     DatabaseModel last = isDatabaseNew ? DatabaseModel(QString()) : getLastScheema();
     DatabaseModel current = currentModel;
 
+    // The recorded model is read for this update only; adopted tables added to it
+    // below belong to the declared model and stay.
+    struct RecordedTables {
+        const QList<TableModel *> tables;
+        ~RecordedTables() { qDeleteAll(tables); }
+    } recorded{ last };
+
     if (last == current) {
         qCDebug(orvSchema) << "Databse is up-to-date";
         return true;
@@ -222,13 +245,14 @@ bool DatabasePrivate::updateDatabase()
         // again: they stand in the last model as they are declared.
         const QStringList existing = db.tables();
         for (TableModel *t : qAsConst(current)) {
-            if (!existing.contains(t->name()))
+            const QString listed = sqlGenertor->catalogName(t->name());
+            if (!existing.contains(listed))
                 continue;
-            const QSqlRecord record = db.record(t->name());
+            const QSqlRecord record = db.record(listed);
             QStringList missing;
             const QStringList names = t->fieldsNames();
             for (const QString &f : names)
-                if (!record.contains(f))
+                if (!record.contains(sqlGenertor->catalogName(f)))
                     missing.append(f);
             if (missing.isEmpty())
                 qCWarning(orvSchema, "Table %s exists already and is kept as it is",
@@ -366,6 +390,9 @@ Database::~Database()
     d->db = QSqlDatabase();
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
+    // The table sets die with this object, after it; they must not look back.
+    for (TableSetBase *t : qAsConst(d->tableSets))
+        t->_owner = nullptr;
     delete d_ptr;
 }
 

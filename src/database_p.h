@@ -80,7 +80,8 @@ public:
     QHash<const QMetaObject *, QString> tableNames;
 
     static qulonglong lastId;
-    static QMap<QString, DatabaseModel> allTableMaps;
+    // Declared models by database class, read once per process.
+    static QMap<QString, DatabaseModel> &allTableMaps();
 };
 
 } // namespace Orv

@@ -6,12 +6,18 @@
 
 namespace Orv {
 
-QMap<QString, DatabaseModel *> DatabaseModel::_models;
+// Lives as long as the process: models held in static containers elsewhere may be
+// destroyed at exit after it would otherwise be gone.
+static QMap<QString, DatabaseModel *> &registry()
+{
+    static auto *r = new QMap<QString, DatabaseModel *>;
+    return *r;
+}
 
 DatabaseModel::DatabaseModel(const QString &name)
     : _databaseClassName(name)
 {
-    _models.insert(name, this);
+    registry().insert(name, this);
 }
 
 DatabaseModel::DatabaseModel(const DatabaseModel &other)
@@ -29,9 +35,10 @@ DatabaseModel::DatabaseModel(const QJsonObject &json)
 DatabaseModel::~DatabaseModel()
 {
     // Never hand out a destroyed model.
-    auto it = _models.find(_databaseClassName);
-    if (it != _models.end() && it.value() == this)
-        _models.erase(it);
+    QMap<QString, DatabaseModel *> &models = registry();
+    auto it = models.find(_databaseClassName);
+    if (it != models.end() && it.value() == this)
+        models.erase(it);
 }
 
 DatabaseModel &DatabaseModel::operator=(const DatabaseModel &other)
@@ -165,12 +172,12 @@ bool DatabaseModel::remove(const QString &tableName)
 
 DatabaseModel *DatabaseModel::modelByName(const QString &name)
 {
-    return _models.value(name);
+    return registry().value(name);
 }
 
 void DatabaseModel::deleteAllModels()
 {
-    _models.clear();
+    registry().clear();
 }
 
 } // namespace Orv

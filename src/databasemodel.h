@@ -51,8 +51,6 @@ private:
 
     QString _databaseClassName;
     QString _version;
-
-    static QMap<QString, DatabaseModel *> _models;
 };
 
 } // namespace Orv

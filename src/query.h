@@ -43,6 +43,8 @@ public:
     }
     Query<T> *join(Table *c)
     {
+        if (!c)
+            return this;
         return join(QString::fromLatin1(c->metaObject()->className()));
     }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
@@ -73,8 +74,10 @@ QueryBase::QueryBase(Database *database, TableSetBase *tableSet, const char *cla
                             << database->metaObject()->className();
 }
 
+// A copy belongs to whoever made it, often a variable on the stack: it never
+// deletes itself.
 QueryBase::QueryBase(const QueryBase &other)
-    : QObject(other.parent()), d_ptr(new QueryPrivate(this)), m_autoDelete(other.m_autoDelete)
+    : QObject(other.parent()), d_ptr(new QueryPrivate(this))
 {
     d_ptr->copyFrom(*other.d_ptr);
 }
@@ -150,6 +153,9 @@ void QueryBase::addJoin(const QString &className)
         qCDebug(orvQuery) << "No relation between" << d->className << "and" << className;
         return;
     }
+    // The same table joined twice would make every one of its columns ambiguous.
+    if (d->relations.contains(relation))
+        return;
     d->relations.append(relation);
     d->joins.append(className);
 }
@@ -230,6 +236,28 @@ struct LevelData
     const QMetaObject *metaObject = nullptr;
     QVector<ColumnBinding> columns;
     QVector<MasterBinding> masterBindings;
+
+    // The object made for each key of the level so far, kept when the level's rows
+    // can come more than once. A join has no order of its own: the rows of one
+    // master need not come together, and a master joined to two slave tables
+    // repeats each slave row once per row of the other.
+    bool keysRepeat = false;
+    QHash<qlonglong, Table *> byNumber;
+    QHash<QString, Table *> byText;
+
+    // Where the object of a non-null key is kept; null when none was made yet.
+    Table *&rowFor(const QVariant &key)
+    {
+        switch (key.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return byNumber[key.toLongLong()];
+        default:
+            return byText[key.toString()];
+        }
+    }
 };
 
 void bindColumns(LevelData &level, const QMetaObject *metaObject, const QSqlRecord &record)
@@ -286,7 +314,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     d->select = QStringLiteral("*");
     d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                        d->wherePhrase, d->orderPhrase,
-                                                       d->relations, d->skip, d->take);
+                                                       d->relations, d->pagingSkip(), d->take);
     QSqlQuery q = d->database->exec(d->sql);
     if (q.lastError().isValid()) {
         qCDebug(orvQuery) << q.lastError().text();
@@ -336,21 +364,47 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     if (levels.isEmpty())
         return result;
 
+    // A row joins exactly one row of each of its masters, and of theirs: a level whose
+    // masters, followed up, are all the other levels has each of its rows once.
+    for (int i = 0; i < levels.count(); ++i) {
+        QVector<bool> reached(levels.count());
+        QVector<int> pending{i};
+        int count = 0;
+        while (!pending.isEmpty()) {
+            const int l = pending.takeLast();
+            if (reached.at(l))
+                continue;
+            reached[l] = true;
+            ++count;
+            pending += levels.at(l).masters.toVector();
+        }
+        levels[i].keysRepeat = count < levels.count();
+    }
     QVector<bool> checked(levels.count());
     while (q.next()) {
         checked.fill(false);
         for (int i = 0; i < levels.count(); ++i) {
             LevelData &level = levels[i];
             const QVariant key = level.keyColumn >= 0 ? q.value(level.keyColumn) : QVariant();
-            if (key == level.lastKeyValue) {
+            // Without its key in the result a row cannot be told from the one before.
+            if (level.keyColumn >= 0 && key == level.lastKeyValue) {
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
+                continue;
+            }
+            Table **known = level.keysRepeat && level.keyColumn >= 0 && !key.isNull()
+                    ? &level.rowFor(key)
+                    : nullptr;
+            level.lastKeyValue = key;
+            if (known && *known) {
+                // Seen further up: the slaves of this row belong to that object.
+                qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
+                level.lastRow = *known;
                 continue;
             }
             for (int m : qAsConst(level.masters))
                 if (!checked.at(m))
                     qCDebug(orvQuery) << "row is checked";
             checked[i] = true;
-            level.lastKeyValue = key;
 
             Table *row;
             if (level.isQueryClass) {
@@ -401,6 +455,8 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
             row->setParent(this);
             row->clear();
             level.lastRow = row;
+            if (known)
+                *known = row;
         }
     }
 
@@ -459,7 +515,7 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
         const QString field = f.data ? f.data->toString() : QString();
         d->sql = d->database->sqlGenertor()->selectCommand(
                 d->tableName, SqlGeneratorBase::SignleField, field, d->wherePhrase,
-                d->relations, d->skip, d->take);
+                d->relations, d->pagingSkip(), d->take);
         QSqlQuery q = d->database->exec(d->sql);
         while (q.next())
             values.append(q.value(0));
@@ -521,7 +577,7 @@ QString QueryBase::selectStatement()
         return QString();
     return d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                      d->wherePhrase, d->orderPhrase,
-                                                     d->relations, d->skip, d->take);
+                                                     d->relations, d->pagingSkip(), d->take);
 }
 
 QSqlQueryModel *QueryBase::createModel()

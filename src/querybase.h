@@ -32,7 +32,7 @@ protected:
     QueryBase(Database *database, TableSetBase *tableSet, const char *className,
               bool autoDelete);
     // A new query on the same database with the other's conditions, order, joins
-    // and paging; it owns no rows yet.
+    // and paging; it owns no rows yet and does not delete itself.
     QueryBase(const QueryBase &other);
 
     void addTableToSet(TableSetBase *set, Table *table);

@@ -31,6 +31,8 @@ public:
 
     // Shares the other query's expression trees and takes its relations and paging.
     void copyFrom(const QueryPrivate &other);
+    // The dialects page only when both limits are given: a take alone skips nothing.
+    int pagingSkip() const { return take >= 0 && skip < 0 ? 0 : skip; }
 
     QueryBase *q_ptr;
     QString sql;

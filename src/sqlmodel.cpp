@@ -1,6 +1,8 @@
 #include "sqlmodel.h"
 #include "sqlmodel_p.h"
 
+#include <QtCore/QSet>
+
 #include "database.h"
 #include "databasemodel.h"
 #include "table.h"
@@ -63,9 +65,17 @@ SqlModel::SqlModel(Database *database, TableSetBase *tableSet, QObject *parent)
         qCWarning(orvTable, "SqlModel: no table of class %s in the database model",
                   qPrintable(tableSet->childClassName()));
 
-    // Rows the set holds now, then every row that enters or leaves it.
+    // Rows the set holds now, then every row that enters or leaves it. A row
+    // appended twice is listed twice by the set but reported once: show it once,
+    // or a stale copy would outlive the row.
     d->tableSet = tableSet;
-    d->rows = tableSet->rows();
+    QSet<Table *> seen;
+    for (Table *t : tableSet->rows()) {
+        if (!seen.contains(t)) {
+            seen.insert(t);
+            d->rows.append(t);
+        }
+    }
     tableSet->addObserver(d);
 }
 

@@ -25,6 +25,9 @@ Table::~Table()
     const auto sets = _memberOf;
     for (TableSetBase *set : sets)
         set->rowDestroyed(this);
+    // The child sets die with this object, after it; they must not look back.
+    for (TableSetBase *set : qAsConst(childTableSets))
+        set->_table = nullptr;
 }
 
 TableModel *Table::model() const

@@ -8,20 +8,26 @@
 
 namespace Orv {
 
-QSet<TableModel *> TableModel::_allModels;
+// The registries live as long as the process and are never destroyed: models
+// stay reachable to the end, and no static destructor can find them gone.
+static QSet<TableModel *> &allModelsSet()
+{
+    static auto *s = new QSet<TableModel *>;
+    return *s;
+}
 
 // Look-ups by type id and class name run for every entity that finds its model;
 // keep them off the registry set.
 static QHash<int, TableModel *> &modelsByTypeId()
 {
-    static QHash<int, TableModel *> h;
-    return h;
+    static auto *h = new QHash<int, TableModel *>;
+    return *h;
 }
 
 static QHash<QString, TableModel *> &modelsByClassName()
 {
-    static QHash<QString, TableModel *> h;
-    return h;
+    static auto *h = new QHash<QString, TableModel *>;
+    return *h;
 }
 
 FieldModel::FieldModel(const QJsonObject &json)
@@ -163,7 +169,7 @@ TableModel::TableModel(int typeId, QString tableName)
     }
 
     if (!findByTypeId(typeId) && !tableName.isNull()) {
-        _allModels.insert(this);
+        allModelsSet().insert(this);
         modelsByTypeId().insert(_typeId, this);
         if (!modelsByClassName().contains(_className))
             modelsByClassName().insert(_className, this);
@@ -195,13 +201,13 @@ TableModel::TableModel(QJsonObject json, QString tableName)
     for (const QString &key : relationKeys)
         _foreignKeys.append(new RelationModel(keys.value(key).toObject()));
 
-    _allModels.insert(this);
+    allModelsSet().insert(this);
 }
 
 TableModel::~TableModel()
 {
     // Destroyed models must not be found again (the scenario program frees them all).
-    _allModels.remove(this);
+    allModelsSet().remove(this);
     auto &byId = modelsByTypeId();
     auto id = byId.find(_typeId);
     if (id != byId.end() && id.value() == this)
@@ -330,7 +336,7 @@ bool TableModel::operator!=(const TableModel &other) const
 
 QSet<TableModel *> TableModel::allModels()
 {
-    return _allModels;
+    return allModelsSet();
 }
 
 TableModel *TableModel::findByTypeId(int typeId)

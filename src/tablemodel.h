@@ -96,8 +96,6 @@ private:
     QList<FieldModel *> _fields;
     QList<RelationModel *> _foreignKeys;
 
-    static QSet<TableModel *> _allModels;
-
     Q_DISABLE_COPY(TableModel)
 };
 

@@ -9,7 +9,7 @@ namespace Orv {
 TableSetObserver::~TableSetObserver() = default;
 
 TableSetBase::TableSetBase(Database *parent)
-    : QObject(parent), _database(parent)
+    : QObject(parent), _database(parent), _owner(parent)
 {
     parent->add(this);
 }
@@ -22,6 +22,11 @@ TableSetBase::TableSetBase(Table *parent)
 
 TableSetBase::~TableSetBase()
 {
+    // Destroyed before its owner: the owner must not save or clear it any more.
+    if (_owner)
+        _owner->d_func()->tableSets.remove(this);
+    if (_table)
+        _table->childTableSets.remove(this);
     for (Table *t : qAsConst(_tables))
         t->leaveSet(this, true);
     const auto observers = _observers;

@@ -71,6 +71,8 @@ private:
     mutable bool _stale = false;
     QList<Table *> _saved;
     QList<TableSetObserver *> _observers;
+    // The database this set registered with; null once the database is going.
+    Database *_owner = nullptr;
 
     friend class Table;
     friend class QueryBase;

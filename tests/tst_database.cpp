@@ -20,11 +20,7 @@
 #include "tablemodel.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 #include "logcapture.h"
 #include "serverconfig.h"
@@ -32,15 +28,6 @@
 using Orv::Database;
 using Orv::DatabaseModel;
 using Orv::SqlGeneratorBase;
-
-static void registerTypes()
-{
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
-}
 
 static QString generatorKind(SqlGeneratorBase *g)
 {
@@ -86,15 +73,24 @@ static int childBadDriver()
 
 static int childFirstConnectionName(const QString &path)
 {
-    registerTypes();
+    registerWeblogTypes();
     WeblogDatabase db;
     db.setConnectionName(QStringLiteral("mine"));
-    db.setDriver(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(path);
-    if (!db.open())
+    if (!openSqliteFile(db, path))
         return 2;
     printf("connection=%s\n", qPrintable(db.connectionName()));
     return 0;
+}
+
+// Points a database at one of the test servers.
+static void useServer(Database &db, const OrvTestServer &s, const QString &name)
+{
+    db.setDriver(s.driver);
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setUserName(s.userName);
+    db.setPassword(s.password);
+    db.setDatabaseName(name);
 }
 
 // Takes a server database away again, also when the test fails half-way.
@@ -159,12 +155,12 @@ private:
 void tst_Database::initTestCase()
 {
     QVERIFY(dir.isValid());
-    registerTypes();
+    registerWeblogTypes();
 }
 
 void tst_Database::cleanup()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dispatchDeletions();
 }
 
 void tst_Database::generatorChoice_data()
@@ -235,9 +231,7 @@ void tst_Database::missingGeneratorIsFatal()
 void tst_Database::earlierGeneratorStaysInUse()
 {
     WeblogDatabase db;
-    db.setDriver(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(path(QStringLiteral("earlier.db")));
-    QVERIFY(db.open());
+    QVERIFY(openSqliteFile(db, path(QStringLiteral("earlier.db"))));
     SqlGeneratorBase *g = db.sqlGenertor();
     db.close();
 
@@ -256,10 +250,8 @@ void tst_Database::connectionNames()
     WeblogDatabase b;
     a.setConnectionName(QStringLiteral("custom"));
     QCOMPARE(a.connectionName(), QStringLiteral("custom"));
-    for (WeblogDatabase *db : {&a, &b}) {
-        db->setDriver(QStringLiteral("QSQLITE"));
-        db->setDatabaseName(path(db == &a ? QStringLiteral("names_a.db") : QStringLiteral("names_b.db")));
-    }
+    useSqliteFile(a, path(QStringLiteral("names_a.db")));
+    useSqliteFile(b, path(QStringLiteral("names_b.db")));
     QVERIFY(b.open());
     QVERIFY(a.open());
 
@@ -304,8 +296,7 @@ void tst_Database::openTwiceAndReopen()
     QVERIFY(!QFile::exists(file));
 
     WeblogDatabase db;
-    db.setDriver(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(file);
+    useSqliteFile(db, file);
     {
         LogCapture log;
         QVERIFY(db.open());
@@ -344,8 +335,7 @@ void tst_Database::sqlitePathInMissingDirectory()
 {
     const QString file = path(QStringLiteral("no/such/dir/x.db"));
     WeblogDatabase db;
-    db.setDriver(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(file);
+    useSqliteFile(db, file);
 
     LogCapture log;
     QVERIFY(!db.open());
@@ -371,9 +361,7 @@ void tst_Database::execWarnings()
         QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Error executing sql command: ")).count(), 1);
     }
 
-    db.setDriver(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(path(QStringLiteral("exec.db")));
-    QVERIFY(db.open());
+    QVERIFY(openSqliteFile(db, path(QStringLiteral("exec.db"))));
 
     LogCapture log;
     QSqlQuery ok = db.exec(QStringLiteral("SELECT COUNT(*) FROM posts"));
@@ -522,12 +510,7 @@ void tst_Database::serverCreatesMissingDatabase()
     DropDatabase drop(s, name);
     {
         WeblogDatabase db;
-        db.setDriver(s.driver);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.userName);
-        db.setPassword(s.password);
-        db.setDatabaseName(name);
+        useServer(db, s, name);
 
         LogCapture log;
         const bool opened = db.open();
@@ -551,12 +534,7 @@ void tst_Database::serverCreatesMissingDatabase()
     // A second object finds the database and its record in place.
     {
         WeblogDatabase db;
-        db.setDriver(s.driver);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.userName);
-        db.setPassword(s.password);
-        db.setDatabaseName(name);
+        useServer(db, s, name);
         LogCapture log;
         QVERIFY(db.open());
         QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());

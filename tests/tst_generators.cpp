@@ -1,5 +1,7 @@
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtSql/QSqlError>
 #include <QtTest/QtTest>
 
 #include "generators/mysqlgenerator.h"
@@ -28,6 +30,13 @@ public:
     using SqliteGenerator::SqliteGenerator;
     using SqlGeneratorBase::createConditionalPhrase;
     using SqlGeneratorBase::fromTableText;
+};
+
+class SqlServerProbe : public SqlServerGenerator
+{
+public:
+    using SqlServerGenerator::SqlServerGenerator;
+    using SqlGeneratorBase::createConditionalPhrase;
 };
 
 FieldModel *fieldOf(QVariant::Type type, int length = 0, bool autoIncrement = false,
@@ -68,6 +77,10 @@ private Q_SLOTS:
     void commands();
     void paging_data();
     void paging();
+    void missingDatabase_data();
+    void missingDatabase();
+    void catalogName_data();
+    void catalogName();
     void helpers();
 
 private:
@@ -78,7 +91,7 @@ private:
     SqliteProbe *sqlite = nullptr;
     PostgreSqlGenerator *psql = nullptr;
     MySqlGenerator *mysql = nullptr;
-    SqlServerGenerator *mssql = nullptr;
+    SqlServerProbe *mssql = nullptr;
 };
 
 void tst_Generators::initTestCase()
@@ -98,7 +111,7 @@ void tst_Generators::initTestCase()
     sqlite = new SqliteProbe(db);
     psql = new PostgreSqlGenerator(db);
     mysql = new MySqlGenerator(db);
-    mssql = new SqlServerGenerator(db);
+    mssql = new SqlServerProbe(db);
 }
 
 void tst_Generators::cleanupTestCase()
@@ -146,6 +159,7 @@ void tst_Generators::fieldType_data()
         {"sqlite", QVariant::LongLong, 0, false, ""},
         {"sqlite", QVariant::Char, 0, false, ""},
         {"psql", QVariant::Bool, 0, false, "BOOLEAN"},
+        {"psql", QVariant::Double, 0, false, "DOUBLE PRECISION"},
         {"psql", QVariant::Int, 0, true, "SERIAL"},
         {"psql", QVariant::Int, 0, false, "INTEGER"},
         {"psql", QVariant::LongLong, 0, true, "BIGSERIAL"},
@@ -343,6 +357,27 @@ void tst_Generators::records_data()
             << mssql->saveRecord(&added, QStringLiteral("posts"))
             << "INSERT INTO posts (title, isPublic) VALUES (N'It''s \\ 100% [Post].title', 1)";
 
+    // Nothing to write: every column takes its default.
+    Post untouched;
+    untouched.setStatus(Table::Added);
+    QTest::newRow("insert of an untouched row")
+            << sqlite->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES";
+    QTest::newRow("psql insert of an untouched row")
+            << psql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES RETURNING id";
+    QTest::newRow("mysql insert of an untouched row")
+            << mysql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts () VALUES ()";
+    QTest::newRow("mssql insert of an untouched row")
+            << mssql->saveRecord(&untouched, QStringLiteral("posts"))
+            << "INSERT INTO posts DEFAULT VALUES";
+    Comment untouchedComment;
+    untouchedComment.setStatus(Table::Added);
+    QTest::newRow("psql insert of an untouched row with its own key")
+            << psql->saveRecord(&untouchedComment, QStringLiteral("comments"))
+            << "INSERT INTO comments DEFAULT VALUES";
+
     User user;
     user.setId(uuid);
     user.setUsername(QStringLiteral("o'neil"));
@@ -356,13 +391,15 @@ void tst_Generators::records_data()
     modified.setTitle(QStringLiteral("new name %1 %2"));
     modified.setPublic(false);
     modified.setSaveDate(QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30), Qt::UTC));
+    QDateTime localSaveDate(QDate(2018, 3, 2), QTime(10, 20, 30));
     QCOMPARE(modified.status(), Table::Modified);
     QTest::newRow("update writes literals as inserts do")
             << sqlite->saveRecord(&modified, QStringLiteral("posts"))
             << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=0 WHERE id=5";
+    modified.setSaveDate(localSaveDate);
     QTest::newRow("psql update")
             << psql->saveRecord(&modified, QStringLiteral("posts"))
-            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02T10:20:30Z', isPublic=FALSE WHERE id=5";
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30', isPublic=FALSE WHERE id=5";
 
     user.setStatus(Table::Modified);
     QTest::newRow("update of a row with a text key")
@@ -447,6 +484,34 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("date-time with offset")
             << "sqlite" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9), Qt::OffsetFromUTC, -5400))
             << "'2018-03-02T07:08:09-01:30'";
+    // Servers whose date-time columns keep no zone get the local wall-clock time.
+    const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
+    QTest::newRow("psql local date-time") << "psql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    QTest::newRow("mysql local date-time") << "mysql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    QTest::newRow("mysql date-time with msecs")
+            << "mysql" << QVariant(local.addMSecs(250)) << "'2018-03-02 07:08:09.250'";
+    QTest::newRow("psql null date-time") << "psql" << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("sqlite null date-time") << "sqlite" << QVariant(QDateTime()) << "''";
+    // The servers take no empty text for a date or a time either.
+    QTest::newRow("psql date") << "psql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("psql time") << "psql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("mysql date") << "mysql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("mysql time") << "mysql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("psql null date") << "psql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("psql null time") << "psql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("mysql null date") << "mysql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("mysql null time") << "mysql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("sqlite null date") << "sqlite" << QVariant(QDate()) << "''";
+    QTest::newRow("sqlite null time") << "sqlite" << QVariant(QTime()) << "''";
+    // SQL Server would read an empty text as 1900-01-01 or midnight.
+    QTest::newRow("mssql date") << "mssql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
+    QTest::newRow("mssql time") << "mssql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
+    QTest::newRow("mssql date-time") << "mssql" << QVariant(local) << "'2018-03-02T07:08:09'";
+    QTest::newRow("mssql null date") << "mssql" << QVariant(QDate()) << "NULL";
+    QTest::newRow("mssql null time") << "mssql" << QVariant(QTime()) << "NULL";
+    QTest::newRow("mssql null date-time") << "mssql" << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("mssql null date-time of no value")
+            << "mssql" << QVariant(QVariant::DateTime) << "NULL";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
     QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
     QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
@@ -479,6 +544,8 @@ void tst_Generators::expressions_data()
         return sqlite->createConditionalPhrase(c.data);
     };
     const auto plain = [this](const ConditionalPhrase &c) { return sqlite->phrase(c.data); };
+    // Date arithmetic in the base form, which SQL Server keeps.
+    const auto dated = [this](const ConditionalPhrase &c) { return mssql->createConditionalPhrase(c.data); };
 
     QTest::newRow("empty") << render(ConditionalPhrase()) << QString();
     QTest::newRow("equal") << render(Post::idField() == 5) << "[Post].id = 5";
@@ -514,17 +581,17 @@ void tst_Generators::expressions_data()
             << render(Post::saveDateField().between(QDateTime(QDate(2018, 1, 1), QTime(0, 0), Qt::UTC),
                                                     QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)))
             << "[Post].saveDate BETWEEN '2018-01-01T00:00:00Z' AND '2019-01-01T00:00:00Z'";
-    QTest::newRow("add years") << render(Post::saveDateField().addYears(2))
+    QTest::newRow("add years") << dated(Post::saveDateField().addYears(2))
                                << "DATEADD(year, 2, [Post].saveDate)";
-    QTest::newRow("add months") << render(Post::saveDateField().addMonths(-1))
+    QTest::newRow("add months") << dated(Post::saveDateField().addMonths(-1))
                                 << "DATEADD(month, -1, [Post].saveDate)";
-    QTest::newRow("add days") << render(Post::saveDateField().addDays(3))
+    QTest::newRow("add days") << dated(Post::saveDateField().addDays(3))
                               << "DATEADD(day, 3, [Post].saveDate)";
-    QTest::newRow("add hours") << render(Post::saveDateField().addHours(4))
+    QTest::newRow("add hours") << dated(Post::saveDateField().addHours(4))
                                << "DATEADD(hour, 4, [Post].saveDate)";
-    QTest::newRow("add minutes") << render(Post::saveDateField().addMinutes(5))
+    QTest::newRow("add minutes") << dated(Post::saveDateField().addMinutes(5))
                                  << "DATEADD(minute, 5, [Post].saveDate)";
-    QTest::newRow("add seconds") << render(Post::saveDateField().addSeconds(6))
+    QTest::newRow("add seconds") << dated(Post::saveDateField().addSeconds(6))
                                  << "DATEADD(second, 6, [Post].saveDate)";
     QTest::newRow("plain renderer ignores negation") << plain(!(Post::idField() == 5))
                                                      << "[Post].id = 5";
@@ -592,11 +659,48 @@ void tst_Generators::commands_data()
             << mssql->selectCommand(posts, PhraseList(), ConditionalPhrase(), Post::idField(), {}, 20, 10)
             << "SELECT " + postsRecords
                + " FROM posts ORDER BY [posts].id OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY ";
+    QTest::newRow("mssql select skip")
+            << mssql->selectCommand(posts, PhraseList(), ConditionalPhrase(), !Post::idField(), {}, 20, -1)
+            << "SELECT " + postsRecords + " FROM posts ORDER BY [posts].id DESC OFFSET 20 ROWS ";
+    QTest::newRow("mssql unordered page")
+            << mssql->selectCommand(posts, PhraseList(), Post::idField() > 3, PhraseList(), {}, 20, 10)
+            << "SELECT " + postsRecords + " FROM posts WHERE [posts].id > 3"
+               " ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY ";
+    QTest::newRow("mssql unordered, order in a text")
+            << mssql->selectCommand(posts, Post::titleField(),
+                                    Post::titleField() == "x) ORDER BY [y", PhraseList(), {}, 2, -1)
+            << "SELECT [posts].title FROM posts WHERE [posts].title = N'x) ORDER BY [y'"
+               " ORDER BY (SELECT NULL) OFFSET 2 ROWS ";
+    QTest::newRow("mssql unordered single field")
+            << mssql->selectCommand(posts, SqlGeneratorBase::SignleField, QStringLiteral("[Post].title"),
+                                    ConditionalPhrase(), {}, 0, 1)
+            << "SELECT [posts].title FROM posts"
+               " ORDER BY (SELECT NULL) OFFSET 0 ROWS FETCH NEXT 1 ROWS ONLY ";
+    QTest::newRow("mssql unpaged")
+            << mssql->selectCommand(posts, Post::titleField(), ConditionalPhrase(), PhraseList(), {}, -1, -1)
+            << "SELECT [posts].title FROM posts ";
+    QTest::newRow("mssql null date-time")
+            << mssql->updateCommand(posts, Post::saveDateField() = QDateTime(), Post::idField() == 5)
+            << "UPDATE posts SET saveDate = NULL WHERE id = 5";
     QTest::newRow("psql select")
             << psql->selectCommand(posts, PhraseList(), Post::isPublicField(), PhraseList(), {}, 0, 3)
             << "SELECT " + QString(postsRecords).replace(QLatin1Char('['), QLatin1Char('"'))
                                                 .replace(QLatin1Char(']'), QLatin1Char('"'))
                + " FROM posts WHERE \"posts\".isPublic = TRUE LIMIT 3 OFFSET 0 ";
+    const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
+    QTest::newRow("psql date arithmetic")
+            << psql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                   Post::saveDateField().addDays(-3) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE (\"posts\".saveDate + INTERVAL '-3 day') > '2018-03-02 07:08:09' ";
+    QTest::newRow("mysql date arithmetic")
+            << mysql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                    Post::saveDateField().addMonths(2) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE DATE_ADD(`posts`.saveDate, INTERVAL 2 MONTH) > '2018-03-02 07:08:09' ";
+    QTest::newRow("sqlite date arithmetic")
+            << sqlite->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
+                                     Post::saveDateField().addYears(2) > local, {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE (strftime('%Y-%m-%dT%H:%M:%S', substr(`posts`.saveDate, 1, 19), "
+               "'+2 year') || substr(`posts`.saveDate, 20)) > '2018-03-02T07:08:09' ";
     QTest::newRow("select keeps literals")
             << sqlite->selectCommand(posts, PhraseList(),
                                      Post::titleField() == "[Post].title Post.id 'x' `y` \"z\"",
@@ -650,6 +754,15 @@ void tst_Generators::commands_data()
             << psql->insertCommand(posts, (Post::titleField() = QStringLiteral("x"))
                                           & (Post::isPublicField() = false))
             << "INSERT INTO posts (title, isPublic) VALUES ('x', FALSE) RETURNING id;";
+    QTest::newRow("insert without assignments")
+            << sqlite->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts DEFAULT VALUES;";
+    QTest::newRow("psql insert without assignments")
+            << psql->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts DEFAULT VALUES RETURNING id;";
+    QTest::newRow("mysql insert without assignments")
+            << mysql->insertCommand(posts, AssignmentPhraseList())
+            << "INSERT INTO posts () VALUES ();";
     QTest::newRow("psql insert, own key")
             << psql->insertCommand(QStringLiteral("users"),
                                    AssignmentPhraseList(User::usernameField() = QStringLiteral("u")))
@@ -684,11 +797,20 @@ void tst_Generators::paging_data()
     QTest::newRow("sqlite") << "sqlite" << 10 << 5 << " LIMIT 5 OFFSET 10";
     QTest::newRow("sqlite from start") << "sqlite" << 0 << 5 << " LIMIT 5 OFFSET 0";
     QTest::newRow("sqlite without skip") << "sqlite" << -1 << 5 << "";
-    QTest::newRow("sqlite without take") << "sqlite" << 3 << -1 << "";
+    QTest::newRow("sqlite without take") << "sqlite" << 3 << -1 << " LIMIT -1 OFFSET 3";
+    QTest::newRow("sqlite neither") << "sqlite" << -1 << -1 << "";
     QTest::newRow("psql") << "psql" << 10 << 5 << " LIMIT 5 OFFSET 10";
+    QTest::newRow("psql without take") << "psql" << 3 << -1 << " OFFSET 3";
+    QTest::newRow("psql neither") << "psql" << -1 << -1 << "";
     QTest::newRow("mysql") << "mysql" << 10 << 5 << " LIMIT 5 OFFSET 10";
-    QTest::newRow("mssql") << "mssql" << 20 << 10 << " OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
-    QTest::newRow("mssql without take") << "mssql" << 20 << -1 << "";
+    QTest::newRow("mysql without take")
+            << "mysql" << 3 << -1 << " LIMIT 18446744073709551615 OFFSET 3";
+    QTest::newRow("mysql neither") << "mysql" << -1 << -1 << "";
+    // OFFSET needs an ORDER BY there; a statement without one gets the server's order.
+    QTest::newRow("mssql")
+            << "mssql" << 20 << 10 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
+    QTest::newRow("mssql without take") << "mssql" << 20 << -1 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS";
+    QTest::newRow("mssql neither") << "mssql" << -1 << -1 << "";
 }
 
 void tst_Generators::paging()
@@ -703,8 +825,76 @@ void tst_Generators::paging()
     QCOMPARE(sql, QStringLiteral("SELECT 1") + expected);
 }
 
+void tst_Generators::missingDatabase_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<bool>("missing");
+
+    // As the drivers report a refused connection to the database "weblog".
+    QTest::newRow("psql missing")
+            << "psql" << "connection to server failed: FATAL:  database \"weblog\" does not exist" << true;
+    QTest::newRow("psql another database missing")
+            << "psql" << "FATAL:  database \"weblog_old\" does not exist" << false;
+    QTest::newRow("psql wrong password")
+            << "psql" << "FATAL:  password authentication failed for user \"orv\"" << false;
+    QTest::newRow("psql in another server's words") << "psql" << "Unknown database 'weblog'" << false;
+    QTest::newRow("mysql missing") << "mysql" << "Unknown database 'weblog'" << true;
+    QTest::newRow("mysql another database missing") << "mysql" << "Unknown database 'weblog2'" << false;
+    QTest::newRow("mysql access denied")
+            << "mysql" << "Access denied for user 'orv'@'localhost' to database 'weblog'" << false;
+    QTest::newRow("mssql missing")
+            << "mssql" << "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]Cannot open database "
+                          "\"weblog\" requested by the login. The login failed." << true;
+    QTest::newRow("mssql login failed")
+            << "mssql" << "[SQL Server]Login failed for user 'sa'." << false;
+    // The SQLite driver makes a missing file itself; any failure is final.
+    QTest::newRow("sqlite") << "sqlite" << "Cannot open database \"weblog\"" << false;
+}
+
+void tst_Generators::missingDatabase()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, databaseText);
+    QFETCH(bool, missing);
+
+    const QSqlError error(QStringLiteral("Unable to connect"), databaseText, QSqlError::ConnectionError);
+    QCOMPARE(generator(dialect)->isMissingDatabaseError(error, QStringLiteral("weblog")), missing);
+}
+
+void tst_Generators::catalogName_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QString>("listed");
+
+    QTest::newRow("psql folds") << "psql" << "dailyNotes" << "dailynotes";
+    QTest::newRow("psql lower case") << "psql" << "__change_logs" << "__change_logs";
+    QTest::newRow("mysql") << "mysql" << "dailyNotes" << "dailyNotes";
+    QTest::newRow("sqlite") << "sqlite" << "dailyNotes" << "dailyNotes";
+    QTest::newRow("mssql") << "mssql" << "dailyNotes" << "dailyNotes";
+}
+
+void tst_Generators::catalogName()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, declared);
+    QFETCH(QString, listed);
+    QCOMPARE(generator(dialect)->catalogName(declared), listed);
+}
+
 void tst_Generators::helpers()
 {
+    // Only the SQLite driver makes the database file it opens.
+    const QString existing = dir.filePath(QStringLiteral("weblog.db"));
+    const QString absent = dir.filePath(QStringLiteral("absent.db"));
+    QVERIFY(!sqlite->createsDatabaseOnOpen(existing));
+    QVERIFY(sqlite->createsDatabaseOnOpen(absent));
+    QVERIFY(!QFile::exists(absent));
+    QVERIFY(!psql->createsDatabaseOnOpen(absent));
+    QVERIFY(!mysql->createsDatabaseOnOpen(absent));
+    QVERIFY(!mssql->createsDatabaseOnOpen(absent));
+
     // "!" means descending order; in a select list it is dropped with a note.
     QTest::ignoreMessage(QtDebugMsg, "Operator ! is ignored in fields phrase");
     QCOMPARE(sqlite->selectCommand(QStringLiteral("posts"), Post::idField() | !Post::titleField(),
@@ -716,6 +906,12 @@ void tst_Generators::helpers()
     QCOMPARE(mssql->masterDatabaseName(QStringLiteral("Server=.")), QStringLiteral("Server=."));
     QCOMPARE(psql->masterDatabaseName(QStringLiteral("weblog")), QStringLiteral("postgres"));
     QVERIFY(sqlite->masterDatabaseName(QStringLiteral("weblog")).isNull());
+    QCOMPARE(psql->createDatabase(QStringLiteral("weblog")), QStringLiteral("CREATE DATABASE \"weblog\""));
+    QCOMPARE(mysql->createDatabase(QStringLiteral("weblog")),
+             QStringLiteral("CREATE DATABASE `weblog` CHARACTER SET utf8mb4"));
+    // PostgreSQL folds the bare names of the schema statements to lower case.
+    QCOMPARE(psql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("\"dailynotes\""));
+    QCOMPARE(mysql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("`dailyNotes`"));
     QVERIFY(sqlite->createTable(nullptr).isNull());
 
     QString joinClass = QStringLiteral("Comment");

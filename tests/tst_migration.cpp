@@ -11,11 +11,7 @@
 #include "database.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 // Three generations of one table "items", declared by three entity classes.
 class ItemV1 : public Orv::Table
@@ -110,18 +106,6 @@ static void collect(QtMsgType type, const QMessageLogContext &context, const QSt
         previousHandler(type, context, msg);
 }
 
-static void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-template <class D>
-static void configure(D &db, const QString &path)
-{
-    db.setDriver(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(path);
-}
-
 // A plain connection to inspect a file behind the library's back.
 class Inspector
 {
@@ -192,11 +176,7 @@ private:
 void tst_Migration::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     qRegisterMetaType<TrackedWeblog *>();
     qRegisterMetaType<ItemV1 *>();
     qRegisterMetaType<ItemV2 *>();
@@ -220,7 +200,7 @@ void tst_Migration::newDatabase()
     const QString file = path(QStringLiteral("new.db"));
     {
         TrackedWeblog db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is new")));
         QCOMPARE(db.calls, QStringList{QStringLiteral("->1")});
@@ -244,10 +224,10 @@ void tst_Migration::secondObjectOfSameClassOnNewFile()
     const QString first = path(QStringLiteral("first.db"));
     const QString second = path(QStringLiteral("second.db"));
     WeblogDatabase a;
-    configure(a, first);
+    useSqliteFile(a, first);
     QVERIFY(a.open());
     WeblogDatabase b;
-    configure(b, second);
+    useSqliteFile(b, second);
     QVERIFY(b.open());
     QVERIFY(a.model() == b.model());
 
@@ -258,7 +238,7 @@ void tst_Migration::secondObjectOfSameClassOnNewFile()
     // Opening the first file again with a third object finds it current.
     messages.clear();
     WeblogDatabase c;
-    configure(c, first);
+    useSqliteFile(c, first);
     QVERIFY(c.open());
     QVERIFY(messages.contains(QStringLiteral("Databse is up-to-date")));
     Inspector in1(first);
@@ -293,7 +273,7 @@ void tst_Migration::addedColumnKeepsRows()
     const QString file = path(QStringLiteral("items.db"));
     {
         ItemsV1 db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         for (const char *n : {"alpha", "beta"}) {
             auto *item = new ItemV1;
@@ -306,7 +286,7 @@ void tst_Migration::addedColumnKeepsRows()
     messages.clear();
     {
         ItemsV2 db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is changed")));
         QCOMPARE(db.calls, (QStringList{"databaseUpdated:1:2", "update2:2"}));
@@ -325,7 +305,7 @@ void tst_Migration::changedAndDroppedColumnsKeepRows()
     const QString file = path(QStringLiteral("rebuild.db"));
     {
         ItemsV2 db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         const QStringList names{QStringLiteral("it's"), QStringLiteral("naïve"), QString()};
         int extra = 7;
@@ -341,7 +321,7 @@ void tst_Migration::changedAndDroppedColumnsKeepRows()
     dispatchDeletions();
     {
         ItemsV3 db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         // The rebuilt table takes names that the old length would not have declared.
         auto *item = new ItemV3;
@@ -371,7 +351,7 @@ void tst_Migration::failingDdlRecordsNothing()
     const QString file = path(QStringLiteral("failing.db"));
     {
         ItemsV1 db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
     }
     {
@@ -382,7 +362,7 @@ void tst_Migration::failingDdlRecordsNothing()
     messages.clear();
     {
         ItemsV2 db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(!db.open());
         QVERIFY(db.calls.isEmpty());
         bool warned = false;
@@ -400,7 +380,7 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
     const QString file = path(QStringLiteral("adopt.db"));
     {
         WeblogDatabase db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         auto *post = new Post;
         post->setTitle(QStringLiteral("kept"));
@@ -415,9 +395,11 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
     messages.clear();
     {
         WeblogDatabase db;
-        configure(db, file);
+        useSqliteFile(db, file);
         QVERIFY(db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is new")));
+        QVERIFY2(!messages.filter(QStringLiteral("The newest change-log row holds no JSON document")).isEmpty(),
+                 qPrintable(messages.join('\n')));
         bool adopted = false;
         for (const QString &m : qAsConst(messages))
             adopted = adopted || (m.contains(QLatin1String("posts")) && m.contains(QLatin1String("exists")));
@@ -435,12 +417,13 @@ void tst_Migration::failedSaveWritesNothing()
 {
     const QString file = path(QStringLiteral("atomic.db"));
     WeblogDatabase db;
-    configure(db, file);
+    useSqliteFile(db, file);
     QVERIFY(db.open());
 
+    // Sets do not own their rows; the database object does here.
     QList<Post *> posts;
     for (int i = 0; i < 3; ++i) {
-        auto *p = new Post;
+        auto *p = new Post(&db);
         // The second post has no title: NOT NULL rejects it.
         if (i != 1)
             p->setTitle(QStringLiteral("post %1").arg(i));
@@ -448,7 +431,7 @@ void tst_Migration::failedSaveWritesNothing()
         db.posts()->append(p);
         posts << p;
     }
-    auto *comment = new Comment;
+    auto *comment = new Comment(posts[0]);
     comment->setId(QUuid::createUuid());
     comment->setMessage(QStringLiteral("child of the first post"));
     posts[0]->comments()->append(comment);
@@ -483,16 +466,16 @@ void tst_Migration::failedSaveInsideCallerTransaction()
 {
     const QString file = path(QStringLiteral("outer.db"));
     WeblogDatabase db;
-    configure(db, file);
+    useSqliteFile(db, file);
     QVERIFY(db.open());
 
     QVERIFY(db.transaction());
-    auto *good = new Post;
+    auto *good = new Post(&db);
     good->setTitle(QStringLiteral("good"));
     db.posts()->append(good);
     QCOMPARE(db.saveChanges(false), 1);
 
-    auto *bad = new Post;
+    auto *bad = new Post(&db);
     bad->setBody(QStringLiteral("no title"));
     db.posts()->append(bad);
     QCOMPARE(db.saveChanges(false), -1);
@@ -508,7 +491,7 @@ void tst_Migration::cleanUpAfterSuccessfulSave()
 {
     const QString file = path(QStringLiteral("cleanup.db"));
     WeblogDatabase db;
-    configure(db, file);
+    useSqliteFile(db, file);
     QVERIFY(db.open());
     QPointer<Post> saved = new Post;
     saved->setTitle(QStringLiteral("saved"));
@@ -522,13 +505,9 @@ void tst_Migration::cleanUpAfterSuccessfulSave()
 // Child mode: open a weblog file once and report through the log.
 static int openWeblogChild(const QString &file)
 {
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     TrackedWeblog db;
-    configure(db, file);
+    useSqliteFile(db, file);
     const bool ok = db.open();
     if (!db.calls.isEmpty())
         qInfo("updated %s", qPrintable(db.calls.join(',')));

@@ -15,11 +15,7 @@
 #include "query.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 using PostQuery = std::function<Orv::Query<Post> *(Orv::Query<Post> *)>;
 Q_DECLARE_METATYPE(PostQuery)
@@ -57,11 +53,6 @@ static bool loggedContaining(const QString &category, const QString &part)
     return false;
 }
 
-static void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 static QStringList titles(const QList<Post *> &posts)
 {
     QStringList t;
@@ -87,17 +78,25 @@ private Q_SLOTS:
     void firstOnEmptyTable();
     void joinWithoutRelation();
     void copyAndStatement();
+    void copyOfSelfDeletingQuery();
+    void selectList_data();
+    void selectList();
     void selfDeletion_data();
     void selfDeletion();
 
     void rowsWithoutJoin();
     void masterJoinedToSlaves();
     void slavesJoinedToTwoMasters();
+    void masterJoinedToTwoSlaveTables();
+    void mastersApart_data();
+    void mastersApart();
+    void slavesWithMastersApart();
     void failingStatement();
     void classOutsideTheModel();
 
 private:
     void fill();
+    void moveSecondComment();
 
     QTemporaryDir dir;
     int files = 0;
@@ -110,11 +109,7 @@ private:
 void tst_Query::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true"));
     previousHandler = qInstallMessageHandler(collect);
 }
@@ -122,9 +117,7 @@ void tst_Query::initTestCase()
 void tst_Query::init()
 {
     db.reset(new WeblogDatabase);
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("weblog%1.db").arg(++files)));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog%1.db").arg(++files))));
     fill();
     messages.clear();
 }
@@ -217,6 +210,22 @@ void tst_Query::builders_data()
                    return q->orderBy(Post::titleField())->skip(1)->take(1);
                })
             << QStringList{"second"};
+    QTest::newRow("take alone")
+            << PostQuery([](Orv::Query<Post> *q) { return q->orderBy(Post::idField())->take(2); })
+            << QStringList{"first", "second"};
+    QTest::newRow("take none")
+            << PostQuery([](Orv::Query<Post> *q) { return q->take(0); })
+            << QStringList();
+    QTest::newRow("joined twice")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->join<Comment>()->orderBy(Post::idField());
+               })
+            << QStringList{"first", "second"};
+    QTest::newRow("joined to no row")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join(static_cast<Orv::Table *>(nullptr))->orderBy(Post::idField());
+               })
+            << QStringList{"first", "second", "third"};
     QTest::newRow("no match")
             << PostQuery([](Orv::Query<Post> *q) { return q->where(Post::idField() == 99); })
             << QStringList();
@@ -257,6 +266,7 @@ void tst_Query::selectColumn()
     QCOMPARE(ids, (QList<int>{1, 3}));
 
     QCOMPARE(db->posts()->query()->skip(1)->take(1)->select(Post::idField()).count(), 1);
+    QCOMPARE(db->posts()->query()->take(2)->select(Post::idField()).count(), 2);
     QCOMPARE(db->scores()->query()->join<Post>()->where(Post::idField() == 2)
                      ->select(Score::scoreField()),
              QList<int>{5});
@@ -319,6 +329,49 @@ void tst_Query::copyAndStatement()
     QCOMPARE(model->record(1).value(QStringLiteral("posts.title")).toString(),
              QStringLiteral("third"));
     delete original;
+}
+
+void tst_Query::copyOfSelfDeletingQuery()
+{
+    Orv::Query<Post> *original = db->posts()->query()->where(Post::idField() == 1);
+    QPointer<Orv::QueryBase> originalAlive(original);
+
+    // A copy is its maker's to delete, like any copied value; it may live on the stack.
+    auto *copy = new Orv::Query<Post>(*original);
+    QPointer<Orv::QueryBase> copyAlive(copy);
+    QCOMPARE(titles(copy->toList()), QStringList{"first"});
+    dispatchDeletions();
+    QVERIFY(copyAlive);
+    delete copy;
+
+    QVERIFY(originalAlive);
+    QCOMPARE(titles(original->toList()), QStringList{"first"});
+    dispatchDeletions();
+    QVERIFY(!originalAlive);
+}
+
+void tst_Query::selectList_data()
+{
+    QTest::addColumn<bool>("withKey");
+    QTest::newRow("with the key") << true;
+    QTest::newRow("without the key") << false;
+}
+
+void tst_Query::selectList()
+{
+    QFETCH(bool, withKey);
+
+    const Orv::PhraseList fields = withKey ? (Post::idField() | Post::titleField())
+                                           : Orv::PhraseList(Post::titleField());
+    const QList<Post *> posts = db->posts()->query()->fields(fields)
+                                        ->orderBy(Post::idField())->toList();
+    QCOMPARE(titles(posts), (QStringList{"first", "second", "third"}));
+    for (int i = 0; i < posts.count(); ++i) {
+        QCOMPARE(posts.at(i)->id(), withKey ? i + 1 : 0);
+        // Columns outside the list keep their defaults.
+        QVERIFY(posts.at(i)->body().isEmpty());
+        QCOMPARE(posts.at(i)->status(), Orv::Table::FeatchedFromDB);
+    }
 }
 
 void tst_Query::selfDeletion_data()
@@ -468,6 +521,135 @@ void tst_Query::slavesJoinedToTwoMasters()
     dispatchDeletions();
     QCOMPARE(db->comments()->length(), 0);
     QCOMPARE(db->saveChanges(false), 0);
+}
+
+void tst_Query::masterJoinedToTwoSlaveTables()
+{
+    // Three comments times three scores: nine result rows, one post.
+    const QList<Post *> posts = db->posts()->query()->join<Comment>()->join<Score>()
+                                        ->where(Post::idField() == 1)->toList();
+    QCOMPARE(posts.count(), 1);
+    Post *post = posts.at(0);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 3);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"scores\" created")), 3);
+
+    const QList<Comment *> comments = post->comments()->toList();
+    QStringList messagesSeen;
+    for (Comment *c : comments) {
+        QCOMPARE(c->post(), post);
+        messagesSeen << c->message();
+    }
+    messagesSeen.sort();
+    QCOMPARE(messagesSeen, (QStringList{"m1", "m2", "m3"}));
+
+    QList<int> scores;
+    for (Score *s : post->scores()->toList()) {
+        QCOMPARE(s->post(), post);
+        scores << s->score();
+    }
+    std::sort(scores.begin(), scores.end());
+    QCOMPARE(scores, (QList<int>{1, 2, 4}));
+}
+
+// m2 goes to the second post and to bob: by message, comments then alternate between
+// the posts and between the authors.
+void tst_Query::moveSecondComment()
+{
+    QCOMPARE(db->comments()->query()->where(Comment::messageField() == QStringLiteral("m2"))
+                     ->update((Comment::postIdField() = 2) & (Comment::authorIdField() = bob)),
+             1);
+    messages.clear();
+}
+
+void tst_Query::mastersApart_data()
+{
+    QTest::addColumn<PostQuery>("build");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("repeatedPosts");
+
+    QTest::newRow("by message")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->orderBy(Comment::messageField());
+               })
+            << QStringList{"first: m1 m3", "second: m2 m4"} << 2;
+    QTest::newRow("by message, descending")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->orderBy(!Comment::messageField());
+               })
+            << QStringList{"second: m2 m4", "first: m1 m3"} << 2;
+    // m1 with each score of the first post, m2 with 5, m3 with the first post's
+    // scores again, m4 with 5.
+    QTest::newRow("with scores, by message")
+            << PostQuery([](Orv::Query<Post> *q) {
+                   return q->join<Comment>()->join<Score>()
+                           ->orderBy(Comment::messageField() | Score::scoreField());
+               })
+            << QStringList{"first: m1 m3 / 1 2 4", "second: m2 m4 / 5"} << 6;
+}
+
+// However the rows of a post are spread over the result, the post is made once and
+// holds all of its comments.
+void tst_Query::mastersApart()
+{
+    QFETCH(PostQuery, build);
+    QFETCH(QStringList, expected);
+    QFETCH(int, repeatedPosts);
+    moveSecondComment();
+
+    const QList<Post *> posts = build(db->posts()->query())->toList();
+    QStringList seen;
+    for (Post *p : posts) {
+        QStringList m;
+        for (Comment *c : p->comments()->toList()) {
+            QCOMPARE(c->post(), p);
+            QCOMPARE(c->parentTableSet(), p->comments());
+            m << c->message();
+        }
+        m.sort();
+        QList<int> scores;
+        for (Score *s : p->scores()->toList()) {
+            QCOMPARE(s->post(), p);
+            scores << s->score();
+        }
+        std::sort(scores.begin(), scores.end());
+        QString text = p->title() + QLatin1String(": ") + m.join(QLatin1Char(' '));
+        if (!scores.isEmpty()) {
+            text += QLatin1String(" /");
+            for (int s : qAsConst(scores))
+                text += QLatin1Char(' ') + QString::number(s);
+        }
+        seen << text;
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(db->posts()->length(), 2);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 4);
+    QCOMPARE(logged(QStringLiteral("orv.query: key os not changed for \"posts.id\"")),
+             repeatedPosts);
+}
+
+void tst_Query::slavesWithMastersApart()
+{
+    moveSecondComment();
+    const QList<Comment *> comments = db->comments()->query()->join<Post>()->join<User>()
+                                              ->orderBy(Comment::messageField())->toList();
+    QCOMPARE(comments.count(), 4);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"posts\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.query: \"users\" created")), 2);
+
+    for (int i = 0; i < comments.count(); ++i) {
+        const Comment *c = comments.at(i);
+        QCOMPARE(c->message(), QStringLiteral("m%1").arg(i + 1));
+        QVERIFY(c->post());
+        QVERIFY(c->author());
+        QCOMPARE(c->post()->title(), QLatin1String(i % 2 ? "second" : "first"));
+        QCOMPARE(c->author()->username(), QLatin1String(i % 2 ? "bob" : "alice"));
+        QCOMPARE(c->post()->comments()->length(), 2);
+        QCOMPARE(c->author()->comments()->length(), 2);
+    }
+    QCOMPARE(comments.at(2)->post(), comments.at(0)->post());
+    QCOMPARE(comments.at(3)->post(), comments.at(1)->post());
+    QCOMPARE(comments.at(2)->author(), comments.at(0)->author());
+    QCOMPARE(comments.at(3)->author(), comments.at(1)->author());
 }
 
 void tst_Query::failingStatement()

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void selects_data();
     void selects();
     void changes();
+    void untouchedRow();
     void values_data();
     void values();
     void migration_data();
@@ -221,6 +222,23 @@ void tst_SqliteStatements::selects_data()
     QTest::newRow("page past the end")
             << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 5, 10)
             << QStringList();
+    QTest::newRow("skip alone")
+            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 1, -1)
+            << QStringList{"Second", "Third"};
+    QTest::newRow("skip alone past the end")
+            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 3, -1)
+            << QStringList();
+    QTest::newRow("take alone")
+            << gen->selectCommand(posts, titles, ConditionalPhrase(), !Post::idField(), {}, 0, 2)
+            << QStringList{"Third", "Second"};
+    QTest::newRow("skip none alone, single field")
+            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
+                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 0, -1)
+            << QStringList{"30"};
+    QTest::newRow("skip alone, single field")
+            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
+                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 1, -1)
+            << QStringList();
     QTest::newRow("fields")
             << gen->selectCommand(posts, Post::idField() | Post::titleField(), Post::isPublicField(),
                                   Post::idField(), {}, -1, -1)
@@ -252,6 +270,23 @@ void tst_SqliteStatements::selects_data()
                                                                 QDateTime(QDate(2018, 1, 3), QTime(23, 0), Qt::UTC)),
                                   Post::idField(), {}, -1, -1)
             << QStringList{"Second", "Third"};
+    // Date arithmetic keeps the stored text form, zone designator included.
+    const QDateTime jan2(QDate(2018, 1, 2), QTime(0, 0), Qt::UTC);
+    QTest::newRow("add days")
+            << gen->selectCommand(posts, titles,
+                                  Post::saveDateField().addDays(1) > jan2.addSecs(34 * 3600),
+                                  Post::idField(), {}, -1, -1)
+            << QStringList{"Third"};
+    QTest::newRow("subtract hours")
+            << gen->selectCommand(posts, titles, Post::saveDateField().addHours(-12) < jan2,
+                                  Post::idField(), {}, -1, -1)
+            << QStringList{"First", "Second"};
+    QTest::newRow("subtract a month across the year")
+            << gen->selectCommand(posts, titles,
+                                  Post::saveDateField().addMonths(-1)
+                                  == QDateTime(QDate(2017, 12, 1), QTime(10, 0), Qt::UTC),
+                                  Post::idField(), {}, -1, -1)
+            << QStringList{"First"};
     QTest::newRow("like")
             << gen->selectCommand(posts, titles, Post::titleField().like(QStringLiteral("S%")),
                                   PhraseList(), {}, -1, -1)
@@ -379,6 +414,22 @@ void tst_SqliteStatements::changes()
     QCOMPARE(q.numRowsAffected(), 2);
     q = run(gen->deleteCommand(QStringLiteral("scores"), ConditionalPhrase()));
     QCOMPARE(q.numRowsAffected(), 1);
+}
+
+void tst_SqliteStatements::untouchedRow()
+{
+    // Every column of scores may be NULL, so a row with nothing set can be written.
+    Score score;
+    score.setStatus(Table::Added);
+    QVERIFY(score.changedProperties().isEmpty());
+    QCOMPARE(save(&score, QStringLiteral("scores")), QString());
+    QVERIFY(score.id() > 0);
+    QCOMPARE(rows(QStringLiteral("SELECT score, postId, userId FROM scores WHERE id = %1").arg(score.id())),
+             QStringList{"NULL|NULL|NULL"});
+
+    QSqlQuery q = run(gen->insertCommand(QStringLiteral("scores"), AssignmentPhraseList()));
+    QVERIFY(q.lastError().type() == QSqlError::NoError);
+    QCOMPARE(gen->insertedKey(q).toInt(), score.id() + 1);
 }
 
 void tst_SqliteStatements::values_data()

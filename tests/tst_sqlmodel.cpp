@@ -8,11 +8,7 @@
 #include "sqlmodel.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 using Orv::SqlModel;
 
@@ -77,6 +73,8 @@ private Q_SLOTS:
     void displayNamesInHeader();
     void cells();
     void followsTheTableSet();
+    void rowsLoadedByAQuery();
+    void rowAppendedTwiceBeforeTheModel();
     void tableSetDestroyedFirst();
     void modelDestroyedFirst();
 
@@ -89,27 +87,21 @@ private:
 void tst_SqlModel::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
     qRegisterMetaType<Note *>();
 }
 
 void tst_SqlModel::init()
 {
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("model%1.db").arg(++files)));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("model%1.db").arg(++files))));
 }
 
 void tst_SqlModel::cleanup()
 {
     if (db)
         db->cleanUp();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dispatchDeletions();
     delete db;
     db = nullptr;
 }
@@ -130,9 +122,7 @@ void tst_SqlModel::columnsAndHeaders()
 void tst_SqlModel::displayNamesInHeader()
 {
     NoteDatabase notes;
-    notes.setDriver(QStringLiteral("QSQLITE"));
-    notes.setDatabaseName(dir.filePath(QStringLiteral("notes.db")));
-    QVERIFY(notes.open());
+    QVERIFY(openSqliteFile(notes, dir.filePath(QStringLiteral("notes.db"))));
 
     SqlModel model(&notes, notes.notes());
     QCOMPARE(model.columnCount(), 2);
@@ -242,14 +232,57 @@ void tst_SqlModel::followsTheTableSet()
     a->setTitle(QStringLiteral("a2"));
     QCOMPARE(db->saveChanges(true), 1);
     QCOMPARE(model.rowCount(), 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dispatchDeletions();
 
     Post *d = newPost(QStringLiteral("d"), &owner);
     db->posts()->append(d);
     QCOMPARE(column(model, 1), QStringList{"d"});
     db->posts()->clearChilds();
     QCOMPARE(model.rowCount(), 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dispatchDeletions();
+}
+
+void tst_SqlModel::rowsLoadedByAQuery()
+{
+    db->posts()->append(newPost(QStringLiteral("x")));
+    db->posts()->append(newPost(QStringLiteral("y")));
+    QCOMPARE(db->saveChanges(true), 2);
+    dispatchDeletions();
+
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+
+    // Query results join the query's table set, and so the model.
+    const QList<Post *> loaded = db->posts()->query()->orderBy(Post::titleField())->toList();
+    QCOMPARE(loaded.count(), 2);
+    QCOMPARE(column(model, 1), (QStringList{"x", "y"}));
+    QCOMPARE(model.data(model.index(1, 0)).toInt(), loaded.at(1)->id());
+
+    // The self-deleting query takes its rows along; the model lets them go.
+    dispatchDeletions();
+    QCOMPARE(db->posts()->length(), 0);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_SqlModel::rowAppendedTwiceBeforeTheModel()
+{
+    Post *a = newPost(QStringLiteral("a"));
+    Post *b = newPost(QStringLiteral("b"));
+    db->posts()->append(a);
+    db->posts()->append(b);
+    db->posts()->append(a);
+
+    // One model row per distinct row, as for rows appended while the model watches.
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(column(model, 1), (QStringList{"a", "b"}));
+
+    // No trace of the row is left once it is gone.
+    delete a;
+    QCOMPARE(column(model, 1), QStringList{"b"});
+    delete b;
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void tst_SqlModel::tableSetDestroyedFirst()

@@ -9,11 +9,7 @@
 #include "table.h"
 #include "tableset.h"
 
-#include "comment.h"
-#include "post.h"
-#include "score.h"
-#include "user.h"
-#include "weblogdatabase.h"
+#include "weblogtest.h"
 
 #include "logcapture.h"
 
@@ -24,11 +20,6 @@ static QStringList sorted(const QSet<QString> &set)
     QStringList list(set.begin(), set.end());
     list.sort();
     return list;
-}
-
-static void dispatchDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 static Post *newPost(const QString &title)
@@ -71,6 +62,7 @@ private Q_SLOTS:
     void childSetFillsForeignKeyOnEverySave();
     void destroyedRowsAreNeverReached();
     void destroyedChildSetAndRows();
+    void setsDestroyedBeforeTheirOwner();
     void failedStatementKeepsRow();
 
 private:
@@ -85,19 +77,13 @@ private:
 void tst_Table::initTestCase()
 {
     QVERIFY(dir.isValid());
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
 }
 
 void tst_Table::init()
 {
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("table%1.db").arg(++files)));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("table%1.db").arg(++files))));
 }
 
 void tst_Table::cleanup()
@@ -293,7 +279,11 @@ void tst_Table::appendLengthAt()
     QCOMPARE(posts->at(1), b);
     QCOMPARE(a->parentTableSet(), posts);
     QCOMPARE(a->status(), Table::Added);
-    // Appended untouched rows are inserted too.
+    // An untouched row is Added by the append alone, with nothing changed yet.
+    QCOMPARE(b->status(), Table::Added);
+    QVERIFY(b->changedProperties().isEmpty());
+    // The title is NOT NULL: give the row what the table needs before it is saved.
+    b->setTitle(QStringLiteral("b"));
     QCOMPARE(b->status(), Table::Added);
 
     auto *loaded = newPost(QStringLiteral("loaded"));
@@ -312,6 +302,10 @@ void tst_Table::appendLengthAt()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'a'")).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'loaded'")).toInt(), 0);
+    // Only what was set is written; the rest is left to the column's default.
+    QVERIFY(b->id() > 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE id = %1 AND title = 'b'"
+                                   " AND body IS NULL AND saveDate IS NULL").arg(b->id())).toInt(), 1);
 }
 
 void tst_Table::saveKeepsRows()
@@ -420,8 +414,12 @@ void tst_Table::childSetFillsForeignKeyOnEverySave()
     QCOMPARE(scalar(QStringLiteral("SELECT postId FROM scores WHERE id = %1").arg(score->id())).toInt(),
              post->id());
 
-    // On the next save of the post the key is written into every child again.
+    // On the next save of the post the key is written into every child again,
+    // also into one that nobody touched since it was saved.
     c1->setPostId(999);
+    QCOMPARE(db->exec(QStringLiteral("UPDATE comments SET postId = 0 WHERE id = '%1'")
+                      .arg(c2->id().toString())).numRowsAffected(), 1);
+    QCOMPARE(c2->status(), Table::FeatchedFromDB);
     Comment *c3 = newComment(QStringLiteral("three"), post);
     post->comments()->append(c3);
     post->setTitle(QStringLiteral("changed"));
@@ -459,10 +457,17 @@ void tst_Table::destroyedRowsAreNeverReached()
     a->deleteLater();
     dispatchDeletions();
     QCOMPARE(posts->toList(), QList<Post *>{c});
+
+    // Cleared with a destroyed row among live ones: only the live one is released.
+    QPointer<Post> d = newPost(QStringLiteral("d"));
+    posts->append(d);
     delete c;
-    QCOMPARE(posts->length(), 0);
+    QCOMPARE(posts->length(), 1);
     posts->clearChilds();
+    QCOMPARE(posts->length(), 0);
+    QVERIFY(d);
     dispatchDeletions();
+    QVERIFY(!d);
 
     // A child row destroyed behind its set: the parent's save skips it.
     Post *post = newPost(QStringLiteral("parent"));
@@ -502,6 +507,31 @@ void tst_Table::destroyedChildSetAndRows()
     delete owner;
     QVERIFY(!orphan->parentTableSet());
     orphan->setMessage(QStringLiteral("still usable"));
+    delete orphan;
+}
+
+void tst_Table::setsDestroyedBeforeTheirOwner()
+{
+    // A scratch set of the database, gone before it: saving and clearing skip it.
+    auto *scratch = new Orv::TableSet<Post>(db);
+    Post *kept = newPost(QStringLiteral("in scratch"));
+    scratch->append(kept);
+    delete scratch;
+    QVERIFY(!kept->parentTableSet());
+    QCOMPARE(db->saveChanges(false), 0);
+    db->cleanUp();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 0);
+
+    // A child set taken away from its post: the post saves without it.
+    kept->setTitle(QStringLiteral("saved alone"));
+    Comment *orphan = newComment(QStringLiteral("orphan"));
+    kept->comments()->append(orphan);
+    delete kept->comments();
+    QVERIFY(!kept->childTableSet(QStringLiteral("Comment")));
+    db->posts()->append(kept);
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 0);
+    QCOMPARE(orphan->status(), Table::Added);
     delete orphan;
 }
 

@@ -1,8 +1,11 @@
 #include "mysqlgenerator.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
+#include <QtCore/QTime>
+#include <QtSql/QSqlError>
 
 #include "../tablemodel.h"
 
@@ -54,11 +57,16 @@ QString MySqlGenerator::fieldType(FieldModel *field)
     }
 }
 
+// -1 is "not set" for both. OFFSET needs a LIMIT, and the server knows no
+// "all rows" one but its largest count.
 void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
-    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+    if (take == -1)
+        sql.append(QStringLiteral(" LIMIT 18446744073709551615 OFFSET %1").arg(skip));
+    else
+        sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
 QString MySqlGenerator::escapeValue(const QVariant &v) const
@@ -97,6 +105,61 @@ QString MySqlGenerator::stringLiteral(const QString &text) const
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The server knows no DEFAULT VALUES; empty lists mean the same here.
+QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
+{
+    return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" () VALUES ()");
+}
+
+// The server takes no empty text for a date or a time: null ones are NULL, as a
+// null date-time is.
+QString MySqlGenerator::dateLiteral(const QDate &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+}
+
+QString MySqlGenerator::timeLiteral(const QTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+}
+
+// DATETIME keeps no zone, and the server rejects a zone designator in the text.
+QString MySqlGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return localDateTimeLiteral(value);
+}
+
+bool MySqlGenerator::isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const
+{
+    return error.text().contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
+}
+
+// The server's own default character set may be latin1, which loses text.
+QString MySqlGenerator::createDatabase(const QString &databaseName) const
+{
+    return SqlGeneratorBase::createDatabase(databaseName) + QLatin1String(" CHARACTER SET utf8mb4");
+}
+
+QString MySqlGenerator::dateAddition(const QString &unit, const QString &count,
+                                     const QString &expression) const
+{
+    return QStringLiteral("DATE_ADD(%1, INTERVAL %2 %3)").arg(expression, count, unit.toUpper());
+}
+
+// The server counts the rows an UPDATE changed, not those it matched; a row saved
+// with the values it has would look lost.
+QString MySqlGenerator::connectOptions() const
+{
+    return QStringLiteral("CLIENT_FOUND_ROWS");
+}
+
+// The driver settles for three-byte UTF-8 with some client libraries, which can't
+// carry characters beyond the Basic Multilingual Plane.
+QStringList MySqlGenerator::sessionCommands() const
+{
+    return QStringList{QStringLiteral("SET NAMES utf8mb4")};
 }
 
 } // namespace Orv

@@ -17,6 +17,16 @@ public:
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString stringLiteral(const QString &text) const override;
+    QString defaultValuesInsert(const QString &tableName) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QString dateAddition(const QString &unit, const QString &count,
+                         const QString &expression) const override;
+    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
+    QString createDatabase(const QString &databaseName) const override;
+    QString connectOptions() const override;
+    QStringList sessionCommands() const override;
 };
 
 } // namespace Orv

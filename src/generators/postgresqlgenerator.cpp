@@ -1,6 +1,9 @@
 #include "postgresqlgenerator.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QMetaType>
+#include <QtCore/QTime>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
 #include "../tablemodel.h"
@@ -20,6 +23,12 @@ QString PostgreSqlGenerator::masterDatabaseName(QString databaseName)
     return QStringLiteral("postgres");
 }
 
+bool PostgreSqlGenerator::isMissingDatabaseError(const QSqlError &error,
+                                                 const QString &databaseName) const
+{
+    return error.text().contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName));
+}
+
 QString PostgreSqlGenerator::fieldType(FieldModel *field)
 {
     const int geography = QMetaType::type("Orv::DbGeography");
@@ -36,7 +45,8 @@ QString PostgreSqlGenerator::fieldType(FieldModel *field)
     case QVariant::ULongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
     case QVariant::Double:
-        return QStringLiteral("REAL");
+        // REAL is single precision here; a double would lose digits.
+        return QStringLiteral("DOUBLE PRECISION");
     case QVariant::String:
         if (field->length)
             return QStringLiteral("VARCHAR(%1)").arg(field->length);
@@ -77,11 +87,15 @@ QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
     return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
 }
 
+// -1 is "not set" for both; OFFSET stands on its own here.
 void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
-    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+    if (take == -1)
+        sql.append(QStringLiteral(" OFFSET %1").arg(skip));
+    else
+        sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
 QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
@@ -89,6 +103,19 @@ QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The server folds bare names to lower case and lists them so.
+QString PostgreSqlGenerator::catalogName(const QString &declaredName) const
+{
+    return declaredName.toLower();
+}
+
+// The schema statements write table names bare; a quoted reference must name the
+// table they made.
+QString PostgreSqlGenerator::tableReference(const QString &tableName) const
+{
+    return escapeIdentifier(catalogName(tableName));
 }
 
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
@@ -107,11 +134,13 @@ QString PostgreSqlGenerator::insertKeyClause(const QString &keyName) const
     return QLatin1String(" RETURNING ") + keyName;
 }
 
+// Without a RETURNING row the table has no key of the server's making; the driver's
+// last insert id would be the last value of any sequence of the session.
 QVariant PostgreSqlGenerator::insertedKey(QSqlQuery &query) const
 {
     if (query.isSelect() && (query.isValid() || query.first()))
         return query.value(0);
-    return query.lastInsertId();
+    return QVariant();
 }
 
 // decode() reads the same whatever standard_conforming_strings says.
@@ -119,6 +148,30 @@ QString PostgreSqlGenerator::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
             + QLatin1String("', 'hex')");
+}
+
+// The server takes no empty text for a date or a time: null ones are NULL, as a
+// null date-time is.
+QString PostgreSqlGenerator::dateLiteral(const QDate &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+}
+
+QString PostgreSqlGenerator::timeLiteral(const QTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+}
+
+// TIMESTAMP keeps no zone: a zone in the text would be dropped without a word.
+QString PostgreSqlGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return localDateTimeLiteral(value);
+}
+
+QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,
+                                          const QString &expression) const
+{
+    return QStringLiteral("(%1 + INTERVAL '%2 %3')").arg(expression, count, unit);
 }
 
 } // namespace Orv

@@ -11,17 +11,25 @@ public:
     explicit PostgreSqlGenerator(Database *parent);
 
     QString masterDatabaseName(QString databaseName) override;
+    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
     using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
+    QString catalogName(const QString &declaredName) const override;
+    QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString booleanLiteral(bool value) const override;
     QString insertKeyClause(const QString &keyName) const override;
     QVariant insertedKey(QSqlQuery &query) const override;
     QString blobLiteral(const QByteArray &data) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QString dateAddition(const QString &unit, const QString &count,
+                         const QString &expression) const override;
 };
 
 } // namespace Orv

@@ -9,6 +9,7 @@
 #include <QtCore/QTime>
 #include <QtCore/QUuid>
 #include <QtCore/QVarLengthArray>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
 #include "../database.h"
@@ -466,17 +467,22 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
         first = false;
         sql += c.name;
     }
-    sql += QLatin1String(") VALUES (");
-    first = true;
-    for (const Change &c : names) {
-        if (c.name == key)
-            continue;
-        if (!first)
-            sql += separator;
-        first = false;
-        sql += escapeValue(valueOf(t, c));
+    if (first) {
+        // No column to write.
+        sql = defaultValuesInsert(tableName);
+    } else {
+        sql += QLatin1String(") VALUES (");
+        first = true;
+        for (const Change &c : names) {
+            if (c.name == key)
+                continue;
+            if (!first)
+                sql += separator;
+            first = false;
+            sql += escapeValue(valueOf(t, c));
+        }
+        sql += QLatin1Char(')');
     }
-    sql += QLatin1Char(')');
     if (!key.isEmpty())
         sql += insertKeyClause(key);
     removeTableNames(sql);
@@ -641,6 +647,8 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
             keyClause = insertKeyClause(key->name);
     }
 
+    if (columns.isEmpty())
+        return defaultValuesInsert(tableName) + keyClause + QLatin1Char(';');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4;")
             .arg(tableName, columns.join(QStringLiteral(", ")),
                  values.join(QStringLiteral(", ")), keyClause);
@@ -677,11 +685,11 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     }
 
     case QVariant::Date:
-        return stringLiteral(v.toDate().toString(Qt::ISODate));
+        return dateLiteral(v.toDate());
     case QVariant::Time:
-        return stringLiteral(v.toTime().toString(Qt::ISODate));
+        return timeLiteral(v.toTime());
     case QVariant::DateTime:
-        return stringLiteral(isoDateTimeText(v.toDateTime()));
+        return dateTimeLiteral(v.toDateTime());
 
     case QVariant::Point: {
         const QPoint p = v.toPoint();
@@ -808,6 +816,12 @@ QString SqlGeneratorBase::escapeIdentifier(const QString &name) const
     return QLatin1Char('`') + quoted + QLatin1Char('`');
 }
 
+// A table of the model as the query commands name it, quoted.
+QString SqlGeneratorBase::tableReference(const QString &tableName) const
+{
+    return escapeIdentifier(tableName);
+}
+
 QString SqlGeneratorBase::recordAlias(const QString &tableName, const QString &fieldName) const
 {
     return QStringLiteral("[%1.%2]").arg(tableName, fieldName);
@@ -822,6 +836,13 @@ QString SqlGeneratorBase::insertKeyClause(const QString &keyName) const
 {
     Q_UNUSED(keyName)
     return QString();
+}
+
+// Empty column and value lists are no valid INSERT for most servers; this is the
+// standard way to let every column take its default.
+QString SqlGeneratorBase::defaultValuesInsert(const QString &tableName) const
+{
+    return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" DEFAULT VALUES");
 }
 
 QVariant SqlGeneratorBase::insertedKey(QSqlQuery &query) const
@@ -858,6 +879,82 @@ QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
     return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
 }
 
+QString SqlGeneratorBase::dateLiteral(const QDate &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+QString SqlGeneratorBase::timeLiteral(const QTime &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const
+{
+    return stringLiteral(isoDateTimeText(value));
+}
+
+// unit is one of year, month, day, hour, minute and second; count a whole number.
+QString SqlGeneratorBase::dateAddition(const QString &unit, const QString &count,
+                                       const QString &expression) const
+{
+    return QStringLiteral("DATEADD(%1, %2, %3)").arg(unit, count, expression);
+}
+
+// The schema statements write table and column names bare; this is the name the
+// server lists such a declaration under, in QSqlDatabase::tables() and records.
+QString SqlGeneratorBase::catalogName(const QString &declaredName) const
+{
+    return declaredName;
+}
+
+// Whether opening a connection to databaseName makes the database, so that it is
+// new without having been missing; servers refuse the connection instead.
+bool SqlGeneratorBase::createsDatabaseOnOpen(const QString &databaseName) const
+{
+    Q_UNUSED(databaseName)
+    return false;
+}
+
+// Whether a failed opening failed only because the database is not there yet, so
+// that creating it through masterDatabaseName() is worth a try.
+bool SqlGeneratorBase::isMissingDatabaseError(const QSqlError &error,
+                                              const QString &databaseName) const
+{
+    Q_UNUSED(error)
+    Q_UNUSED(databaseName)
+    return false;
+}
+
+QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
+{
+    // The name comes from the settings; quoted, it can only ever name a database.
+    return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName);
+}
+
+QString SqlGeneratorBase::connectOptions() const
+{
+    return QString();
+}
+
+QStringList SqlGeneratorBase::sessionCommands() const
+{
+    return QStringList();
+}
+
+// For columns that hold no zone and come back from the driver as local time: the
+// local wall-clock time keeps the moment, whatever zone the value was given in.
+// Such servers take no empty text for a date-time, so a null one is NULL.
+QString SqlGeneratorBase::localDateTimeLiteral(const QDateTime &value) const
+{
+    if (!value.isValid())
+        return QStringLiteral("NULL");
+    const QDateTime local = value.toLocalTime();
+    return stringLiteral(local.toString(local.time().msec()
+                                        ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
 QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
 {
     if (!d)
@@ -885,9 +982,8 @@ QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
         default: break;
         }
         if (unit) {
-            ret = QStringLiteral("DATEADD(%1, %2, %3)")
-                    .arg(QLatin1String(unit), d->operand.toString(),
-                         createConditionalPhrase(d->left));
+            ret = dateAddition(QLatin1String(unit), d->operand.toString(),
+                               createConditionalPhrase(d->left));
         } else if (op == PhraseData::Between && d->operand.type() == QVariant::List) {
             const QVariantList range = d->operand.toList();
             ret = createConditionalPhrase(d->left) + QLatin1String(" BETWEEN ")
@@ -1018,7 +1114,7 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
             if (t->className().isEmpty())
                 continue;
             plain.replace(QLatin1Char('[') + t->className() + QLatin1Char(']'),
-                          escapeIdentifier(t->name()));
+                          tableReference(t->name()));
         }
     });
 }

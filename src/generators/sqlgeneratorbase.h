@@ -9,7 +9,11 @@
 #include "../databasemodel.h"
 #include "../phrase.h"
 
+QT_FORWARD_DECLARE_CLASS(QDate)
+QT_FORWARD_DECLARE_CLASS(QDateTime)
+QT_FORWARD_DECLARE_CLASS(QSqlError)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
+QT_FORWARD_DECLARE_CLASS(QTime)
 
 namespace Orv {
 
@@ -22,10 +26,16 @@ struct RelationModel;
 // The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
 // and overrides only what its server spells differently, calling the base for the rest:
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
-//  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral();
-//    identifiers: escapeIdentifier(), recordAlias();
+//  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
+//    dateLiteral(), timeLiteral(), dateTimeLiteral(); date arithmetic: dateAddition();
+//    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
+//    catalogName() for how the server lists a name the schema statements declared;
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
-//  - schema changes the server can't take as one ALTER TABLE: migrationCommands().
+//    a row with no value to write: defaultValuesInsert();
+//  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
+//    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
+//    masterDatabaseName(), createDatabase();
+//    settings every new connection needs: connectOptions(), sessionCommands().
 // Then add the driver names to the generator choice in Database::open().
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
@@ -85,14 +95,27 @@ public:
 
     // Dialect hooks beyond the statement builders above.
     virtual QString escapeIdentifier(const QString &name) const;
+    virtual QString tableReference(const QString &tableName) const;
     virtual QString recordAlias(const QString &tableName, const QString &fieldName) const;
     virtual QString booleanLiteral(bool value) const;
     virtual QString insertKeyClause(const QString &keyName) const;
+    virtual QString defaultValuesInsert(const QString &tableName) const;
     virtual QVariant insertedKey(QSqlQuery &query) const;
     virtual QStringList migrationCommands(const DatabaseModel &lastModel,
                                           const DatabaseModel &newModel);
     virtual QString stringLiteral(const QString &text) const;
     virtual QString blobLiteral(const QByteArray &data) const;
+    virtual QString dateLiteral(const QDate &value) const;
+    virtual QString timeLiteral(const QTime &value) const;
+    virtual QString dateTimeLiteral(const QDateTime &value) const;
+    virtual QString dateAddition(const QString &unit, const QString &count,
+                                 const QString &expression) const;
+    virtual QString catalogName(const QString &declaredName) const;
+    virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
+    virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
+    virtual QString createDatabase(const QString &databaseName) const;
+    virtual QString connectOptions() const;
+    virtual QStringList sessionCommands() const;
 
 protected:
     QString createConditionalPhrase(const PhraseData *d) const;
@@ -104,6 +127,7 @@ protected:
                           QString &orderBy) const;
     void replaceTableNames(QString &command);
     void removeTableNames(QString &command);
+    QString localDateTimeLiteral(const QDateTime &value) const;
 
     Database *_database;
 };

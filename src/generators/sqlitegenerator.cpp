@@ -1,5 +1,6 @@
 #include "sqlitegenerator.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
@@ -42,11 +43,28 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     }
 }
 
+// The driver makes the file it is asked to open.
+bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
+{
+    return !QFile::exists(databaseName);
+}
+
+// -1 is "not set" for both. OFFSET needs a LIMIT, and a negative one means none.
 void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
     sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+}
+
+// Date-times are stored as ISO text, perhaps with a zone designator after the
+// seconds. The sum is taken on the wall-clock part and the designator put back, so
+// that the result compares with stored values and literals as text.
+QString SqliteGenerator::dateAddition(const QString &unit, const QString &count,
+                                      const QString &expression) const
+{
+    return QStringLiteral("(strftime('%Y-%m-%dT%H:%M:%S', substr(%1, 1, 19), '%2 %3') || substr(%1, 20))")
+            .arg(expression, count.startsWith(QLatin1Char('-')) ? count : QLatin1Char('+') + count, unit);
 }
 
 // SQLite takes one change per ALTER TABLE and has no way to change a column in

@@ -12,6 +12,9 @@ public:
 
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
+    bool createsDatabaseOnOpen(const QString &databaseName) const override;
+    QString dateAddition(const QString &unit, const QString &count,
+                         const QString &expression) const override;
 
     QStringList migrationCommands(const DatabaseModel &lastModel,
                                   const DatabaseModel &newModel) override;

@@ -1,13 +1,67 @@
 #include "sqlservergenerator.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QRegularExpression>
+#include <QtSql/QSqlError>
 
 #include "../tablemodel.h"
 
 namespace Orv {
+
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@')
+            || c == QLatin1Char('#') || c == QLatin1Char('$');
+}
+
+bool startsWord(const QString &sql, int at, QLatin1String word)
+{
+    const int end = at + word.size();
+    return (at == 0 || !isWordCharacter(sql.at(at - 1)))
+            && sql.midRef(at, word.size()).compare(word, Qt::CaseInsensitive) == 0
+            && (end == sql.size() || !isWordCharacter(sql.at(end)));
+}
+
+// Whether the statement has an ORDER BY of its own: one outside literals, quoted
+// names and parentheses, so that neither a text nor a subquery counts.
+bool ordersRows(const QString &sql)
+{
+    const int n = sql.size();
+    int depth = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            // Up to the closing character; a doubled one stands for itself.
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            for (++i; i < n; ++i) {
+                if (sql.at(i) != close)
+                    continue;
+                if (i + 1 < n && sql.at(i + 1) == close)
+                    ++i;
+                else
+                    break;
+            }
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && startsWord(sql, i, QLatin1String("ORDER"))) {
+            int j = i + 5;
+            while (j < n && sql.at(j).isSpace())
+                ++j;
+            if (j > i + 5 && startsWord(sql, j, QLatin1String("BY")))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 SqlServerGenerator::SqlServerGenerator(Database *parent)
     : SqlGeneratorBase(parent)
@@ -19,6 +73,15 @@ QString SqlServerGenerator::masterDatabaseName(QString databaseName)
     return databaseName.replace(QRegularExpression(QStringLiteral("DATABASE\\=(\\w+)"),
                                                    QRegularExpression::CaseInsensitiveOption),
                                 QStringLiteral("DATABASE="));
+}
+
+// The database name is a connection string here, which the server's message does
+// not repeat.
+bool SqlServerGenerator::isMissingDatabaseError(const QSqlError &error,
+                                                const QString &databaseName) const
+{
+    Q_UNUSED(databaseName)
+    return error.text().contains(QLatin1String("Cannot open database"));
 }
 
 QString SqlServerGenerator::fieldType(FieldModel *field)
@@ -90,11 +153,18 @@ QString SqlServerGenerator::escapeValue(const QVariant &v) const
     }
 }
 
+// -1 is "not set" for both. OFFSET belongs to ORDER BY here, so a statement that
+// doesn't order its rows is given an order that leaves them as the server reads
+// them, as the other dialects do.
 void SqlServerGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (take == -1 || skip == -1)
+    if (skip == -1)
         return;
-    sql.append(QStringLiteral(" OFFSET %1 ROWS FETCH NEXT %2 ROWS ONLY").arg(skip).arg(take));
+    if (!ordersRows(sql))
+        sql.append(QStringLiteral(" ORDER BY (SELECT NULL)"));
+    sql.append(QStringLiteral(" OFFSET %1 ROWS").arg(skip));
+    if (take != -1)
+        sql.append(QStringLiteral(" FETCH NEXT %1 ROWS ONLY").arg(take));
 }
 
 // The server knows no backtick quoting.
@@ -108,6 +178,23 @@ QString SqlServerGenerator::escapeIdentifier(const QString &name) const
 QString SqlServerGenerator::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("0x") + QString::fromLatin1(data.toHex());
+}
+
+// The server reads an empty text as 1900-01-01 or midnight without a word, so
+// null dates and times are NULL.
+QString SqlServerGenerator::dateLiteral(const QDate &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+}
+
+QString SqlServerGenerator::timeLiteral(const QTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+}
+
+QString SqlServerGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    return value.isValid() ? SqlGeneratorBase::dateTimeLiteral(value) : QStringLiteral("NULL");
 }
 
 } // namespace Orv

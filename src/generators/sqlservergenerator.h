@@ -11,6 +11,7 @@ public:
     explicit SqlServerGenerator(Database *parent);
 
     QString masterDatabaseName(QString databaseName) override;
+    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
     using SqlGeneratorBase::diff;
@@ -19,6 +20,9 @@ public:
 
     QString escapeIdentifier(const QString &name) const override;
     QString blobLiteral(const QByteArray &data) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
 };
 
 } // namespace Orv
