@@ -554,7 +554,8 @@ void tst_ServerWeblog::queries()
     seedPosts(db, &posts);
     if (QTest::currentTestFailed())
         return;
-    for (int value : {10, 20, 36}) {
+    // Written out of order, so that neither order is the one they were written in.
+    for (int value : {10, 36, 20}) {
         auto *score = new Score(&db);
         score->setScore(value);
         score->setPostId(posts.first()->id());
@@ -618,7 +619,12 @@ void tst_ServerWeblog::queries()
     QCOMPARE(db.scores()->query()->orderBy(!Score::scoreField())->skip(1)->take(1)
              ->select(Score::scoreField()),
              QList<int>{20});
-    // A single column is selected without the query's order: only the counts are known.
+    QCOMPARE(db.scores()->query()->orderBy(!Score::scoreField())->select(Score::scoreField()),
+             (QList<int>{36, 20, 10}));
+    QCOMPARE(db.scores()->query()->where(Score::scoreField() > 15)->orderBy(Score::scoreField())
+             ->skip(1)->select(Score::scoreField()),
+             QList<int>{36});
+    // Without an order only the counts are known.
     const QList<int> skipped = db.scores()->query()->where(Score::scoreField() > 15)->skip(1)
             ->select(Score::scoreField());
     QCOMPARE(skipped.size(), 1);
