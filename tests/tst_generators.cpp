@@ -4,6 +4,8 @@
 #include <QtSql/QSqlError>
 #include <QtTest/QtTest>
 
+#include <limits>
+
 #include "generators/mysqlgenerator.h"
 #include "generators/postgresqlgenerator.h"
 #include "generators/sqlitegenerator.h"
@@ -846,6 +848,18 @@ void tst_Generators::paging_data()
             << "mssql" << 20 << 10 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
     QTest::newRow("mssql without take") << "mssql" << 20 << -1 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS";
     QTest::newRow("mssql neither") << "mssql" << -1 << -1 << "";
+    // Any negative value is "not set", as -1 is: never a negative OFFSET or LIMIT.
+    const int lowest = std::numeric_limits<int>::min();
+    QTest::newRow("sqlite negative take") << "sqlite" << 3 << -7 << " LIMIT -1 OFFSET 3";
+    QTest::newRow("sqlite negative skip") << "sqlite" << -4 << 5 << "";
+    QTest::newRow("psql negative take") << "psql" << 3 << lowest << " OFFSET 3";
+    QTest::newRow("psql negative skip") << "psql" << lowest << 5 << "";
+    QTest::newRow("mysql negative take")
+            << "mysql" << 3 << -2 << " LIMIT 18446744073709551615 OFFSET 3";
+    QTest::newRow("mysql negative both") << "mysql" << -3 << -2 << "";
+    QTest::newRow("mssql negative take")
+            << "mssql" << 20 << -10 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS";
+    QTest::newRow("mssql negative skip") << "mssql" << -20 << 10 << "";
 }
 
 void tst_Generators::paging()

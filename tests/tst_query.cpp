@@ -311,6 +311,22 @@ void tst_Query::selectColumnInOrder_data()
                            ->orderBy(!Post::idField())->orderBy(!Score::scoreField());
                })
             << QList<int>{30, 20, 10, 5};
+    // Negative values are "not set", as -1 is.
+    QTest::newRow("negative take")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(Score::scoreField())->skip(1)->take(-5);
+               })
+            << QList<int>{20, 30};
+    QTest::newRow("negative skip")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(Score::scoreField())->skip(-3)->take(2);
+               })
+            << QList<int>{10, 20};
+    QTest::newRow("negative skip alone")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(!Score::scoreField())->skip(-2);
+               })
+            << QList<int>{30, 20, 10};
 }
 
 void tst_Query::selectColumnInOrder()

@@ -630,6 +630,15 @@ void tst_ServerWeblog::queries()
     QCOMPARE(skipped.size(), 1);
     QVERIFY2(skipped.first() == 20 || skipped.first() == 36, qPrintable(QString::number(skipped.first())));
     QCOMPARE(db.scores()->query()->take(2)->select(Score::scoreField()).size(), 2);
+    // Negative values are "not set", as -1 is: the server never sees a negative LIMIT or OFFSET.
+    QCOMPARE(db.scores()->query()->orderBy(Score::scoreField())->skip(1)->take(-5)
+             ->select(Score::scoreField()),
+             (QList<int>{20, 36}));
+    QCOMPARE(db.scores()->query()->orderBy(Score::scoreField())->skip(-3)->take(2)
+             ->select(Score::scoreField()),
+             (QList<int>{10, 20}));
+    QCOMPARE(titles(db.posts()->query()->orderBy(!Post::idField())->skip(-2)->take(-1)->toList()),
+             (QStringList{"p5", "p4", "p3", "p2", "p1"}));
 
     QCOMPARE(db.posts()->query()->where(!Post::isPublicField())
              ->update(AssignmentPhraseList(Post::bodyField() = QStringLiteral("hidden"))),
