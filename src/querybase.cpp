@@ -511,10 +511,10 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
 {
     Q_D(Query);
     QVariantList values;
-    if (isUsable()) {
-        const QString field = f.data ? f.data->toString() : QString();
+    if (isUsable() && f.data) {
+        // A list of one field, so that the column comes in the query's order.
         d->sql = d->database->sqlGenertor()->selectCommand(
-                d->tableName, SqlGeneratorBase::SignleField, field, d->wherePhrase,
+                d->tableName, PhraseList(f), d->wherePhrase, d->orderPhrase,
                 d->relations, d->pagingSkip(), d->take);
         QSqlQuery q = d->database->exec(d->sql);
         while (q.next())

@@ -4,6 +4,8 @@
 #include <QtSql/QSqlError>
 #include <QtTest/QtTest>
 
+#include <limits>
+
 #include "generators/mysqlgenerator.h"
 #include "generators/postgresqlgenerator.h"
 #include "generators/sqlitegenerator.h"
@@ -730,6 +732,41 @@ void tst_Generators::commands_data()
                                      {postComments}, 0, 1)
             << "SELECT `comments`.message FROM posts INNER JOIN comments ON posts.id = comments.postId"
                " LIMIT 1 OFFSET 0 ";
+    // A single column as select() asks for it: a field list of one, in order and paged.
+    const QString scores = QStringLiteral("scores");
+    QTest::newRow("single field list over a join")
+            << sqlite->selectCommand(posts, PhraseList(Comment::messageField()), ConditionalPhrase(),
+                                     PhraseList(), {postComments}, 0, 1)
+            << "SELECT `comments`.message FROM posts INNER JOIN comments ON posts.id = comments.postId"
+               " LIMIT 1 OFFSET 0 ";
+    QTest::newRow("mssql unordered single field list")
+            << mssql->selectCommand(posts, PhraseList(Post::titleField()), ConditionalPhrase(),
+                                    PhraseList(), {}, 0, 1)
+            << "SELECT [posts].title FROM posts"
+               " ORDER BY (SELECT NULL) OFFSET 0 ROWS FETCH NEXT 1 ROWS ONLY ";
+    QTest::newRow("single field in order, paged")
+            << sqlite->selectCommand(scores, PhraseList(Score::scoreField()), Score::postIdField() == 1,
+                                     !Score::scoreField(), {}, 1, 1)
+            << "SELECT `scores`.score FROM scores WHERE `scores`.postId = 1"
+               " ORDER BY `scores`.score DESC LIMIT 1 OFFSET 1 ";
+    QTest::newRow("psql single field in order, paged")
+            << psql->selectCommand(scores, PhraseList(Score::scoreField()), ConditionalPhrase(),
+                                   !Score::scoreField(), {}, 1, 1)
+            << "SELECT \"scores\".score FROM scores ORDER BY \"scores\".score DESC LIMIT 1 OFFSET 1 ";
+    QTest::newRow("mysql single field in order, skipped")
+            << mysql->selectCommand(scores, PhraseList(Score::scoreField()), ConditionalPhrase(),
+                                    Score::scoreField(), {}, 2, -1)
+            << "SELECT `scores`.score FROM scores ORDER BY `scores`.score"
+               " LIMIT 18446744073709551615 OFFSET 2 ";
+    QTest::newRow("mssql single field in order, paged")
+            << mssql->selectCommand(scores, PhraseList(Score::scoreField()), ConditionalPhrase(),
+                                    !Score::scoreField(), {}, 1, 1)
+            << "SELECT [scores].score FROM scores ORDER BY [scores].score DESC"
+               " OFFSET 1 ROWS FETCH NEXT 1 ROWS ONLY ";
+    QTest::newRow("single field in order, unpaged")
+            << sqlite->selectCommand(scores, PhraseList(Score::scoreField()), ConditionalPhrase(),
+                                     Score::scoreField(), {}, -1, -1)
+            << "SELECT `scores`.score FROM scores ORDER BY `scores`.score ";
 
     QTest::newRow("delete")
             << sqlite->deleteCommand(posts, Post::idField() == 5)
@@ -811,6 +848,18 @@ void tst_Generators::paging_data()
             << "mssql" << 20 << 10 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY";
     QTest::newRow("mssql without take") << "mssql" << 20 << -1 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS";
     QTest::newRow("mssql neither") << "mssql" << -1 << -1 << "";
+    // Any negative value is "not set", as -1 is: never a negative OFFSET or LIMIT.
+    const int lowest = std::numeric_limits<int>::min();
+    QTest::newRow("sqlite negative take") << "sqlite" << 3 << -7 << " LIMIT -1 OFFSET 3";
+    QTest::newRow("sqlite negative skip") << "sqlite" << -4 << 5 << "";
+    QTest::newRow("psql negative take") << "psql" << 3 << lowest << " OFFSET 3";
+    QTest::newRow("psql negative skip") << "psql" << lowest << 5 << "";
+    QTest::newRow("mysql negative take")
+            << "mysql" << 3 << -2 << " LIMIT 18446744073709551615 OFFSET 3";
+    QTest::newRow("mysql negative both") << "mysql" << -3 << -2 << "";
+    QTest::newRow("mssql negative take")
+            << "mssql" << 20 << -10 << " ORDER BY (SELECT NULL) OFFSET 20 ROWS";
+    QTest::newRow("mssql negative skip") << "mssql" << -20 << 10 << "";
 }
 
 void tst_Generators::paging()

@@ -19,6 +19,8 @@
 
 using PostQuery = std::function<Orv::Query<Post> *(Orv::Query<Post> *)>;
 Q_DECLARE_METATYPE(PostQuery)
+using ScoreQuery = std::function<Orv::Query<Score> *(Orv::Query<Score> *)>;
+Q_DECLARE_METATYPE(ScoreQuery)
 
 // An entity that no database declares.
 class Stray : public Orv::Table
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void builders();
     void aggregates();
     void selectColumn();
+    void selectColumnInOrder_data();
+    void selectColumnInOrder();
     void updateRemoveInsert();
     void firstOnEmptyTable();
     void joinWithoutRelation();
@@ -270,6 +274,76 @@ void tst_Query::selectColumn()
     QCOMPARE(db->scores()->query()->join<Post>()->where(Post::idField() == 2)
                      ->select(Score::scoreField()),
              QList<int>{5});
+}
+
+// Post 3 is given the scores 10, 30 and 20, in that order, so that neither order
+// is the one the rows were written in.
+void tst_Query::selectColumnInOrder_data()
+{
+    QTest::addColumn<ScoreQuery>("build");
+    QTest::addColumn<QList<int>>("expected");
+
+    const auto third = [](Orv::Query<Score> *q) { return q->where(Score::postIdField() == 3); };
+    QTest::newRow("ascending")
+            << ScoreQuery([=](Orv::Query<Score> *q) { return third(q)->orderBy(Score::scoreField()); })
+            << QList<int>{10, 20, 30};
+    QTest::newRow("descending")
+            << ScoreQuery([=](Orv::Query<Score> *q) { return third(q)->orderBy(!Score::scoreField()); })
+            << QList<int>{30, 20, 10};
+    QTest::newRow("descending, second")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(!Score::scoreField())->skip(1)->take(1);
+               })
+            << QList<int>{20};
+    QTest::newRow("ascending, skip alone")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(Score::scoreField())->skip(1);
+               })
+            << QList<int>{20, 30};
+    QTest::newRow("descending, take alone")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(!Score::scoreField())->take(2);
+               })
+            << QList<int>{30, 20};
+    QTest::newRow("by a joined column, then the score")
+            << ScoreQuery([](Orv::Query<Score> *q) {
+                   return q->join<Post>()->where(Post::idField() > 1)
+                           ->orderBy(!Post::idField())->orderBy(!Score::scoreField());
+               })
+            << QList<int>{30, 20, 10, 5};
+    // Negative values are "not set", as -1 is.
+    QTest::newRow("negative take")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(Score::scoreField())->skip(1)->take(-5);
+               })
+            << QList<int>{20, 30};
+    QTest::newRow("negative skip")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(Score::scoreField())->skip(-3)->take(2);
+               })
+            << QList<int>{10, 20};
+    QTest::newRow("negative skip alone")
+            << ScoreQuery([=](Orv::Query<Score> *q) {
+                   return third(q)->orderBy(!Score::scoreField())->skip(-2);
+               })
+            << QList<int>{30, 20, 10};
+}
+
+void tst_Query::selectColumnInOrder()
+{
+    QFETCH(ScoreQuery, build);
+    QFETCH(QList<int>, expected);
+
+    for (int value : {10, 30, 20}) {
+        auto *score = new Score(db.get());
+        score->setScore(value);
+        score->setPostId(3);
+        db->scores()->append(score);
+    }
+    QCOMPARE(db->saveChanges(true), 3);
+    dispatchDeletions();
+
+    QCOMPARE(build(db->scores()->query())->select(Score::scoreField()), expected);
 }
 
 void tst_Query::updateRemoveInsert()

@@ -554,7 +554,8 @@ void tst_ServerWeblog::queries()
     seedPosts(db, &posts);
     if (QTest::currentTestFailed())
         return;
-    for (int value : {10, 20, 36}) {
+    // Written out of order, so that neither order is the one they were written in.
+    for (int value : {10, 36, 20}) {
         auto *score = new Score(&db);
         score->setScore(value);
         score->setPostId(posts.first()->id());
@@ -618,12 +619,26 @@ void tst_ServerWeblog::queries()
     QCOMPARE(db.scores()->query()->orderBy(!Score::scoreField())->skip(1)->take(1)
              ->select(Score::scoreField()),
              QList<int>{20});
-    // A single column is selected without the query's order: only the counts are known.
+    QCOMPARE(db.scores()->query()->orderBy(!Score::scoreField())->select(Score::scoreField()),
+             (QList<int>{36, 20, 10}));
+    QCOMPARE(db.scores()->query()->where(Score::scoreField() > 15)->orderBy(Score::scoreField())
+             ->skip(1)->select(Score::scoreField()),
+             QList<int>{36});
+    // Without an order only the counts are known.
     const QList<int> skipped = db.scores()->query()->where(Score::scoreField() > 15)->skip(1)
             ->select(Score::scoreField());
     QCOMPARE(skipped.size(), 1);
     QVERIFY2(skipped.first() == 20 || skipped.first() == 36, qPrintable(QString::number(skipped.first())));
     QCOMPARE(db.scores()->query()->take(2)->select(Score::scoreField()).size(), 2);
+    // Negative values are "not set", as -1 is: the server never sees a negative LIMIT or OFFSET.
+    QCOMPARE(db.scores()->query()->orderBy(Score::scoreField())->skip(1)->take(-5)
+             ->select(Score::scoreField()),
+             (QList<int>{20, 36}));
+    QCOMPARE(db.scores()->query()->orderBy(Score::scoreField())->skip(-3)->take(2)
+             ->select(Score::scoreField()),
+             (QList<int>{10, 20}));
+    QCOMPARE(titles(db.posts()->query()->orderBy(!Post::idField())->skip(-2)->take(-1)->toList()),
+             (QStringList{"p5", "p4", "p3", "p2", "p1"}));
 
     QCOMPARE(db.posts()->query()->where(!Post::isPublicField())
              ->update(AssignmentPhraseList(Post::bodyField() = QStringLiteral("hidden"))),

@@ -57,13 +57,13 @@ QString MySqlGenerator::fieldType(FieldModel *field)
     }
 }
 
-// -1 is "not set" for both. OFFSET needs a LIMIT, and the server knows no
-// "all rows" one but its largest count.
+// A negative value, -1 or any other, is "not set", for both. OFFSET needs a
+// LIMIT, and the server knows no "all rows" one but its largest count.
 void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (skip == -1)
+    if (skip < 0)
         return;
-    if (take == -1)
+    if (take < 0)
         sql.append(QStringLiteral(" LIMIT 18446744073709551615 OFFSET %1").arg(skip));
     else
         sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));

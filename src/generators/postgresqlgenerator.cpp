@@ -87,12 +87,13 @@ QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
     return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
 }
 
-// -1 is "not set" for both; OFFSET stands on its own here.
+// A negative value, -1 or any other, is "not set", for both; OFFSET stands on
+// its own here.
 void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (skip == -1)
+    if (skip < 0)
         return;
-    if (take == -1)
+    if (take < 0)
         sql.append(QStringLiteral(" OFFSET %1").arg(skip));
     else
         sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));

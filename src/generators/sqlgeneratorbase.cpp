@@ -802,6 +802,9 @@ QString SqlGeneratorBase::operatorString(const PhraseData::Condition &cond) cons
     }
 }
 
+// Pages the rows of a statement. A negative skip or take, not only -1, is "not
+// set"; a dialect pages only when skip is set, and reads a take that isn't as
+// "all the rest". The base knows no paging.
 void SqlGeneratorBase::appendSkipTake(QString &sql, int skip, int take)
 {
     Q_UNUSED(sql)

@@ -49,12 +49,13 @@ bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
     return !QFile::exists(databaseName);
 }
 
-// -1 is "not set" for both. OFFSET needs a LIMIT, and a negative one means none.
+// A negative value, -1 or any other, is "not set", for both. OFFSET needs a
+// LIMIT, and a negative one means none.
 void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (skip == -1)
+    if (skip < 0)
         return;
-    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+    sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(qMax(take, -1)).arg(skip));
 }
 
 // Date-times are stored as ISO text, perhaps with a zone designator after the

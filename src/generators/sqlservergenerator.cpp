@@ -153,17 +153,17 @@ QString SqlServerGenerator::escapeValue(const QVariant &v) const
     }
 }
 
-// -1 is "not set" for both. OFFSET belongs to ORDER BY here, so a statement that
-// doesn't order its rows is given an order that leaves them as the server reads
-// them, as the other dialects do.
+// A negative value, -1 or any other, is "not set", for both. OFFSET belongs to
+// ORDER BY here, so a statement that doesn't order its rows is given an order
+// that leaves them as the server reads them, as the other dialects do.
 void SqlServerGenerator::appendSkipTake(QString &sql, int skip, int take)
 {
-    if (skip == -1)
+    if (skip < 0)
         return;
     if (!ordersRows(sql))
         sql.append(QStringLiteral(" ORDER BY (SELECT NULL)"));
     sql.append(QStringLiteral(" OFFSET %1 ROWS").arg(skip));
-    if (take != -1)
+    if (take >= 0)
         sql.append(QStringLiteral(" FETCH NEXT %1 ROWS ONLY").arg(take));
 }
 
