@@ -46,6 +46,8 @@ bool DatabasePrivate::open(bool update)
         if (db.isOpen())
             return true;
 
+        // A record query made before belongs to no connection or to the old one.
+        resetRecordQuery();
         if (db.isValid()) {
             // Reopening after close(): the new connection replaces the old one.
             db = QSqlDatabase();
@@ -282,11 +284,17 @@ bool DatabasePrivate::updateDatabase()
         }
     }
 
-    if (ok)
+    QString error;
+    if (!ok) {
+        error = db.lastError().text();
+    } else {
+        saveError = QSqlError();
         ok = putModelToDatabase();
+        if (!ok)
+            error = saveError.type() != QSqlError::NoError ? saveError.text() : db.lastError().text();
+    }
 
     if (!ok) {
-        const QString error = db.lastError().text();
         if (own)
             q->rollback();
         qCWarning(orvSchema, "Unable update database, error = %s", error.toLatin1().constData());
@@ -294,7 +302,7 @@ bool DatabasePrivate::updateDatabase()
     }
 
     const bool committed = own ? q->commit() : true;
-    if (db.lastError().type() != QSqlError::NoError || !committed) {
+    if (!committed) {
         qCWarning(orvSchema, "Unable update database, error = %s",
                   db.lastError().text().toLatin1().constData());
         return false;
@@ -328,6 +336,26 @@ void DatabasePrivate::remember(Table *row)
     if (row->_status == Table::Added && row->isPrimaryKeyAutoIncrement())
         s.key = row->primaryValue();
     journal->append(s);
+}
+
+bool DatabasePrivate::execRecord(const QString &sql)
+{
+    if (!hasRecordQuery) {
+        recordQuery = QSqlQuery(db);
+        hasRecordQuery = true;
+    }
+    if (recordQuery.exec(sql))
+        return true;
+    saveError = recordQuery.lastError();
+    qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+              saveError.text().toLatin1().constData(), sql.toUtf8().constData());
+    return false;
+}
+
+void DatabasePrivate::resetRecordQuery()
+{
+    recordQuery = QSqlQuery();
+    hasRecordQuery = false;
 }
 
 QString DatabasePrivate::tableNameOf(const QMetaObject *metaObject)
@@ -382,6 +410,7 @@ Database::Database(const QSqlDatabase &other)
 Database::~Database()
 {
     Q_D(Database);
+    d->resetRecordQuery();
     if (d->db.isOpen())
         d->db.close();
     // Release the named connection too, so that databases opened and dropped over a
@@ -464,7 +493,9 @@ bool Database::open(bool updateDatabase)
 
 void Database::close()
 {
-    d_func()->db.close();
+    Q_D(Database);
+    d->resetRecordQuery();
+    d->db.close();
 }
 
 QSqlQuery Database::exec(QString sql)

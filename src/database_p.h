@@ -15,6 +15,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVector>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 
 #include "databasemodel.h"
 #include "table.h"
@@ -53,6 +55,13 @@ public:
     void remember(Table *row);
     void restoreRows();
 
+    // Runs one record statement of Table::save on the connection's record query and
+    // keeps the database's error when it fails (with the same warning as
+    // Database::exec); what the statement returned stays readable on recordQuery.
+    bool execRecord(const QString &sql);
+    // Drops the record query; it is made again on the connection in use next time.
+    void resetRecordQuery();
+
     // tableName() of a row's class, for every saved row: the class map does not
     // change between schema readings.
     QString tableNameOf(const QMetaObject *metaObject);
@@ -78,6 +87,13 @@ public:
     int transactionDepth = 0;
     QVector<SavedRow> *journal = nullptr;
     QHash<const QMetaObject *, QString> tableNames;
+
+    // The record statements of Table::save run one after another on this one query,
+    // so that a row's statement does not build and drop a driver result of its own.
+    QSqlQuery recordQuery;
+    bool hasRecordQuery = false;
+    // The database's error of the last record statement that failed.
+    QSqlError saveError;
 
     static qulonglong lastId;
     // Declared models by database class, read once per process.

@@ -154,25 +154,28 @@ bool Table::setParentTable(Table *master)
 
 int Table::save(Database *db)
 {
-    const QString tableName = db->d_func()->tableNameOf(metaObject());
+    DatabasePrivate *d = db->d_func();
+    const QString tableName = d->tableNameOf(metaObject());
     if (tableName.isEmpty()) {
         qCWarning(orvTable, "Table::save: class %s is not a table of the database",
                   metaObject()->className());
         return -1;
     }
 
-    SqlGeneratorBase *generator = db->sqlGenertor();
-    const QString sql = generator->saveRecord(this, tableName);
-    QSqlQuery q = db->exec(sql);
-    if (q.lastError().type() != QSqlError::NoError) {
+    SqlGeneratorBase *generator = d->sqlGenertor;
+    if (!d->execRecord(generator->saveRecord(this, tableName))) {
         // The row keeps its status and changes so that a later save can write it.
         qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
-                  qPrintable(q.lastError().text()));
+                  qPrintable(d->saveError.text()));
         return -1;
     }
 
+    // Everything is read from the record query before the child rows reuse it.
+    QSqlQuery &q = d->recordQuery;
     if (_status == Added && isPrimaryKeyAutoIncrement())
         PropertyIndex::write(this, primaryKey(), generator->insertedKey(q));
+    const int rowsAffected = q.numRowsAffected();
+    q.finish();
 
     setStatus(FeatchedFromDB);
 
@@ -181,7 +184,7 @@ int Table::save(Database *db)
         if (ts->save(db, false) < 0)
             childrenSaved = false;
 
-    return childrenSaved ? q.numRowsAffected() : -1;
+    return childrenSaved ? rowsAffected : -1;
 }
 
 } // namespace Orv
