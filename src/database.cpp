@@ -12,6 +12,7 @@
 #include "generators/postgresqlgenerator.h"
 #include "generators/sqlgeneratorbase.h"
 #include "generators/sqlitegenerator.h"
+#include "propertyindex_p.h"
 #include "generators/sqlservergenerator.h"
 #include "query.h"
 #include "tablemodel.h"
@@ -333,8 +334,13 @@ void DatabasePrivate::remember(Table *row)
     s.row = row;
     s.status = row->_status;
     s.changedProperties = row->_changedProperties;
-    if (row->_status == Table::Added && row->isPrimaryKeyAutoIncrement())
-        s.key = row->primaryValue();
+    if (row->_status == Table::Added) {
+        const QMetaProperty key = row->autoIncrementKey();
+        if (key.isReadable())
+            s.key = PropertyIndex::read(row, key);
+        else if (row->isPrimaryKeyAutoIncrement())
+            s.key = row->primaryValue();
+    }
     journal->append(s);
 }
 

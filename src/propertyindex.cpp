@@ -1,9 +1,12 @@
 #include "propertyindex_p.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QObject>
+
+#include "tablemodel.h"
 
 namespace Orv {
 
@@ -59,6 +62,107 @@ bool PropertyIndex::write(QObject *object, const QString &name, const QVariant &
     if (!p.isWritable())
         return object->setProperty(name.toLatin1().constData(), value);
     return p.write(object, value);
+}
+
+namespace {
+
+template <typename T>
+QVariant readAs(const QObject *object, int index)
+{
+    T value{};
+    int status = -1;
+    void *argv[] = { &value, nullptr, &status };
+    QMetaObject::metacall(const_cast<QObject *>(object), QMetaObject::ReadProperty, index, argv);
+    return QVariant::fromValue(value);
+}
+
+template <typename T>
+bool writeAs(QObject *object, int index, T value, const QVariant &variant)
+{
+    int status = -1;
+    int flags = 0;
+    // The variant is passed along as QMetaProperty::write() passes it.
+    void *argv[] = { &value, const_cast<QVariant *>(&variant), &status, &flags };
+    QMetaObject::metacall(object, QMetaObject::WriteProperty, index, argv);
+    return status;
+}
+
+} // namespace
+
+QVariant PropertyIndex::read(const QObject *object, const QMetaProperty &property)
+{
+    if (!object || property.isEnumType())
+        return property.read(object);
+    const int index = property.propertyIndex();
+    switch (property.userType()) {
+    case QMetaType::QString:
+        return readAs<QString>(object, index);
+    case QMetaType::Int:
+        return readAs<int>(object, index);
+    case QMetaType::LongLong:
+        return readAs<qlonglong>(object, index);
+    case QMetaType::Bool:
+        return readAs<bool>(object, index);
+    case QMetaType::Double:
+        return readAs<double>(object, index);
+    case QMetaType::QDateTime:
+        return readAs<QDateTime>(object, index);
+    default:
+        return property.read(object);
+    }
+}
+
+bool PropertyIndex::write(QObject *object, const QMetaProperty &property, const QVariant &value)
+{
+    if (!object || !property.isWritable() || property.isEnumType())
+        return property.write(object, value);
+    const int from = value.userType();
+    if (from != QMetaType::Int && from != QMetaType::LongLong)
+        return property.write(object, value);
+    // Numbers convert as QVariant converts them.
+    switch (property.userType()) {
+    case QMetaType::Int:
+        return writeAs<int>(object, property.propertyIndex(), value.toInt(), value);
+    case QMetaType::LongLong:
+        return writeAs<qlonglong>(object, property.propertyIndex(), value.toLongLong(), value);
+    default:
+        return property.write(object, value);
+    }
+}
+
+const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, const QMetaObject *mo)
+{
+    static thread_local QHash<const TableModel *, FieldProperties> entries;
+    // Rows of one model come in runs.
+    static thread_local const TableModel *lastModel = nullptr;
+    static thread_local FieldProperties *lastEntry = nullptr;
+    if (model != lastModel) {
+        lastModel = model;
+        lastEntry = &entries[model];
+    }
+    FieldProperties &e = *lastEntry;
+    const QList<FieldModel *> fields = model->fields();
+    if (e.metaObject != mo || e.count != fields.size()) {
+        e.metaObject = mo;
+        e.count = fields.size();
+        e.properties.clear();
+        e.primaryKey = QMetaProperty();
+        e.autoIncrementKey = QMetaProperty();
+        for (const FieldModel *f : fields) {
+            const int index = indexOf(mo, f->name);
+            e.properties.append(index >= 0 ? mo->property(index) : QMetaProperty());
+        }
+        // The first key field is the key, as TableModel::primaryKey() reads it.
+        for (int i = 0; i < fields.size(); ++i) {
+            if (!fields.at(i)->isPrimaryKey)
+                continue;
+            e.primaryKey = e.properties.at(i);
+            if (fields.at(i)->isAutoIncrement)
+                e.autoIncrementKey = e.properties.at(i);
+            break;
+        }
+    }
+    return e;
 }
 
 } // namespace Orv

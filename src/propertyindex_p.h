@@ -9,13 +9,30 @@
 // without notice, or even be removed.
 //
 
+#include <QtCore/QMetaProperty>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <QtCore/QVector>
 
 QT_FORWARD_DECLARE_CLASS(QMetaObject)
 QT_FORWARD_DECLARE_CLASS(QObject)
 
 namespace Orv {
+
+class TableModel;
+
+// The property of every field of a model in the class's meta-object (invalid for a
+// field that is no declared property), and the primary key among them.
+struct FieldProperties
+{
+    const QMetaObject *metaObject = nullptr;
+    int count = -1;
+    QVector<QMetaProperty> properties;
+    // The primary key's property (invalid without one).
+    QMetaProperty primaryKey;
+    // The primary key's property when the database assigns the key, else invalid.
+    QMetaProperty autoIncrementKey;
+};
 
 // Property access by name for the record statements and the key write-back.
 // QObject::property() and setProperty() search the class's property names on every
@@ -28,6 +45,18 @@ public:
     static int indexOf(const QMetaObject *metaObject, const QString &name);
     static QVariant read(const QObject *object, const QString &name);
     static bool write(QObject *object, const QString &name, const QVariant &value);
+
+    // QMetaProperty::read() and write() with the same results. The value types of
+    // nearly every column go through the property's getter or setter directly,
+    // without the empty QVariant that read() builds first or the conversion that
+    // write() makes of a key read back as a 64-bit number.
+    static QVariant read(const QObject *object, const QMetaProperty &property);
+    static bool write(QObject *object, const QMetaProperty &property, const QVariant &value);
+
+    // Looked up once per model and thread. A model's fields are its class's
+    // declarations, so an entry stays right while the model and the class are the
+    // ones it was made for.
+    static const FieldProperties &fieldProperties(const TableModel *model, const QMetaObject *mo);
 };
 
 } // namespace Orv

@@ -100,6 +100,9 @@ bool Table::isPrimaryKeyAutoIncrement() const
 
 QVariant Table::primaryValue() const
 {
+    const QMetaProperty key = PropertyIndex::fieldProperties(model(), metaObject()).primaryKey;
+    if (key.isReadable())
+        return PropertyIndex::read(this, key);
     return PropertyIndex::read(this, primaryKey());
 }
 
@@ -152,6 +155,11 @@ bool Table::setParentTable(Table *master)
     return false;
 }
 
+QMetaProperty Table::autoIncrementKey() const
+{
+    return PropertyIndex::fieldProperties(model(), metaObject()).autoIncrementKey;
+}
+
 int Table::save(Database *db)
 {
     DatabasePrivate *d = db->d_func();
@@ -172,8 +180,14 @@ int Table::save(Database *db)
 
     // Everything is read from the record query before the child rows reuse it.
     QSqlQuery &q = d->recordQuery;
-    if (_status == Added && isPrimaryKeyAutoIncrement())
-        PropertyIndex::write(this, primaryKey(), generator->insertedKey(q));
+    if (_status == Added) {
+        const QMetaProperty key = autoIncrementKey();
+        if (key.isWritable())
+            PropertyIndex::write(this, key, generator->insertedKey(q));
+        else if (isPrimaryKeyAutoIncrement())
+            // A key that is no declared property, or one without a setter.
+            PropertyIndex::write(this, primaryKey(), generator->insertedKey(q));
+    }
     const int rowsAffected = q.numRowsAffected();
     q.finish();
 

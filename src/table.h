@@ -1,6 +1,7 @@
 #ifndef ORV_TABLE_H
 #define ORV_TABLE_H
 
+#include <QtCore/QMetaProperty>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -56,6 +57,8 @@ protected:
 
 private:
     TableModel *model() const;
+    // The auto-increment key's declared property, or an invalid one.
+    QMetaProperty autoIncrementKey() const;
     void clear();
     void add(TableSetBase *t);
 

@@ -132,32 +132,6 @@ bool isNumberType(QVariant::Type type)
     }
 }
 
-// The property of every field of a model in the class's meta-object, looked up once
-// per model and thread. A model's fields are its class's declarations, so an entry
-// stays right while the model and the class are the ones it was made for.
-const QVector<QMetaProperty> &fieldProperties(const TableModel *model, const QMetaObject *mo)
-{
-    struct Entry
-    {
-        const QMetaObject *metaObject = nullptr;
-        int count = -1;
-        QVector<QMetaProperty> properties;
-    };
-    static thread_local QHash<const TableModel *, Entry> entries;
-    Entry &e = entries[model];
-    const QList<FieldModel *> fields = model->fields();
-    if (e.metaObject != mo || e.count != fields.size()) {
-        e.metaObject = mo;
-        e.count = fields.size();
-        e.properties.clear();
-        for (const FieldModel *f : fields) {
-            const int index = PropertyIndex::indexOf(mo, f->name);
-            e.properties.append(index >= 0 ? mo->property(index) : QMetaProperty());
-        }
-    }
-    return e.properties;
-}
-
 // A changed column and the property that holds it (invalid for a name that is no
 // declared property, which is then read by name).
 struct Change
@@ -169,7 +143,7 @@ typedef QVarLengthArray<Change, 12> Changes;
 
 QVariant valueOf(const Table *t, const Change &c)
 {
-    return c.property.isReadable() ? c.property.read(t) : PropertyIndex::read(t, c.name);
+    return c.property.isReadable() ? PropertyIndex::read(t, c.property) : PropertyIndex::read(t, c.name);
 }
 
 // Field order first, so that the statement text does not depend on hashing; names
@@ -182,7 +156,8 @@ Changes orderedChanges(const Table *t, const TableModel *model)
     if (changed.isEmpty())
         return changes;
     const QList<FieldModel *> fields = model->fields();
-    const QVector<QMetaProperty> &properties = fieldProperties(model, t->metaObject());
+    const QVector<QMetaProperty> &properties =
+            PropertyIndex::fieldProperties(model, t->metaObject()).properties;
     for (int i = 0; i < fields.size(); ++i) {
         const QString &name = fields.at(i)->name;
         if (!changed.contains(name))
