@@ -178,7 +178,8 @@ int Table::save(Database *db)
         return -1;
     }
 
-    // Everything is read from the record query before the child rows reuse it.
+    // Everything is read from the record query before the child rows reuse it. The
+    // statement is released by the next one, or when the connection closes.
     QSqlQuery &q = d->recordQuery;
     if (_status == Added) {
         const QMetaProperty key = autoIncrementKey();
@@ -189,7 +190,6 @@ int Table::save(Database *db)
             PropertyIndex::write(this, primaryKey(), generator->insertedKey(q));
     }
     const int rowsAffected = q.numRowsAffected();
-    q.finish();
 
     setStatus(FeatchedFromDB);
 
