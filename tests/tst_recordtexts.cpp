@@ -32,6 +32,8 @@ private Q_SLOTS:
     void dateTimeLiteral();
     void stringLiteral_data();
     void stringLiteral();
+    void appendedValue_data();
+    void appendedValue();
     void recordStatements();
     void loadedDateTime_data();
     void loadedDateTime();
@@ -98,6 +100,9 @@ void tst_RecordTexts::dateTimeLiteral()
     QFETCH(QDateTime, value);
     const QString expected = QLatin1Char('\'') + value.toString(Qt::ISODate) + QLatin1Char('\'');
     QCOMPARE(gen->escapeValue(QVariant(value)), expected);
+    QString sql = QStringLiteral("x=");
+    gen->appendValue(sql, QVariant(value));
+    QCOMPARE(sql, QStringLiteral("x=") + expected);
 }
 
 void tst_RecordTexts::stringLiteral_data()
@@ -119,6 +124,42 @@ void tst_RecordTexts::stringLiteral()
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     QCOMPARE(gen->escapeValue(QVariant(text)), QLatin1Char('\'') + quoted + QLatin1Char('\''));
+    QString sql = QStringLiteral("x=");
+    gen->appendValue(sql, QVariant(text));
+    QCOMPARE(sql, QStringLiteral("x='") + quoted + QLatin1Char('\''));
+}
+
+// What the record statements append is the value's escapeValue() text.
+void tst_RecordTexts::appendedValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("int 0") << QVariant(0);
+    QTest::newRow("int 7") << QVariant(7);
+    QTest::newRow("int -42") << QVariant(-42);
+    QTest::newRow("int max") << QVariant(std::numeric_limits<int>::max());
+    QTest::newRow("int min") << QVariant(std::numeric_limits<int>::min());
+    QTest::newRow("longlong max") << QVariant(std::numeric_limits<qlonglong>::max());
+    QTest::newRow("longlong min") << QVariant(std::numeric_limits<qlonglong>::min());
+    QTest::newRow("longlong -1") << QVariant(qlonglong(-1));
+    QTest::newRow("uint") << QVariant(4000000000u);
+    QTest::newRow("ulonglong") << QVariant(std::numeric_limits<qulonglong>::max());
+    QTest::newRow("double") << QVariant(2.5);
+    QTest::newRow("true") << QVariant(true);
+    QTest::newRow("false") << QVariant(false);
+    QTest::newRow("char") << QVariant(QChar(QLatin1Char('\'')));
+    QTest::newRow("date") << QVariant(QDate(2021, 3, 4));
+    QTest::newRow("time") << QVariant(QTime(5, 6, 7));
+    QTest::newRow("bytes") << QVariant(QByteArray("a'b"));
+    QTest::newRow("uuid") << QVariant(QUuid::createUuid());
+    QTest::newRow("string list") << QVariant(QStringList{ QStringLiteral("a"), QStringLiteral("b'c") });
+}
+
+void tst_RecordTexts::appendedValue()
+{
+    QFETCH(QVariant, value);
+    QString sql = QStringLiteral("x=");
+    gen->appendValue(sql, value);
+    QCOMPARE(sql, QStringLiteral("x=") + gen->escapeValue(value));
 }
 
 // The INSERT and UPDATE of a row as defined: its changed columns in field order,

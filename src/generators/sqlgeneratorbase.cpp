@@ -85,23 +85,22 @@ void putDigits(QChar *end, int n, int width)
         *--end = QLatin1Char(char('0' + n % 10));
 }
 
-// The text of QDateTime::toString(Qt::ISODate). Qt formats it through two printf-style
-// calls; local and UTC times of years 1 to 9999, nearly every value an application
-// stores, are written here to the same text, and the rest is left to Qt.
-QString isoDateTimeText(const QDateTime &dt)
+// Writes the text of QDateTime::toString(Qt::ISODate) to p, which has room for 20
+// characters, and returns its length; 0 for a value left to Qt. Qt formats it through
+// two printf-style calls; local and UTC times of years 1 to 9999, nearly every value
+// an application stores, are written here to the same text.
+int putIsoDateTime(QChar *p, const QDateTime &dt)
 {
     const Qt::TimeSpec spec = dt.timeSpec();
     if ((spec != Qt::LocalTime && spec != Qt::UTC) || !dt.isValid())
-        return dt.toString(Qt::ISODate);
+        return 0;
     int year, month, day;
     dt.date().getDate(&year, &month, &day);
     if (year < 1 || year > 9999)
-        return dt.toString(Qt::ISODate);
+        return 0;
     const QTime time = dt.time();
 
     // yyyy-MM-ddTHH:mm:ss, then Z for UTC
-    QString text(spec == Qt::UTC ? 20 : 19, Qt::Uninitialized);
-    QChar *p = text.data();
     putDigits(p + 4, year, 4);
     p[4] = QLatin1Char('-');
     putDigits(p + 7, month, 2);
@@ -113,9 +112,50 @@ QString isoDateTimeText(const QDateTime &dt)
     putDigits(p + 16, time.minute(), 2);
     p[16] = QLatin1Char(':');
     putDigits(p + 19, time.second(), 2);
-    if (spec == Qt::UTC)
-        p[19] = QLatin1Char('Z');
-    return text;
+    if (spec != Qt::UTC)
+        return 19;
+    p[19] = QLatin1Char('Z');
+    return 20;
+}
+
+QString isoDateTimeText(const QDateTime &dt)
+{
+    QChar buffer[20];
+    const int n = putIsoDateTime(buffer, dt);
+    return n ? QString(buffer, n) : dt.toString(Qt::ISODate);
+}
+
+// The base string literal of text, appended to sql.
+void appendQuoted(QString &sql, const QString &text)
+{
+    const QChar quote(QLatin1Char('\''));
+    sql += quote;
+    int from = 0;
+    for (int i = text.indexOf(quote); i >= 0; i = text.indexOf(quote, from)) {
+        sql += text.midRef(from, i + 1 - from);
+        sql += quote;
+        from = i + 1;
+    }
+    sql += text.midRef(from);
+    sql += quote;
+}
+
+// The decimal text of n, as QString::number() writes it, appended to sql.
+void appendNumber(QString &sql, qlonglong n)
+{
+    QChar buffer[24];
+    QChar *end = buffer + 24;
+    QChar *p = end;
+    // Negated digit by digit, so that the smallest value needs no special case.
+    const bool negative = n < 0;
+    do {
+        const int digit = int(n % 10);
+        *--p = QLatin1Char(char('0' + (negative ? -digit : digit)));
+        n /= 10;
+    } while (n != 0);
+    if (negative)
+        *--p = QLatin1Char('-');
+    sql.append(p, int(end - p));
 }
 
 bool isNumberType(QVariant::Type type)
@@ -454,7 +494,7 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
             if (!first)
                 sql += separator;
             first = false;
-            sql += escapeValue(valueOf(t, c));
+            appendValue(sql, valueOf(t, c));
         }
         sql += QLatin1Char(')');
     }
@@ -484,7 +524,7 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
         first = false;
         sql += c.name;
         sql += QLatin1Char('=');
-        sql += escapeValue(valueOf(t, c));
+        appendValue(sql, valueOf(t, c));
     }
 
     const QVariant keyValue = t->primaryValue();
@@ -684,6 +724,40 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     default:
         qFatal("Invalud field value: type %s", v.typeName());
         return QString();
+    }
+}
+
+void SqlGeneratorBase::appendValue(QString &sql, const QVariant &v) const
+{
+    sql += escapeValue(v);
+}
+
+bool SqlGeneratorBase::appendBaseLiteral(QString &sql, const QVariant &v) const
+{
+    switch (v.type()) {
+    case QVariant::String:
+        appendQuoted(sql, *static_cast<const QString *>(v.constData()));
+        return true;
+    case QVariant::Bool:
+        sql += booleanLiteral(v.toBool());
+        return true;
+    case QVariant::Int:
+    case QVariant::LongLong:
+        appendNumber(sql, v.toLongLong());
+        return true;
+    case QVariant::DateTime: {
+        QChar buffer[22];
+        buffer[0] = QLatin1Char('\'');
+        const int n = putIsoDateTime(buffer + 1, *static_cast<const QDateTime *>(v.constData()));
+        if (!n)
+            return false;
+        // The ISO text holds no quote.
+        buffer[n + 1] = QLatin1Char('\'');
+        sql.append(buffer, n + 2);
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

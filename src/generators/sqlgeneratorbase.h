@@ -27,7 +27,8 @@ struct RelationModel;
 // and overrides only what its server spells differently, calling the base for the rest:
 //  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
-//    dateLiteral(), timeLiteral(), dateTimeLiteral(); date arithmetic: dateAddition();
+//    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
+//    record statements append a value's literal; date arithmetic: dateAddition();
 //    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
 //    catalogName() for how the server lists a name the schema statements declared;
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
@@ -88,6 +89,9 @@ public:
                                   const AssignmentPhraseList &assigments);
 
     virtual QString escapeValue(const QVariant &v) const;
+    // Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
+    // may write the common ones in place with appendBaseLiteral().
+    virtual void appendValue(QString &sql, const QVariant &v) const;
     virtual QVariant readValue(const QVariant::Type &type, const QVariant &dbValue);
     virtual QString phrase(const PhraseData *d) const;
     virtual QString operatorString(const PhraseData::Condition &cond) const;
@@ -128,6 +132,10 @@ protected:
     void replaceTableNames(QString &command);
     void removeTableNames(QString &command);
     QString localDateTimeLiteral(const QDateTime &value) const;
+    // Appends the text that SqlGeneratorBase::escapeValue() gives v for text, integers
+    // and date-times without building it apart; false, with nothing appended, for
+    // every other value.
+    bool appendBaseLiteral(QString &sql, const QVariant &v) const;
 
     Database *_database;
 };

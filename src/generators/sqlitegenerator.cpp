@@ -43,6 +43,13 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     }
 }
 
+// The literals are those of the base class.
+void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
+{
+    if (!appendBaseLiteral(sql, v))
+        sql += escapeValue(v);
+}
+
 // The driver makes the file it is asked to open.
 bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
 {

@@ -12,6 +12,7 @@ public:
 
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
+    void appendValue(QString &sql, const QVariant &v) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
