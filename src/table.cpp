@@ -194,9 +194,11 @@ int Table::save(Database *db)
     setStatus(FeatchedFromDB);
 
     bool childrenSaved = true;
-    for (TableSetBase *ts : qAsConst(childTableSets))
-        if (ts->save(db, false) < 0)
-            childrenSaved = false;
+    // A child set without rows has nothing to write.
+    if (_filledChildSets > 0)
+        for (TableSetBase *ts : qAsConst(childTableSets))
+            if (ts->save(db, false) < 0)
+                childrenSaved = false;
 
     return childrenSaved ? rowsAffected : -1;
 }

@@ -74,6 +74,8 @@ private:
     QSet<QString> _changedProperties;
     TableSetBase *_parentTableSet = nullptr;
     QSet<TableSetBase *> childTableSets;
+    // How many of the child sets hold rows: a save visits them only then.
+    int _filledChildSets = 0;
     QVarLengthArray<TableSetBase *, 2> _memberOf;
 
     friend class TableSetBase;

@@ -25,8 +25,11 @@ TableSetBase::~TableSetBase()
     // Destroyed before its owner: the owner must not save or clear it any more.
     if (_owner)
         _owner->d_func()->tableSets.remove(this);
-    if (_table)
+    if (_table) {
         _table->childTableSets.remove(this);
+        if (!_tables.isEmpty())
+            --_table->_filledChildSets;
+    }
     for (Table *t : qAsConst(_tables))
         t->leaveSet(this, true);
     const auto observers = _observers;
@@ -45,10 +48,22 @@ void TableSetBase::purge() const
     _stale = false;
 }
 
+void TableSetBase::countFilled(bool wasEmpty)
+{
+    if (!_table || wasEmpty == _tables.isEmpty())
+        return;
+    if (wasEmpty)
+        ++_table->_filledChildSets;
+    else
+        --_table->_filledChildSets;
+}
+
 void TableSetBase::rowDestroyed(Table *t)
 {
     if (!_tables.remove(t))
         return;
+    ++_removals;
+    countFilled(false);
     _stale = true;
     const auto observers = _observers;
     for (TableSetObserver *o : observers)
@@ -77,7 +92,9 @@ void TableSetBase::appendRow(Table *t)
     // Purge first: a new row may reuse the address of a destroyed one.
     purge();
     const bool isNew = !_tables.contains(t);
+    const bool wasEmpty = _tables.isEmpty();
     _tables.insert(t);
+    countFilled(wasEmpty);
     _tablesList.append(t);
     t->joinSet(this);
     if (!isNew)
@@ -91,6 +108,8 @@ bool TableSetBase::removeRow(Table *t)
 {
     if (!_tables.remove(t))
         return false;
+    ++_removals;
+    countFilled(false);
     _tablesList.removeAll(t);
     t->leaveSet(this);
     const auto observers = _observers;
@@ -110,7 +129,11 @@ void TableSetBase::forgetAll()
 {
     for (Table *t : qAsConst(_tables))
         t->leaveSet(this);
+    const bool wasEmpty = _tables.isEmpty();
+    if (!wasEmpty)
+        ++_removals;
     _tables.clear();
+    countFilled(wasEmpty);
     _tablesList.clear();
     _stale = false;
     const auto observers = _observers;
@@ -137,8 +160,10 @@ int TableSetBase::save(Database *db, bool cleanUp)
 
     // Saving a row may load or destroy others; walk a snapshot and skip the departed.
     const QList<Table *> list = _tablesList;
+    const quint32 removals = _removals;
     for (Table *t : list) {
-        if (!_tables.contains(t))
+        // Until a row leaves the set, every row of the snapshot is still in it.
+        if (_removals != removals && !_tables.contains(t))
             continue;
         if (dbp)
             dbp->remember(t);

@@ -66,10 +66,15 @@ private:
     void purge() const;
     void forgetAll();
     void releaseSaved();
+    // Keeps the count of the owning row's child sets that hold rows.
+    void countFilled(bool wasEmpty);
 
     // A destroyed row leaves the index at once and the ordered list lazily.
     mutable bool _stale = false;
     QList<Table *> _saved;
+    // Grows with every row that leaves the set, so that a save can tell whether the
+    // rows it walks are all still members.
+    quint32 _removals = 0;
     QList<TableSetObserver *> _observers;
     // The database this set registered with; null once the database is going.
     Database *_owner = nullptr;

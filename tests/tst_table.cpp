@@ -61,6 +61,7 @@ private Q_SLOTS:
     void clearChilds();
     void childSetFillsForeignKeyOnEverySave();
     void destroyedRowsAreNeverReached();
+    void childSetsThatGainRowsAreSaved();
     void destroyedChildSetAndRows();
     void setsDestroyedBeforeTheirOwner();
     void failedStatementKeepsRow();
@@ -432,6 +433,58 @@ void tst_Table::childSetFillsForeignKeyOnEverySave()
     // Through the row itself: one affected row for the post.
     post->setBody(QStringLiteral("body"));
     QCOMPARE(post->save(db), 1);
+}
+
+// A save visits the child sets that hold rows, however they came to hold them.
+void tst_Table::childSetsThatGainRowsAreSaved()
+{
+    Post *post = newPost(QStringLiteral("parent"));
+    db->posts()->append(post);
+    QCOMPARE(db->saveChanges(false), 1);
+
+    // In, out, and in again before the next save.
+    Comment *late = newComment(QStringLiteral("late"), post);
+    post->comments()->append(late);
+    post->comments()->remove(late);
+    post->setTitle(QStringLiteral("second"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(late->status(), Table::Added);
+    post->comments()->append(late);
+    post->setTitle(QStringLiteral("third"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(late->status(), Table::FeatchedFromDB);
+    QCOMPARE(late->postId(), post->id());
+
+    // The only child destroyed, then a new one: the set holds rows again.
+    delete late;
+    Comment *next = newComment(QStringLiteral("next"), post);
+    post->comments()->append(next);
+    post->setTitle(QStringLiteral("fourth"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(next->status(), Table::FeatchedFromDB);
+
+    // One set emptied, the other filled.
+    post->comments()->remove(next);
+    auto *score = new Score(post);
+    score->setScore(3);
+    post->scores()->append(score);
+    post->setTitle(QStringLiteral("fifth"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(score->status(), Table::FeatchedFromDB);
+    QCOMPARE(score->postId(), post->id());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM scores WHERE postId = %1").arg(post->id())).toInt(), 1);
+
+    // Cleared children, then one more.
+    post->scores()->clearChilds();
+    dispatchDeletions();
+    Comment *last = newComment(QStringLiteral("last"), post);
+    post->comments()->append(last);
+    post->setTitle(QStringLiteral("sixth"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(last->status(), Table::FeatchedFromDB);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 3);
+    delete next;
 }
 
 void tst_Table::destroyedRowsAreNeverReached()
