@@ -531,7 +531,11 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     sql += QLatin1String(" WHERE ");
     sql += key;
     sql += QLatin1Char('=');
-    sql += isNumberType(keyValue.type()) ? keyValue.toString() : stringLiteral(keyValue.toString());
+    // An integer key is written as QVariant::toString() writes it, in place.
+    if (keyValue.type() == QVariant::Int || keyValue.type() == QVariant::LongLong)
+        appendNumber(sql, keyValue.toLongLong());
+    else
+        sql += isNumberType(keyValue.type()) ? keyValue.toString() : stringLiteral(keyValue.toString());
     removeTableNames(sql);
     return sql;
 }
