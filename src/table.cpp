@@ -170,8 +170,14 @@ int Table::save(Database *db)
         return -1;
     }
 
+    return saveStatement(db, tableName, d->sqlGenertor->saveRecord(this, tableName));
+}
+
+int Table::saveStatement(Database *db, const QString &tableName, const QString &sql)
+{
+    DatabasePrivate *d = db->d_func();
     SqlGeneratorBase *generator = d->sqlGenertor;
-    if (!d->execRecord(generator->saveRecord(this, tableName))) {
+    if (!d->execRecord(sql)) {
         // The row keeps its status and changes so that a later save can write it.
         qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
                   qPrintable(d->saveError.text()));

@@ -62,6 +62,10 @@ private:
     void clear();
     void add(TableSetBase *t);
 
+    // The part of save() after the statement is written: runs sql, reads the key back
+    // and saves the child rows.
+    int saveStatement(Database *db, const QString &tableName, const QString &sql);
+
     // Table sets that list this row, so that neither side outlives the other's pointer.
     void joinSet(TableSetBase *set);
     void leaveSet(TableSetBase *set, bool destroyed = false);

@@ -1,7 +1,10 @@
 #include "tablesetbase.h"
 
+#include <QtCore/QVarLengthArray>
+
 #include "database.h"
 #include "database_p.h"
+#include "generators/sqlgeneratorbase.h"
 #include "table.h"
 
 namespace Orv {
@@ -161,7 +164,31 @@ int TableSetBase::save(Database *db, bool cleanUp)
     // Saving a row may load or destroy others; walk a snapshot and skip the departed.
     const QList<Table *> list = _tablesList;
     const quint32 removals = _removals;
-    for (Table *t : list) {
+    // The statements of the rows of a top-level set that have no child rows are
+    // written a few rows ahead of running them: writing several in a row and then
+    // running them keeps the code and data of each part in the processor's caches,
+    // where alternating between the two per row evicts them. Writing a statement
+    // reads the row and changes nothing; each statement still runs in its row's
+    // turn, after the rows before it are saved.
+    struct Ahead
+    {
+        Table *row;
+        Table::Status status;
+        QString sql;
+    };
+    enum { AheadRows = 64 };
+    QVarLengthArray<Ahead, AheadRows> ahead;
+    int aheadNext = 0;
+    int aheadEnd = 0;
+    quint32 aheadRemovals = removals;
+    QString tableName;
+    const bool writeAhead = dbp && !_table && db->sqlGenertor();
+    if (writeAhead && !list.isEmpty())
+        tableName = dbp->tableNameOf(list.first()->metaObject());
+    const QMetaObject *tableClass = writeAhead && !list.isEmpty() ? list.first()->metaObject() : nullptr;
+
+    for (int i = 0; i < list.size(); ++i) {
+        Table *t = list.at(i);
         // Until a row leaves the set, every row of the snapshot is still in it.
         if (_removals != removals && !_tables.contains(t))
             continue;
@@ -174,7 +201,36 @@ int TableSetBase::save(Database *db, bool cleanUp)
         if (s != Table::Added && s != Table::Modified && s != Table::Deleted)
             continue;
 
-        const int n = t->save(db);
+        if (writeAhead && !tableName.isEmpty() && i >= aheadEnd) {
+            // The next rows of the same class without child rows, as they stand now.
+            ahead.clear();
+            aheadNext = 0;
+            aheadRemovals = _removals;
+            int j = i;
+            for (; j < list.size() && ahead.size() < AheadRows; ++j) {
+                Table *r = list.at(j);
+                if (_removals != removals && !_tables.contains(r))
+                    continue;
+                const Table::Status rs = r->_status;
+                if (rs != Table::Added && rs != Table::Modified && rs != Table::Deleted)
+                    continue;
+                if (r->_filledChildSets > 0 || r->metaObject() != tableClass)
+                    break;
+                ahead.append(Ahead{ r, rs, db->sqlGenertor()->saveRecord(r, tableName) });
+            }
+            aheadEnd = ahead.isEmpty() ? i + 1 : j;
+        }
+        while (aheadNext < ahead.size() && ahead.at(aheadNext).row != t)
+            ++aheadNext;
+
+        // A row that left the set since the statements were written may have been
+        // destroyed, and its address taken by another row: they are all written anew.
+        int n;
+        if (aheadNext < ahead.size() && _removals == aheadRemovals
+                && ahead.at(aheadNext).status == s && t->_filledChildSets == 0)
+            n = t->saveStatement(db, tableName, ahead.at(aheadNext).sql);
+        else
+            n = t->save(db);
         if (n < 0) {
             // Stop at the first failure: nothing is released, the caller may roll back.
             _saved.clear();

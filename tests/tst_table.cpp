@@ -65,6 +65,7 @@ private Q_SLOTS:
     void destroyedChildSetAndRows();
     void setsDestroyedBeforeTheirOwner();
     void failedStatementKeepsRow();
+    void manyRowsOneFailing();
 
 private:
     QVariant scalar(const QString &sql);
@@ -586,6 +587,71 @@ void tst_Table::setsDestroyedBeforeTheirOwner()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 0);
     QCOMPARE(orphan->status(), Table::Added);
     delete orphan;
+}
+
+// A long set of rows of every kind, saved in order; one bad row far into it stops
+// the save there, and after a failed save every row is as it was.
+void tst_Table::manyRowsOneFailing()
+{
+    QList<Post *> posts;
+    for (int i = 0; i < 200; ++i) {
+        Post *p = newPost(QStringLiteral("post %1").arg(i));
+        if (i % 7 == 3)
+            p->comments()->append(newComment(QStringLiteral("child of %1").arg(i), p));
+        db->posts()->append(p);
+        posts << p;
+    }
+    QCOMPARE(db->saveChanges(false), 200);
+    for (int i = 0; i < posts.size(); ++i)
+        QCOMPARE(posts.at(i)->id(), i + 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 29);
+
+    // Changed, deleted, untouched and new rows mixed; a new row without a title fails.
+    int modified = 0;
+    int deleted = 0;
+    for (int i = 0; i < posts.size(); ++i) {
+        if (i % 3 == 0) {
+            posts.at(i)->setBody(QStringLiteral("body %1").arg(i));
+            ++modified;
+        } else if (i % 3 == 1 && i % 2 == 0) {
+            posts.at(i)->setStatus(Table::Deleted);
+            ++deleted;
+        }
+    }
+    QList<Post *> added;
+    for (int i = 0; i < 100; ++i) {
+        Post *p = i == 80 ? new Post : newPost(QStringLiteral("new %1").arg(i));
+        if (i == 80)
+            p->setBody(QStringLiteral("no title"));
+        db->posts()->append(p);
+        added << p;
+    }
+    {
+        LogCapture log;
+        QCOMPARE(db->saveChanges(false), -1);
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 200);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE body IS NOT NULL")).toInt(), 0);
+    for (int i = 0; i < posts.size(); ++i) {
+        const Table::Status expected = i % 3 == 0 ? Table::Modified
+                : (i % 3 == 1 && i % 2 == 0) ? Table::Deleted : Table::FeatchedFromDB;
+        QCOMPARE(posts.at(i)->status(), expected);
+    }
+    for (Post *p : qAsConst(added)) {
+        QCOMPARE(p->status(), Table::Added);
+        QCOMPARE(p->id(), 0);
+    }
+
+    // Mended, all of it goes through in order.
+    added.at(80)->setTitle(QStringLiteral("new 80"));
+    QCOMPARE(db->saveChanges(false), modified + deleted + 100);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 300 - deleted);
+    for (int i = 0; i < added.size(); ++i)
+        QCOMPARE(added.at(i)->id(), 201 + i);
+    QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = 281")).toString(),
+             QStringLiteral("new 80"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE body IS NOT NULL")).toInt(),
+             modified + 1);
 }
 
 void tst_Table::failedStatementKeepsRow()
