@@ -51,6 +51,7 @@ void Table::propertyChanged(QString propName)
             return;
     }
 
+    ++_edits;
     _changedProperties.insert(propName);
     if (_status == FeatchedFromDB)
         _status = Modified;

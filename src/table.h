@@ -75,6 +75,9 @@ private:
     // Set while a query fills the row: what it writes is no change, and would be
     // forgotten right after, so it is not recorded at all.
     bool _loading = false;
+    // Counts recorded changes, so a statement written ahead of its turn can tell
+    // whether the row changed since.
+    quint32 _edits = 0;
     QSet<QString> _changedProperties;
     TableSetBase *_parentTableSet = nullptr;
     QSet<TableSetBase *> childTableSets;

@@ -169,11 +169,13 @@ int TableSetBase::save(Database *db, bool cleanUp)
     // running them keeps the code and data of each part in the processor's caches,
     // where alternating between the two per row evicts them. Writing a statement
     // reads the row and changes nothing; each statement still runs in its row's
-    // turn, after the rows before it are saved.
+    // turn, after the rows before it are saved, and is written again if the row
+    // changed in between (an application's setter may edit other rows).
     struct Ahead
     {
         Table *row;
         Table::Status status;
+        quint32 edits;
         QString sql;
     };
     enum { AheadRows = 64 };
@@ -216,7 +218,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
                     continue;
                 if (r->_filledChildSets > 0 || r->metaObject() != tableClass)
                     break;
-                ahead.append(Ahead{ r, rs, db->sqlGenertor()->saveRecord(r, tableName) });
+                ahead.append(Ahead{ r, rs, r->_edits, db->sqlGenertor()->saveRecord(r, tableName) });
             }
             aheadEnd = ahead.isEmpty() ? i + 1 : j;
         }
@@ -227,7 +229,8 @@ int TableSetBase::save(Database *db, bool cleanUp)
         // destroyed, and its address taken by another row: they are all written anew.
         int n;
         if (aheadNext < ahead.size() && _removals == aheadRemovals
-                && ahead.at(aheadNext).status == s && t->_filledChildSets == 0)
+                && ahead.at(aheadNext).status == s && ahead.at(aheadNext).edits == t->_edits
+                && t->_filledChildSets == 0)
             n = t->saveStatement(db, tableName, ahead.at(aheadNext).sql);
         else
             n = t->save(db);

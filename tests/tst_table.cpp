@@ -15,6 +15,40 @@
 
 using Orv::Table;
 
+// A row whose own key setter edits the next row, as an application's setter may:
+// rows of a save can change while the rows before them are written.
+class Linked : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    Q_PROPERTY(int id READ id WRITE setId)
+    ORV_INFO(field, id, 0)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+public:
+    Q_INVOKABLE explicit Linked(QObject *parent = nullptr) : Orv::Table(parent) {}
+    int id() const { return m_id; }
+    void setId(int id)
+    {
+        m_id = id;
+        propertyChanged(QStringLiteral("id"));
+        if (next)
+            next->setName(name() + QLatin1String(" then next"));
+    }
+    Linked *next = nullptr;
+
+private:
+    int m_id = 0;
+};
+
+class LinkedDatabase : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Linked, linked)
+public:
+    LinkedDatabase() { m_linked = new Orv::TableSet<Linked>(this); }
+};
+
 static QStringList sorted(const QSet<QString> &set)
 {
     QStringList list(set.begin(), set.end());
@@ -66,6 +100,7 @@ private Q_SLOTS:
     void setsDestroyedBeforeTheirOwner();
     void failedStatementKeepsRow();
     void manyRowsOneFailing();
+    void rowEditedWhileEarlierRowsAreSaved();
 
 private:
     QVariant scalar(const QString &sql);
@@ -591,6 +626,37 @@ void tst_Table::setsDestroyedBeforeTheirOwner()
 
 // A long set of rows of every kind, saved in order; one bad row far into it stops
 // the save there, and after a failed save every row is as it was.
+void tst_Table::rowEditedWhileEarlierRowsAreSaved()
+{
+    qRegisterMetaType<Linked *>();
+    qRegisterMetaType<LinkedDatabase *>();
+    LinkedDatabase linkedDb;
+    QVERIFY(openSqliteFile(linkedDb, dir.filePath(QStringLiteral("linked.db"))));
+
+    QList<Linked *> rows;
+    for (int i = 0; i < 5; ++i) {
+        auto *row = new Linked(&linkedDb);
+        row->setName(QStringLiteral("row %1").arg(i));
+        if (!rows.isEmpty())
+            rows.last()->next = row;
+        linkedDb.linked()->append(row);
+        rows << row;
+    }
+    QCOMPARE(linkedDb.saveChanges(false), 5);
+
+    // Each row's name was changed by the key of the row before it; what is stored
+    // is the name it had when its own statement ran.
+    QSqlQuery q = linkedDb.exec(QStringLiteral("SELECT name FROM linked ORDER BY id"));
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString();
+    QStringList expected;
+    QString name = QStringLiteral("row 0");
+    for (int i = 0; i < 5; ++i, name += QLatin1String(" then next"))
+        expected << name;
+    QCOMPARE(stored, expected);
+}
+
 void tst_Table::manyRowsOneFailing()
 {
     QList<Post *> posts;
