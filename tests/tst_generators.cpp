@@ -18,6 +18,7 @@
 #include "score.h"
 #include "user.h"
 #include "weblogdatabase.h"
+#include "weblogtest.h"
 
 #include "schemasketch.h"
 
@@ -98,17 +99,11 @@ private:
 
 void tst_Generators::initTestCase()
 {
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
 
     QVERIFY(dir.isValid());
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("weblog.db")));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog.db"))));
 
     sqlite = new SqliteProbe(db);
     psql = new PostgreSqlGenerator(db);

@@ -17,6 +17,7 @@
 #include "score.h"
 #include "user.h"
 #include "weblogdatabase.h"
+#include "weblogtest.h"
 
 using namespace Orv;
 
@@ -46,17 +47,11 @@ private:
 
 void tst_RecordTexts::initTestCase()
 {
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
 
     QVERIFY(dir.isValid());
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("weblog.db")));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog.db"))));
     gen = db->sqlGenertor();
     QVERIFY(gen);
 }

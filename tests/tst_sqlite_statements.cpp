@@ -17,6 +17,7 @@
 #include "score.h"
 #include "user.h"
 #include "weblogdatabase.h"
+#include "weblogtest.h"
 
 #include "schemasketch.h"
 
@@ -120,17 +121,11 @@ QString tst_SqliteStatements::save(Table *row, const QString &table)
 
 void tst_SqliteStatements::initTestCase()
 {
-    qRegisterMetaType<Post *>();
-    qRegisterMetaType<Comment *>();
-    qRegisterMetaType<User *>();
-    qRegisterMetaType<Score *>();
-    qRegisterMetaType<WeblogDatabase *>();
+    registerWeblogTypes();
 
     QVERIFY(dir.isValid());
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("weblog.db")));
-    QVERIFY(db->open());
+    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog.db"))));
     gen = db->sqlGenertor();
     QVERIFY(dynamic_cast<SqliteGenerator *>(gen));
 

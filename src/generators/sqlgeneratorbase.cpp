@@ -91,8 +91,8 @@ void putDigits(QChar *end, int n, int width)
 // an application stores, are written here to the same text.
 int putIsoDateTime(QChar *p, const QDateTime &dt)
 {
-    const Qt::TimeSpec spec = dt.timeSpec();
-    if ((spec != Qt::LocalTime && spec != Qt::UTC) || !dt.isValid())
+    const Qt::TimeSpec timeSpec = dt.timeSpec();
+    if ((timeSpec != Qt::LocalTime && timeSpec != Qt::UTC) || !dt.isValid())
         return 0;
     int year, month, day;
     dt.date().getDate(&year, &month, &day);
@@ -112,7 +112,7 @@ int putIsoDateTime(QChar *p, const QDateTime &dt)
     putDigits(p + 16, time.minute(), 2);
     p[16] = QLatin1Char(':');
     putDigits(p + 19, time.second(), 2);
-    if (spec != Qt::UTC)
+    if (timeSpec != Qt::UTC)
         return 19;
     p[19] = QLatin1Char('Z');
     return 20;
@@ -915,18 +915,9 @@ QStringList SqlGeneratorBase::migrationCommands(const DatabaseModel &lastModel,
 QString SqlGeneratorBase::stringLiteral(const QString &text) const
 {
     // One allocation for the common text without quotes in it.
-    const QChar quote(QLatin1Char('\''));
     QString quoted;
     quoted.reserve(text.size() + 2);
-    quoted += quote;
-    int from = 0;
-    for (int i = text.indexOf(quote); i >= 0; i = text.indexOf(quote, from)) {
-        quoted += text.midRef(from, i + 1 - from);
-        quoted += quote;
-        from = i + 1;
-    }
-    quoted += text.midRef(from);
-    quoted += quote;
+    appendQuoted(quoted, text);
     return quoted;
 }
 
