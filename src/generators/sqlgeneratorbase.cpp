@@ -198,7 +198,9 @@ Changes orderedChanges(const Table *t, const TableModel *model)
     const QList<FieldModel *> fields = model->fields();
     const QVector<QMetaProperty> &properties =
             PropertyIndex::fieldProperties(model, t->metaObject()).properties;
-    for (int i = 0; i < fields.size(); ++i) {
+    // Distinct members of the set, so once as many are listed as it holds, the
+    // fields left need no look-up.
+    for (int i = 0; i < fields.size() && changes.size() < changed.size(); ++i) {
         const QString &name = fields.at(i)->name;
         if (!changed.contains(name))
             continue;
