@@ -591,8 +591,7 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseLi
     const QString from = join(tableName, joins, &joinedOrders);
 
     QString sql = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + from;
-    if (!whereText.isEmpty())
-        sql += QLatin1String(" WHERE ") + whereText;
+    appendWhere(sql, whereText);
     if (!orderText.isEmpty())
         sql += QLatin1String(" ORDER BY ") + orderText;
 
@@ -613,8 +612,7 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const Agregate
 
     QString sql = QLatin1String("SELECT ") + agregateText(t, agregateArg)
             + QLatin1String(" FROM ") + from;
-    if (!whereText.isEmpty())
-        sql += QLatin1String(" WHERE ") + whereText;
+    appendWhere(sql, whereText);
 
     replaceClassNames(sql, _database->model());
     appendSkipTake(sql, skip, take);
@@ -622,12 +620,18 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const Agregate
     return sql + QLatin1Char(' ');
 }
 
+// An empty condition selects every row, so no WHERE is written for it.
+void SqlGeneratorBase::appendWhere(QString &sql, const QString &whereText)
+{
+    if (!whereText.isEmpty())
+        sql += QLatin1String(" WHERE ") + whereText;
+}
+
 QString SqlGeneratorBase::deleteCommand(const QString &tableName, const ConditionalPhrase &where)
 {
     QString sql = QLatin1String("DELETE FROM ") + tableName;
     const QString whereText = createConditionalPhrase(where.data);
-    if (!whereText.isEmpty())
-        sql += QLatin1String(" WHERE ") + whereText;
+    appendWhere(sql, whereText);
     replaceClassNames(sql, _database->model());
     replaceTableNames(sql);
     return sql;
@@ -644,8 +648,7 @@ QString SqlGeneratorBase::updateCommand(const QString &tableName,
     QString sql = QLatin1String("UPDATE ") + tableName + QLatin1String(" SET ")
             + items.join(QStringLiteral(", "));
     const QString whereText = createConditionalPhrase(where.data);
-    if (!whereText.isEmpty())
-        sql += QLatin1String(" WHERE ") + whereText;
+    appendWhere(sql, whereText);
     replaceClassNames(sql, _database->model());
     removeTableNames(sql);
     return sql;

@@ -129,6 +129,7 @@ protected:
     QString agregateText(const AgregateType &t, const QString &arg = QString()) const;
     QString fromTableText(const QString &tableName, QString &joinClassName,
                           QString &orderBy) const;
+    static void appendWhere(QString &sql, const QString &whereText);
     void replaceTableNames(QString &command);
     void removeTableNames(QString &command);
     QString localDateTimeLiteral(const QDateTime &value) const;
