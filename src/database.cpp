@@ -334,6 +334,7 @@ void DatabasePrivate::remember(Table *row)
     s.row = row;
     s.status = row->_status;
     s.changedProperties = row->_changedProperties;
+    s.changedFields = row->_changedFields;
     if (row->_status == Table::Added) {
         const QMetaProperty key = row->autoIncrementKey();
         if (key.isReadable())
@@ -383,6 +384,7 @@ void DatabasePrivate::restoreRows()
             s.row->setProperty(s.row->primaryKey().toLatin1().constData(), s.key);
         s.row->_status = s.status;
         s.row->_changedProperties = s.changedProperties;
+        s.row->_changedFields = s.changedFields;
     }
 }
 

@@ -50,6 +50,7 @@ public:
         Table *row;
         Table::Status status;
         QSet<QString> changedProperties;
+        quint64 changedFields;
         QVariant key;
     };
     void remember(Table *row);

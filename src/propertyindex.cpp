@@ -73,7 +73,47 @@ QVariant readAs(const QObject *object, int index)
     int status = -1;
     void *argv[] = { &value, nullptr, &status };
     QMetaObject::metacall(const_cast<QObject *>(object), QMetaObject::ReadProperty, index, argv);
-    return QVariant::fromValue(value);
+    // The type's own constructor: fromValue() takes the generic, slower one.
+    return QVariant(value);
+}
+
+// The types read through the getter directly; UnknownType for any other.
+int directType(const QMetaProperty &property)
+{
+    if (!property.isReadable() || property.isEnumType())
+        return QMetaType::UnknownType;
+    switch (property.userType()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::QDateTime:
+        return property.userType();
+    default:
+        return QMetaType::UnknownType;
+    }
+}
+
+QVariant readDirect(const QObject *object, int type, int index)
+{
+    switch (type) {
+    case QMetaType::QString:
+        return readAs<QString>(object, index);
+    case QMetaType::Int:
+        return readAs<int>(object, index);
+    case QMetaType::LongLong:
+        return readAs<qlonglong>(object, index);
+    case QMetaType::Bool:
+        return readAs<bool>(object, index);
+    case QMetaType::Double:
+        return readAs<double>(object, index);
+    case QMetaType::QDateTime:
+        return readAs<QDateTime>(object, index);
+    default:
+        Q_UNREACHABLE();
+        return QVariant();
+    }
 }
 
 template <typename T>
@@ -91,25 +131,17 @@ bool writeAs(QObject *object, int index, T value, const QVariant &variant)
 
 QVariant PropertyIndex::read(const QObject *object, const QMetaProperty &property)
 {
-    if (!object || property.isEnumType())
+    const int type = object ? directType(property) : int(QMetaType::UnknownType);
+    if (type == QMetaType::UnknownType)
         return property.read(object);
-    const int index = property.propertyIndex();
-    switch (property.userType()) {
-    case QMetaType::QString:
-        return readAs<QString>(object, index);
-    case QMetaType::Int:
-        return readAs<int>(object, index);
-    case QMetaType::LongLong:
-        return readAs<qlonglong>(object, index);
-    case QMetaType::Bool:
-        return readAs<bool>(object, index);
-    case QMetaType::Double:
-        return readAs<double>(object, index);
-    case QMetaType::QDateTime:
-        return readAs<QDateTime>(object, index);
-    default:
-        return property.read(object);
-    }
+    return readDirect(object, type, property.propertyIndex());
+}
+
+QVariant PropertyIndex::read(const QObject *object, const FieldProperty &field)
+{
+    if (!object || field.directType == QMetaType::UnknownType)
+        return field.property.read(object);
+    return readDirect(object, field.directType, field.index);
 }
 
 bool PropertyIndex::write(QObject *object, const QMetaProperty &property, const QVariant &value)
@@ -146,11 +178,16 @@ const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, c
         e.metaObject = mo;
         e.count = fields.size();
         e.properties.clear();
-        e.primaryKey = QMetaProperty();
-        e.autoIncrementKey = QMetaProperty();
+        e.primaryKey = FieldProperty();
+        e.autoIncrementKey = FieldProperty();
         for (const FieldModel *f : fields) {
-            const int index = indexOf(mo, f->name);
-            e.properties.append(index >= 0 ? mo->property(index) : QMetaProperty());
+            FieldProperty p;
+            p.index = indexOf(mo, f->name);
+            if (p.index >= 0) {
+                p.property = mo->property(p.index);
+                p.directType = directType(p.property);
+            }
+            e.properties.append(p);
         }
         // The first key field is the key, as TableModel::primaryKey() reads it.
         for (int i = 0; i < fields.size(); ++i) {

@@ -21,17 +21,27 @@ namespace Orv {
 
 class TableModel;
 
+// A declared property and what reading it takes, looked up once.
+struct FieldProperty
+{
+    QMetaProperty property;
+    int index = -1;
+    // The meta-type read through the getter directly, or UnknownType for
+    // QMetaProperty::read().
+    int directType = QMetaType::UnknownType;
+};
+
 // The property of every field of a model in the class's meta-object (invalid for a
 // field that is no declared property), and the primary key among them.
 struct FieldProperties
 {
     const QMetaObject *metaObject = nullptr;
     int count = -1;
-    QVector<QMetaProperty> properties;
+    QVector<FieldProperty> properties;
     // The primary key's property (invalid without one).
-    QMetaProperty primaryKey;
+    FieldProperty primaryKey;
     // The primary key's property when the database assigns the key, else invalid.
-    QMetaProperty autoIncrementKey;
+    FieldProperty autoIncrementKey;
 };
 
 // Property access by name for the record statements and the key write-back.
@@ -52,6 +62,8 @@ public:
     // write() makes of a key read back as a 64-bit number.
     static QVariant read(const QObject *object, const QMetaProperty &property);
     static bool write(QObject *object, const QMetaProperty &property, const QVariant &value);
+    // read() of a field's property, with the look-ups made once.
+    static QVariant read(const QObject *object, const FieldProperty &field);
 
     // Looked up once per model and thread. A model's fields are its class's
     // declarations, so an entry stays right while the model and the class are the

@@ -44,24 +44,39 @@ void Table::propertyChanged(QString propName)
 {
     if (_loading)
         return;
-    const TableModel *m = model();
-    const QList<FieldModel *> fields = m->fields();
-    for (const FieldModel *f : fields) {
-        if (f->isPrimaryKey && f->name == propName && f->isAutoIncrement)
-            return;
-    }
+    if (!recordChange(propName))
+        return;
 
     ++_edits;
-    _changedProperties.insert(propName);
     if (_status == FeatchedFromDB)
         _status = Modified;
     else if (_status == NewCreated)
         _status = Added;
 }
 
+bool Table::recordChange(const QString &name)
+{
+    const QList<FieldModel *> fields = model()->fields();
+    int index = -1;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldModel *f = fields.at(i);
+        if (f->name != name)
+            continue;
+        if (f->isPrimaryKey && f->isAutoIncrement)
+            return false;
+        if (index < 0)
+            index = i;
+    }
+    _changedProperties.insert(name);
+    if (index >= 0 && index < 64)
+        _changedFields |= quint64(1) << index;
+    return true;
+}
+
 void Table::clear()
 {
     _changedProperties.clear();
+    _changedFields = 0;
 }
 
 void Table::add(TableSetBase *t)
@@ -101,8 +116,8 @@ bool Table::isPrimaryKeyAutoIncrement() const
 
 QVariant Table::primaryValue() const
 {
-    const QMetaProperty key = PropertyIndex::fieldProperties(model(), metaObject()).primaryKey;
-    if (key.isReadable())
+    const FieldProperty &key = PropertyIndex::fieldProperties(model(), metaObject()).primaryKey;
+    if (key.property.isReadable())
         return PropertyIndex::read(this, key);
     return PropertyIndex::read(this, primaryKey());
 }
@@ -150,7 +165,9 @@ bool Table::setParentTable(Table *master)
         if (r->masterClassName != masterClassName)
             continue;
         PropertyIndex::write(this, r->localColumn, master->primaryValue());
-        _changedProperties.insert(r->localColumn);
+        // Recorded even when it is the key, as the column of the relation.
+        if (!recordChange(r->localColumn))
+            _changedProperties.insert(r->localColumn);
         return true;
     }
     return false;
@@ -158,7 +175,7 @@ bool Table::setParentTable(Table *master)
 
 QMetaProperty Table::autoIncrementKey() const
 {
-    return PropertyIndex::fieldProperties(model(), metaObject()).autoIncrementKey;
+    return PropertyIndex::fieldProperties(model(), metaObject()).autoIncrementKey.property;
 }
 
 int Table::save(Database *db)

@@ -61,6 +61,9 @@ private:
     QMetaProperty autoIncrementKey() const;
     void clear();
     void add(TableSetBase *t);
+    // Records name as changed; false when it is the auto-increment key, which the
+    // database assigns and no statement writes.
+    bool recordChange(const QString &name);
 
     // The part of save() after the statement is written: runs sql, reads the key back
     // and saves the child rows.
@@ -79,6 +82,9 @@ private:
     // whether the row changed since.
     quint32 _edits = 0;
     QSet<QString> _changedProperties;
+    // Bit i is set while field i of the model (of the first 64) is among the changed
+    // properties, so that a statement lists its columns without hashing their names.
+    quint64 _changedFields = 0;
     TableSetBase *_parentTableSet = nullptr;
     QSet<TableSetBase *> childTableSets;
     // How many of the child sets hold rows: a save visits them only then.

@@ -172,23 +172,25 @@ bool isNumberType(QVariant::Type type)
     }
 }
 
-// A changed column and the property that holds it (invalid for a name that is no
-// declared property, which is then read by name).
+// A changed column and the property that holds it (null for a name that is no
+// declared field, which is then read by name).
 struct Change
 {
     QString name;
-    QMetaProperty property;
+    const FieldProperty *field;
 };
 typedef QVarLengthArray<Change, 12> Changes;
 
 QVariant valueOf(const Table *t, const Change &c)
 {
-    return c.property.isReadable() ? PropertyIndex::read(t, c.property) : PropertyIndex::read(t, c.name);
+    return c.field && c.field->property.isReadable() ? PropertyIndex::read(t, *c.field)
+                                                     : PropertyIndex::read(t, c.name);
 }
 
 // Field order first, so that the statement text does not depend on hashing; names
-// that are no column come last, sorted.
-Changes orderedChanges(const Table *t, const TableModel *model)
+// that are no column come last, sorted. changedFields has bit i set for field i
+// among the changed properties (of the first 64 fields).
+Changes orderedChanges(const Table *t, const TableModel *model, quint64 changedFields)
 {
     // Read the row's set without changing it: a copy that stays shared costs nothing.
     const QSet<QString> changed = t->changedProperties();
@@ -196,8 +198,18 @@ Changes orderedChanges(const Table *t, const TableModel *model)
     if (changed.isEmpty())
         return changes;
     const QList<FieldModel *> fields = model->fields();
-    const QVector<QMetaProperty> &properties =
+    const QVector<FieldProperty> &properties =
             PropertyIndex::fieldProperties(model, t->metaObject()).properties;
+
+    // Every changed name is one of the first fields: the bits list them in order.
+    if (uint(changed.size()) == qPopulationCount(changedFields)
+        && (fields.size() >= 64 || changedFields >> fields.size() == 0)) {
+        for (int i = 0; changedFields; ++i, changedFields >>= 1)
+            if (changedFields & 1)
+                changes.append(Change{ fields.at(i)->name, &properties.at(i) });
+        return changes;
+    }
+
     // Distinct members of the set, so once as many are listed as it holds, the
     // fields left need no look-up.
     for (int i = 0; i < fields.size() && changes.size() < changed.size(); ++i) {
@@ -208,7 +220,7 @@ Changes orderedChanges(const Table *t, const TableModel *model)
         for (const Change &c : qAsConst(changes))
             listed = listed || c.name == name;
         if (!listed)
-            changes.append(Change{ name, properties.at(i) });
+            changes.append(Change{ name, &properties.at(i) });
     }
     if (changes.size() == changed.size())
         return changes;
@@ -222,7 +234,7 @@ Changes orderedChanges(const Table *t, const TableModel *model)
     }
     rest.sort();
     for (const QString &name : qAsConst(rest))
-        changes.append(Change{ name, QMetaProperty() });
+        changes.append(Change{ name, nullptr });
     return changes;
 }
 
@@ -468,7 +480,7 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 
     // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
     // the names, their values in a second.
-    const Changes names = orderedChanges(t, t->model());
+    const Changes names = orderedChanges(t, t->model(), t->_changedFields);
     const QLatin1String separator(", ");
     QString sql;
     sql.reserve(40 + tableName.size() + 32 * names.size());
@@ -511,7 +523,7 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     const QString key = t->primaryKey();
 
     // UPDATE %1 SET %2 WHERE %3=%4, written in place.
-    const Changes names = orderedChanges(t, t->model());
+    const Changes names = orderedChanges(t, t->model(), t->_changedFields);
     QString sql;
     sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
     sql += QLatin1String("UPDATE ");
@@ -534,8 +546,10 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     sql += key;
     sql += QLatin1Char('=');
     // An integer key is written as QVariant::toString() writes it, in place.
-    if (keyValue.type() == QVariant::Int || keyValue.type() == QVariant::LongLong)
-        appendNumber(sql, keyValue.toLongLong());
+    if (keyValue.type() == QVariant::Int)
+        appendNumber(sql, *static_cast<const int *>(keyValue.constData()));
+    else if (keyValue.type() == QVariant::LongLong)
+        appendNumber(sql, *static_cast<const qlonglong *>(keyValue.constData()));
     else
         sql += isNumberType(keyValue.type()) ? keyValue.toString() : stringLiteral(keyValue.toString());
     removeTableNames(sql);
