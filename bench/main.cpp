@@ -177,9 +177,9 @@ quint64 inputContentChecksum(const QVector<PostInput> &in)
     return sum;
 }
 
-QString updatedTitle(int id, int round)
+QString updatedTitle(int id, int run)
 {
-    return QStringLiteral("Updated %1 in round %2").arg(id).arg(round);
+    return QStringLiteral("Updated %1 in run %2").arg(id).arg(run);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1016,8 +1016,13 @@ void Bench::updateWorkload(int reps, int n)
     wipe();
     insertPostsDirect(makeInputs(n));
 
-    // Every title in the table must be the one of this round.
-    auto verify = [this, n](const QString &who, int round, qint64 affected) {
+    // Every run writes titles of its own. Were two runs to write the same ones, the
+    // second would rewrite equal rows, which SQLite does without touching a page, and
+    // whichever variant ran second in a round would look faster.
+    int runs = 0;
+
+    // Every title in the table must be the one of this run.
+    auto verify = [this, n](const QString &who, int run, qint64 affected) {
         check(affected == n, QStringLiteral("update/%1: %2 rows affected for %3")
                                  .arg(who).arg(affected).arg(n));
         sqlite3_stmt *st = nullptr;
@@ -1028,7 +1033,7 @@ void Bench::updateWorkload(int reps, int n)
             const QString title = QString::fromUtf8(
                 reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
                 sqlite3_column_bytes(st, 1));
-            if (title != updatedTitle(sqlite3_column_int(st, 0), round))
+            if (title != updatedTitle(sqlite3_column_int(st, 0), run))
                 ++wrong;
         }
         sqlite3_finalize(st);
@@ -1042,10 +1047,11 @@ void Bench::updateWorkload(int reps, int n)
     Variant lib;
     lib.name = QStringLiteral("library: setTitle() + saveChanges(false)");
     lib.rows = n;
-    lib.run = [this, verify](int round) {
+    lib.run = [this, verify, &runs](int) {
+        const int run = ++runs;
         const QList<Post *> list = db->posts()->query()->toList();
         for (Post *p : list)
-            p->setTitle(updatedTitle(p->id(), round));
+            p->setTitle(updatedTitle(p->id(), run));
         QElapsedTimer t;
         t.start();
         const int affected = db->saveChanges(false);
@@ -1054,7 +1060,7 @@ void Bench::updateWorkload(int reps, int n)
                           [](const Post *p) { return p->status() == Orv::Table::FeatchedFromDB; }),
               QStringLiteral("update/library: rows not saved"));
         dispatchDeletes();
-        verify(QStringLiteral("library"), round, affected);
+        verify(QStringLiteral("library"), run, affected);
         return ms;
     };
     w.variants << lib;
@@ -1062,12 +1068,13 @@ void Bench::updateWorkload(int reps, int n)
     Variant hand;
     hand.name = QStringLiteral("generator texts, QSqlQuery::exec");
     hand.rows = n;
-    hand.run = [this, verify](int round) {
+    hand.run = [this, verify, &runs](int) {
+        const int run = ++runs;
         QStringList texts;
         {
             const QList<Post *> list = db->posts()->query()->toList();
             for (Post *p : list) {
-                p->setTitle(updatedTitle(p->id(), round));
+                p->setTitle(updatedTitle(p->id(), run));
                 texts << gen->saveRecord(p, postsTable);
             }
             // The rows go before anything else saves them.
@@ -1084,7 +1091,7 @@ void Bench::updateWorkload(int reps, int n)
         }
         sql.commit();
         const double ms = t.nsecsElapsed() / 1e6;
-        verify(QStringLiteral("baseline"), round, affected);
+        verify(QStringLiteral("baseline"), run, affected);
         return ms;
     };
     w.variants << hand;

@@ -336,8 +336,8 @@ void DatabasePrivate::remember(Table *row)
     s.changedProperties = row->_changedProperties;
     s.changedFields = row->_changedFields;
     if (row->_status == Table::Added) {
-        const QMetaProperty key = row->autoIncrementKey();
-        if (key.isReadable())
+        const FieldProperty &key = row->fieldProperties().autoIncrementKey;
+        if (key.property.isReadable())
             s.key = PropertyIndex::read(row, key);
         else if (row->isPrimaryKeyAutoIncrement())
             s.key = row->primaryValue();

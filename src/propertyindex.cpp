@@ -4,7 +4,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QMutex>
 #include <QtCore/QObject>
+#include <QtCore/QPair>
 
 #include "tablemodel.h"
 
@@ -164,42 +166,43 @@ bool PropertyIndex::write(QObject *object, const QMetaProperty &property, const 
 
 const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, const QMetaObject *mo)
 {
-    static thread_local QHash<const TableModel *, FieldProperties> entries;
-    // Rows of one model come in runs.
-    static thread_local const TableModel *lastModel = nullptr;
-    static thread_local FieldProperties *lastEntry = nullptr;
-    if (model != lastModel) {
-        lastModel = model;
-        lastEntry = &entries[model];
-    }
-    FieldProperties &e = *lastEntry;
+    // An entry is made once per model and class and never changes or goes away, so
+    // that a row can keep a pointer to its own across threads and databases.
+    static QBasicMutex mutex;
+    static auto *entries = new QHash<QPair<const TableModel *, const QMetaObject *>, FieldProperties *>;
+    QMutexLocker locker(&mutex);
+    FieldProperties *&e = (*entries)[qMakePair(model, mo)];
     const QList<FieldModel *> fields = model->fields();
-    if (e.metaObject != mo || e.count != fields.size()) {
-        e.metaObject = mo;
-        e.count = fields.size();
-        e.properties.clear();
-        e.primaryKey = FieldProperty();
-        e.autoIncrementKey = FieldProperty();
-        for (const FieldModel *f : fields) {
-            FieldProperty p;
-            p.index = indexOf(mo, f->name);
-            if (p.index >= 0) {
-                p.property = mo->property(p.index);
-                p.directType = directType(p.property);
-            }
-            e.properties.append(p);
+    // A model at the address of one that is gone gets an entry of its own; the old
+    // one stays for whoever still holds it.
+    if (e && e->count == fields.size())
+        return *e;
+    e = new FieldProperties;
+    e->metaObject = mo;
+    e->count = fields.size();
+    for (const FieldModel *f : fields) {
+        FieldProperty p;
+        p.index = indexOf(mo, f->name);
+        if (p.index >= 0) {
+            p.property = mo->property(p.index);
+            p.directType = directType(p.property);
         }
-        // The first key field is the key, as TableModel::primaryKey() reads it.
-        for (int i = 0; i < fields.size(); ++i) {
-            if (!fields.at(i)->isPrimaryKey)
-                continue;
-            e.primaryKey = e.properties.at(i);
-            if (fields.at(i)->isAutoIncrement)
-                e.autoIncrementKey = e.properties.at(i);
-            break;
-        }
+        e->properties.append(p);
     }
-    return e;
+    // The first key field is the key, as TableModel::primaryKey() reads it.
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!fields.at(i)->isPrimaryKey)
+            continue;
+        e->primaryKey = e->properties.at(i);
+        if (fields.at(i)->isAutoIncrement)
+            e->autoIncrementKey = e->properties.at(i);
+        break;
+    }
+    // As Table::isPrimaryKeyAutoIncrement() reads it.
+    e->primaryKeyName = model->primaryKey();
+    const FieldModel *key = model->field(e->primaryKeyName);
+    e->primaryKeyAutoIncrement = key && key->isAutoIncrement;
+    return *e;
 }
 
 } // namespace Orv

@@ -42,6 +42,9 @@ struct FieldProperties
     FieldProperty primaryKey;
     // The primary key's property when the database assigns the key, else invalid.
     FieldProperty autoIncrementKey;
+    QString primaryKeyName;
+    // Whether the database assigns the key, declared property or not.
+    bool primaryKeyAutoIncrement = false;
 };
 
 // Property access by name for the record statements and the key write-back.
@@ -65,9 +68,8 @@ public:
     // read() of a field's property, with the look-ups made once.
     static QVariant read(const QObject *object, const FieldProperty &field);
 
-    // Looked up once per model and thread. A model's fields are its class's
-    // declarations, so an entry stays right while the model and the class are the
-    // ones it was made for.
+    // Made once per model and class and kept for the life of the process. A model's
+    // fields are its class's declarations, fixed when the model is made.
     static const FieldProperties &fieldProperties(const TableModel *model, const QMetaObject *mo);
 };
 

@@ -40,6 +40,13 @@ TableModel *Table::model() const
     return myModel;
 }
 
+const FieldProperties &Table::fieldProperties() const
+{
+    if (!_fieldProperties)
+        _fieldProperties = &PropertyIndex::fieldProperties(model(), metaObject());
+    return *_fieldProperties;
+}
+
 void Table::propertyChanged(QString propName)
 {
     if (_loading)
@@ -56,6 +63,10 @@ void Table::propertyChanged(QString propName)
 
 bool Table::recordChange(const QString &name)
 {
+    // The key read back after an insert comes through here for every row.
+    const FieldProperties &properties = fieldProperties();
+    if (properties.primaryKeyAutoIncrement && properties.primaryKeyName == name)
+        return false;
     const QList<FieldModel *> fields = model()->fields();
     int index = -1;
     for (int i = 0; i < fields.size(); ++i) {
@@ -104,19 +115,17 @@ void Table::leaveSet(TableSetBase *set, bool destroyed)
 
 QString Table::primaryKey() const
 {
-    return model()->primaryKey();
+    return fieldProperties().primaryKeyName;
 }
 
 bool Table::isPrimaryKeyAutoIncrement() const
 {
-    const TableModel *m = model();
-    const FieldModel *f = m->field(m->primaryKey());
-    return f && f->isAutoIncrement;
+    return fieldProperties().primaryKeyAutoIncrement;
 }
 
 QVariant Table::primaryValue() const
 {
-    const FieldProperty &key = PropertyIndex::fieldProperties(model(), metaObject()).primaryKey;
+    const FieldProperty &key = fieldProperties().primaryKey;
     if (key.property.isReadable())
         return PropertyIndex::read(this, key);
     return PropertyIndex::read(this, primaryKey());
@@ -175,7 +184,7 @@ bool Table::setParentTable(Table *master)
 
 QMetaProperty Table::autoIncrementKey() const
 {
-    return PropertyIndex::fieldProperties(model(), metaObject()).autoIncrementKey.property;
+    return fieldProperties().autoIncrementKey.property;
 }
 
 int Table::save(Database *db)

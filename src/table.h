@@ -16,6 +16,7 @@ class Database;
 class TableModel;
 class TableSetBase;
 class QueryBase;
+struct FieldProperties;
 
 class ORV_EXPORT Table : public QObject
 {
@@ -73,7 +74,11 @@ private:
     void joinSet(TableSetBase *set);
     void leaveSet(TableSetBase *set, bool destroyed = false);
 
+    // The properties of the model's fields in this class, looked up on first use.
+    const FieldProperties &fieldProperties() const;
+
     mutable TableModel *myModel = nullptr;
+    mutable const FieldProperties *_fieldProperties = nullptr;
     Status _status = NewCreated;
     // Set while a query fills the row: what it writes is no change, and would be
     // forgotten right after, so it is not recorded at all.

@@ -190,7 +190,8 @@ QVariant valueOf(const Table *t, const Change &c)
 // Field order first, so that the statement text does not depend on hashing; names
 // that are no column come last, sorted. changedFields has bit i set for field i
 // among the changed properties (of the first 64 fields).
-Changes orderedChanges(const Table *t, const TableModel *model, quint64 changedFields)
+Changes orderedChanges(const Table *t, const TableModel *model,
+                       const FieldProperties &fieldProperties, quint64 changedFields)
 {
     // Read the row's set without changing it: a copy that stays shared costs nothing.
     const QSet<QString> changed = t->changedProperties();
@@ -198,8 +199,7 @@ Changes orderedChanges(const Table *t, const TableModel *model, quint64 changedF
     if (changed.isEmpty())
         return changes;
     const QList<FieldModel *> fields = model->fields();
-    const QVector<FieldProperty> &properties =
-            PropertyIndex::fieldProperties(model, t->metaObject()).properties;
+    const QVector<FieldProperty> &properties = fieldProperties.properties;
 
     // Every changed name is one of the first fields: the bits list them in order.
     if (uint(changed.size()) == qPopulationCount(changedFields)
@@ -476,11 +476,12 @@ QString SqlGeneratorBase::recordsPhrase(TableModel *table)
 
 QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 {
-    const QString key = t->isPrimaryKeyAutoIncrement() ? t->primaryKey() : QString();
+    const FieldProperties &properties = t->fieldProperties();
+    const QString key = properties.primaryKeyAutoIncrement ? properties.primaryKeyName : QString();
 
     // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
     // the names, their values in a second.
-    const Changes names = orderedChanges(t, t->model(), t->_changedFields);
+    const Changes names = orderedChanges(t, t->model(), t->fieldProperties(), t->_changedFields);
     const QLatin1String separator(", ");
     QString sql;
     sql.reserve(40 + tableName.size() + 32 * names.size());
@@ -523,7 +524,7 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     const QString key = t->primaryKey();
 
     // UPDATE %1 SET %2 WHERE %3=%4, written in place.
-    const Changes names = orderedChanges(t, t->model(), t->_changedFields);
+    const Changes names = orderedChanges(t, t->model(), t->fieldProperties(), t->_changedFields);
     QString sql;
     sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
     sql += QLatin1String("UPDATE ");
