@@ -342,7 +342,7 @@ void DatabasePrivate::remember(Table *row)
         else if (row->isPrimaryKeyAutoIncrement())
             s.key = row->primaryValue();
     }
-    journal->append(s);
+    journal->append(std::move(s));
 }
 
 bool DatabasePrivate::execRecord(const QString &sql)

@@ -146,22 +146,45 @@ QVariant PropertyIndex::read(const QObject *object, const FieldProperty &field)
     return readDirect(object, field.directType, field.index);
 }
 
+namespace {
+
+int directWriteType(const QMetaProperty &property)
+{
+    if (!property.isWritable() || property.isEnumType())
+        return QMetaType::UnknownType;
+    const int type = property.userType();
+    return type == QMetaType::Int || type == QMetaType::LongLong ? type : int(QMetaType::UnknownType);
+}
+
+bool writeDirect(QObject *object, int type, int index, const QVariant &value)
+{
+    // Numbers convert as QVariant converts them.
+    if (type == QMetaType::Int)
+        return writeAs<int>(object, index, value.toInt(), value);
+    return writeAs<qlonglong>(object, index, value.toLongLong(), value);
+}
+
+bool isNumber(const QVariant &value)
+{
+    const int from = value.userType();
+    return from == QMetaType::Int || from == QMetaType::LongLong;
+}
+
+} // namespace
+
 bool PropertyIndex::write(QObject *object, const QMetaProperty &property, const QVariant &value)
 {
-    if (!object || !property.isWritable() || property.isEnumType())
+    const int type = object ? directWriteType(property) : int(QMetaType::UnknownType);
+    if (type == QMetaType::UnknownType || !isNumber(value))
         return property.write(object, value);
-    const int from = value.userType();
-    if (from != QMetaType::Int && from != QMetaType::LongLong)
-        return property.write(object, value);
-    // Numbers convert as QVariant converts them.
-    switch (property.userType()) {
-    case QMetaType::Int:
-        return writeAs<int>(object, property.propertyIndex(), value.toInt(), value);
-    case QMetaType::LongLong:
-        return writeAs<qlonglong>(object, property.propertyIndex(), value.toLongLong(), value);
-    default:
-        return property.write(object, value);
-    }
+    return writeDirect(object, type, property.propertyIndex(), value);
+}
+
+bool PropertyIndex::write(QObject *object, const FieldProperty &field, const QVariant &value)
+{
+    if (!object || field.directWriteType == QMetaType::UnknownType || !isNumber(value))
+        return field.property.write(object, value);
+    return writeDirect(object, field.directWriteType, field.index, value);
 }
 
 const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, const QMetaObject *mo)
@@ -186,6 +209,7 @@ const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, c
         if (p.index >= 0) {
             p.property = mo->property(p.index);
             p.directType = directType(p.property);
+            p.directWriteType = directWriteType(p.property);
         }
         e->properties.append(p);
     }

@@ -29,6 +29,9 @@ struct FieldProperty
     // The meta-type read through the getter directly, or UnknownType for
     // QMetaProperty::read().
     int directType = QMetaType::UnknownType;
+    // Int or LongLong for a number written through the setter directly, else
+    // UnknownType for QMetaProperty::write().
+    int directWriteType = QMetaType::UnknownType;
 };
 
 // The property of every field of a model in the class's meta-object (invalid for a
@@ -65,8 +68,9 @@ public:
     // write() makes of a key read back as a 64-bit number.
     static QVariant read(const QObject *object, const QMetaProperty &property);
     static bool write(QObject *object, const QMetaProperty &property, const QVariant &value);
-    // read() of a field's property, with the look-ups made once.
+    // read() and write() of a field's property, with the look-ups made once.
     static QVariant read(const QObject *object, const FieldProperty &field);
+    static bool write(QObject *object, const FieldProperty &field, const QVariant &value);
 
     // Made once per model and class and kept for the life of the process. A model's
     // fields are its class's declarations, fixed when the model is made.

@@ -182,11 +182,6 @@ bool Table::setParentTable(Table *master)
     return false;
 }
 
-QMetaProperty Table::autoIncrementKey() const
-{
-    return fieldProperties().autoIncrementKey.property;
-}
-
 int Table::save(Database *db)
 {
     DatabasePrivate *d = db->d_func();
@@ -215,8 +210,8 @@ int Table::saveStatement(Database *db, const QString &tableName, const QString &
     // statement is released by the next one, or when the connection closes.
     QSqlQuery &q = d->recordQuery;
     if (_status == Added) {
-        const QMetaProperty key = autoIncrementKey();
-        if (key.isWritable())
+        const FieldProperty &key = fieldProperties().autoIncrementKey;
+        if (key.property.isWritable())
             PropertyIndex::write(this, key, generator->insertedKey(q));
         else if (isPrimaryKeyAutoIncrement())
             // A key that is no declared property, or one without a setter.

@@ -58,8 +58,6 @@ protected:
 
 private:
     TableModel *model() const;
-    // The auto-increment key's declared property, or an invalid one.
-    QMetaProperty autoIncrementKey() const;
     void clear();
     void add(TableSetBase *t);
     // Records name as changed; false when it is the auto-increment key, which the

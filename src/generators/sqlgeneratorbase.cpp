@@ -129,14 +129,15 @@ QString isoDateTimeText(const QDateTime &dt)
 void appendQuoted(QString &sql, const QString &text)
 {
     const QChar quote(QLatin1Char('\''));
+    const QChar *data = text.constData();
     sql += quote;
     int from = 0;
     for (int i = text.indexOf(quote); i >= 0; i = text.indexOf(quote, from)) {
-        sql += text.midRef(from, i + 1 - from);
+        sql.append(data + from, i + 1 - from);
         sql += quote;
         from = i + 1;
     }
-    sql += text.midRef(from);
+    sql.append(data + from, text.size() - from);
     sql += quote;
 }
 
@@ -190,11 +191,9 @@ QVariant valueOf(const Table *t, const Change &c)
 // Field order first, so that the statement text does not depend on hashing; names
 // that are no column come last, sorted. changedFields has bit i set for field i
 // among the changed properties (of the first 64 fields).
-Changes orderedChanges(const Table *t, const TableModel *model,
+Changes orderedChanges(const QSet<QString> &changed, const TableModel *model,
                        const FieldProperties &fieldProperties, quint64 changedFields)
 {
-    // Read the row's set without changing it: a copy that stays shared costs nothing.
-    const QSet<QString> changed = t->changedProperties();
     Changes changes;
     if (changed.isEmpty())
         return changes;
@@ -481,7 +480,8 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 
     // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
     // the names, their values in a second.
-    const Changes names = orderedChanges(t, t->model(), t->fieldProperties(), t->_changedFields);
+    const Changes names = orderedChanges(t->_changedProperties, t->model(), t->fieldProperties(),
+                                         t->_changedFields);
     const QLatin1String separator(", ");
     QString sql;
     sql.reserve(40 + tableName.size() + 32 * names.size());
@@ -524,7 +524,8 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     const QString key = t->primaryKey();
 
     // UPDATE %1 SET %2 WHERE %3=%4, written in place.
-    const Changes names = orderedChanges(t, t->model(), t->fieldProperties(), t->_changedFields);
+    const Changes names = orderedChanges(t->_changedProperties, t->model(), t->fieldProperties(),
+                                         t->_changedFields);
     QString sql;
     sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
     sql += QLatin1String("UPDATE ");
