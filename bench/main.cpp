@@ -249,7 +249,9 @@ MemoryFigure measureInChild(const std::function<qint64()> &load)
 
 struct Options
 {
-    int reps = 5;
+    // A multiple of every workload's number of variants (2 or 4), so that in the
+    // rotating order each variant runs equally often in each position.
+    int reps = 8;
     int rows = 20000;
     int memoryRounds = 3;
     QStringList workloads;
@@ -1336,8 +1338,8 @@ int main(int argc, char *argv[])
         "Measures Orv against hand-written Qt SQL and sqlite3 code on one SQLite file."));
     parser.addHelpOption();
     const QCommandLineOption repsOption(QStringLiteral("reps"),
-                                        QStringLiteral("Timed rounds per workload (default 5)."),
-                                        QStringLiteral("n"), QStringLiteral("5"));
+                                        QStringLiteral("Timed rounds per workload (default 8)."),
+                                        QStringLiteral("n"), QStringLiteral("8"));
     const QCommandLineOption rowsOption(QStringLiteral("rows"),
                                         QStringLiteral("Rows of insert, load and update "
                                                        "(default 20000; join uses a tenth)."),

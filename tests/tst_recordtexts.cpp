@@ -21,6 +21,14 @@
 
 using namespace Orv;
 
+// A post that records a change of a name that is no column, as a hand-written
+// setter of a dynamic property would.
+class TouchedPost : public Post
+{
+public:
+    void touch(const QString &name) { propertyChanged(name); }
+};
+
 class tst_RecordTexts : public QObject
 {
     Q_OBJECT
@@ -158,8 +166,9 @@ void tst_RecordTexts::appendedValue()
 }
 
 // The INSERT and UPDATE of a row as defined: its changed columns in field order,
-// each value read by name and escaped, the auto-increment key left out of the INSERT
-// and the key never in the SET list.
+// then changed names that are no field, sorted, each value read by name and
+// escaped, the auto-increment key left out of the INSERT and the key never in the
+// SET list.
 static QString plainStatement(SqlGeneratorBase *gen, Table *t, const QString &tableName)
 {
     const TableModel *model = TableModel::findByClassName(QString::fromLatin1(t->metaObject()->className()));
@@ -168,6 +177,12 @@ static QString plainStatement(SqlGeneratorBase *gen, Table *t, const QString &ta
     for (const FieldModel *f : fields)
         if (t->changedProperties().contains(f->name))
             names.append(f->name);
+    QStringList others;
+    for (const QString &name : t->changedProperties())
+        if (!model->field(name))
+            others.append(name);
+    others.sort();
+    names += others;
     const QString key = t->primaryKey();
     QStringList columns, values, assignments;
     for (const QString &name : qAsConst(names)) {
@@ -220,6 +235,24 @@ void tst_RecordTexts::recordStatements()
         }
     }
     QVERIFY(checked > 100);
+
+    // Names that are no column come after the columns, whatever the order of the
+    // changes.
+    TouchedPost touched;
+    touched.setBody(QStringLiteral("b"));
+    touched.setProperty("tag", QStringLiteral("t'x"));
+    touched.touch(QStringLiteral("tag"));
+    touched.setProperty("extra", 5);
+    touched.touch(QStringLiteral("extra"));
+    touched.setTitle(QStringLiteral("t"));
+    QCOMPARE(gen->saveRecord(&touched, QStringLiteral("posts")),
+             QStringLiteral("INSERT INTO posts (title, body, extra, tag) VALUES ('t', 'b', 5, 't''x')"));
+    QCOMPARE(gen->saveRecord(&touched, QStringLiteral("posts")),
+             plainStatement(gen, &touched, QStringLiteral("posts")));
+    touched.setId(3);
+    touched.setStatus(Table::Modified);
+    QCOMPARE(gen->saveRecord(&touched, QStringLiteral("posts")),
+             plainStatement(gen, &touched, QStringLiteral("posts")));
 
     User u;
     u.setId(QUuid(QStringLiteral("{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}")));
