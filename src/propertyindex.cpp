@@ -196,8 +196,9 @@ const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, c
     QMutexLocker locker(&mutex);
     FieldProperties *&e = (*entries)[qMakePair(model, mo)];
     const QList<FieldModel *> fields = model->fields();
-    // A model at the address of one that is gone gets an entry of its own; the old
-    // one stays for whoever still holds it.
+    // Rows ask with the models of the class registry, which live as long as the
+    // process. Should a model with other fields ever come at the same address, it
+    // gets an entry of its own; the old one stays for whoever still holds it.
     if (e && e->count == fields.size())
         return *e;
     e = new FieldProperties;
@@ -222,7 +223,7 @@ const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, c
             e->autoIncrementKey = e->properties.at(i);
         break;
     }
-    // As Table::isPrimaryKeyAutoIncrement() reads it.
+    // Whether the key is assigned is read off the field of the key's name.
     e->primaryKeyName = model->primaryKey();
     const FieldModel *key = model->field(e->primaryKeyName);
     e->primaryKeyAutoIncrement = key && key->isAutoIncrement;

@@ -480,8 +480,7 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 
     // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
     // the names, their values in a second.
-    const Changes names = orderedChanges(t->_changedProperties, t->model(), t->fieldProperties(),
-                                         t->_changedFields);
+    const Changes names = orderedChanges(t->_changedProperties, t->model(), properties, t->_changedFields);
     const QLatin1String separator(", ");
     QString sql;
     sql.reserve(40 + tableName.size() + 32 * names.size());
