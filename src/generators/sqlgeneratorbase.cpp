@@ -520,11 +520,11 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 
 QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
 {
-    const QString key = t->primaryKey();
+    const FieldProperties &properties = t->fieldProperties();
+    const QString &key = properties.primaryKeyName;
 
     // UPDATE %1 SET %2 WHERE %3=%4, written in place.
-    const Changes names = orderedChanges(t->_changedProperties, t->model(), t->fieldProperties(),
-                                         t->_changedFields);
+    const Changes names = orderedChanges(t->_changedProperties, t->model(), properties, t->_changedFields);
     QString sql;
     sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
     sql += QLatin1String("UPDATE ");
