@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "comment.h"
-#include "generators/sqlgeneratorbase.h"
+#include "sqlgeneratorbase.h"
 #include "post.h"
 #include "score.h"
 #include "user.h"

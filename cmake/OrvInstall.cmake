@@ -1,6 +1,6 @@
-# Install rules of the library: the shared object, its public headers under
-# include/orv (keeping generators/ and types/, since headers include each other
-# by relative path) and a CMake package for find_package(Orv).
+# Install rules of the library: the shared object, its public headers flat under
+# include/orv (the layer folders are a matter of the source tree only) and a
+# CMake package for find_package(Orv).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,9 +17,7 @@ foreach(header IN LISTS ORV_HEADERS)
     if(header MATCHES "_p\\.h$")
         continue()
     endif()
-    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${header})
-    get_filename_component(subdir ${rel} DIRECTORY)
-    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orv/${subdir})
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orv)
 endforeach()
 
 install(EXPORT OrvTargets

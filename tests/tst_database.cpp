@@ -12,11 +12,11 @@
 
 #include "database.h"
 #include "databasemodel.h"
-#include "generators/mysqlgenerator.h"
-#include "generators/postgresqlgenerator.h"
-#include "generators/sqlgeneratorbase.h"
-#include "generators/sqlitegenerator.h"
-#include "generators/sqlservergenerator.h"
+#include "mysqlgenerator.h"
+#include "postgresqlgenerator.h"
+#include "sqlgeneratorbase.h"
+#include "sqlitegenerator.h"
+#include "sqlservergenerator.h"
 #include "tablemodel.h"
 #include "tableset.h"
 

@@ -6,10 +6,10 @@
 
 #include <limits>
 
-#include "generators/mysqlgenerator.h"
-#include "generators/postgresqlgenerator.h"
-#include "generators/sqlitegenerator.h"
-#include "generators/sqlservergenerator.h"
+#include "mysqlgenerator.h"
+#include "postgresqlgenerator.h"
+#include "sqlitegenerator.h"
+#include "sqlservergenerator.h"
 #include "phrase.h"
 #include "tablemodel.h"
 

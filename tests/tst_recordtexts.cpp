@@ -8,7 +8,7 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
-#include "generators/sqlitegenerator.h"
+#include "sqlitegenerator.h"
 #include "query.h"
 #include "tablemodel.h"
 

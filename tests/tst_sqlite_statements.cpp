@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "generators/sqlitegenerator.h"
+#include "sqlitegenerator.h"
 #include "phrase.h"
 #include "tablemodel.h"
 

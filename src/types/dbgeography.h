@@ -4,7 +4,7 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QVariant>
 
-#include "../defines.h"
+#include "defines.h"
 
 namespace Orv {
 

@@ -12,11 +12,11 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
-#include "../database.h"
-#include "../databasemodel.h"
-#include "../propertyindex_p.h"
-#include "../table.h"
-#include "../tablemodel.h"
+#include "database.h"
+#include "databasemodel.h"
+#include "propertyindex_p.h"
+#include "table.h"
+#include "tablemodel.h"
 
 namespace Orv {
 

@@ -5,9 +5,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
-#include "../defines.h"
-#include "../databasemodel.h"
-#include "../phrase.h"
+#include "defines.h"
+#include "databasemodel.h"
+#include "phrase.h"
 
 QT_FORWARD_DECLARE_CLASS(QDate)
 QT_FORWARD_DECLARE_CLASS(QDateTime)

@@ -6,7 +6,7 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
-#include "../tablemodel.h"
+#include "tablemodel.h"
 
 namespace Orv {
 

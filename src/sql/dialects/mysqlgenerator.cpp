@@ -7,7 +7,7 @@
 #include <QtCore/QTime>
 #include <QtSql/QSqlError>
 
-#include "../tablemodel.h"
+#include "tablemodel.h"
 
 namespace Orv {
 

@@ -5,8 +5,8 @@
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
 
-#include "../database.h"
-#include "../tablemodel.h"
+#include "database.h"
+#include "tablemodel.h"
 
 namespace Orv {
 

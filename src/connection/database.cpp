@@ -8,12 +8,12 @@
 #include <QtSql/QSqlRecord>
 
 #include "changelogtable.h"
-#include "generators/mysqlgenerator.h"
-#include "generators/postgresqlgenerator.h"
-#include "generators/sqlgeneratorbase.h"
-#include "generators/sqlitegenerator.h"
+#include "mysqlgenerator.h"
+#include "postgresqlgenerator.h"
+#include "sqlgeneratorbase.h"
+#include "sqlitegenerator.h"
 #include "propertyindex_p.h"
-#include "generators/sqlservergenerator.h"
+#include "sqlservergenerator.h"
 #include "query.h"
 #include "tablemodel.h"
 #include "tableset.h"

@@ -6,7 +6,7 @@
 
 #include "database.h"
 #include "database_p.h"
-#include "generators/sqlgeneratorbase.h"
+#include "sqlgeneratorbase.h"
 #include "propertyindex_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"

@@ -18,7 +18,7 @@
 
 #include "database.h"
 #include "databasemodel.h"
-#include "generators/sqlgeneratorbase.h"
+#include "sqlgeneratorbase.h"
 #include "table.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"

@@ -4,7 +4,7 @@
 
 #include "database.h"
 #include "database_p.h"
-#include "generators/sqlgeneratorbase.h"
+#include "sqlgeneratorbase.h"
 #include "table.h"
 
 namespace Orv {
