@@ -135,7 +135,7 @@ private slots:
 
     void oneNodePerOperator_data();
     void oneNodePerOperator();
-    void countsSurviveAMillionExpressions();
+    void countsSurviveRepeatedExpressions();
 };
 
 void tst_Phrase::initTestCase()
@@ -715,7 +715,7 @@ void tst_Phrase::oneNodePerOperator()
     QCOMPARE(both.data->right, b.data);
 }
 
-void tst_Phrase::countsSurviveAMillionExpressions()
+void tst_Phrase::countsSurviveRepeatedExpressions()
 {
     // Debug lines would dominate the run.
     QLoggingCategory::setFilterRules(QStringLiteral("orv.phrase.debug=false"));
@@ -724,7 +724,11 @@ void tst_Phrase::countsSurviveAMillionExpressions()
     const quint64 start = id.data->parents;
     const qint64 live = PhraseData::liveCount();
 
-    for (int i = 0; i < 1000000; ++i) {
+    // A lost or doubled count shows after a single round; ten thousand rounds
+    // already take the handle's count past any 16-bit width. The full million
+    // runs once in CI, where ORV_TEST_LONG is set.
+    const int rounds = qEnvironmentVariableIntValue("ORV_TEST_LONG") ? 1000000 : 10000;
+    for (int i = 0; i < rounds; ++i) {
         ConditionalPhrase where = id == i;
         where = where && (id + 1) > 3;
         where = where || id == (id == 2);
