@@ -95,7 +95,7 @@ private:
     QVarLengthArray<TableSetBase *, 2> _memberOf;
 
     friend class TableSetBase;
-    friend class QueryBase;
+    friend class Materializer;
     friend class SqlGeneratorBase;
     friend class Database;
     friend class DatabasePrivate;
