@@ -1,4 +1,5 @@
 #include "table.h"
+#include "table_p.h"
 
 #include <QtCore/QMetaObject>
 #include <QtSql/QSqlError>
@@ -10,59 +11,80 @@
 #include "propertyindex_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
+#include "tablesetbase_p.h"
 
 namespace Orv {
 
+TablePrivate::TablePrivate(Table *parent)
+    : q_ptr(parent)
+{
+}
+
 Table::Table(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), d_ptr(new TablePrivate(this))
 {
     setStatus(NewCreated);
 }
 
 Table::~Table()
 {
+    Q_D(Table);
     // Sets hold plain pointers; take this row out of every set that lists it.
-    const auto sets = _memberOf;
+    const auto sets = d->memberOf;
     for (TableSetBase *set : sets)
-        set->rowDestroyed(this);
+        TableSetBasePrivate::get(set)->rowDestroyed(this);
     // The child sets die with this object, after it; they must not look back.
-    for (TableSetBase *set : qAsConst(childTableSets))
-        set->_table = nullptr;
+    for (TableSetBase *set : qAsConst(d->childTableSets))
+        TableSetBasePrivate::get(set)->table = nullptr;
+    delete d_ptr;
 }
 
-TableModel *Table::model() const
+TableModel *TablePrivate::model() const
 {
     if (!myModel) {
-        myModel = TableModel::findByClassName(QString::fromLatin1(metaObject()->className()));
+        const Table *q = q_ptr;
+        myModel = TableModel::findByClassName(QString::fromLatin1(q->metaObject()->className()));
         if (!myModel)
             qFatal("model for this class not found");
     }
     return myModel;
 }
 
+TableModel *Table::model() const
+{
+    return d_func()->model();
+}
+
+const FieldProperties &TablePrivate::fieldProperties() const
+{
+    if (!fieldPropertiesCache)
+        fieldPropertiesCache = &PropertyIndex::fieldProperties(model(), q_ptr->metaObject());
+    return *fieldPropertiesCache;
+}
+
 const FieldProperties &Table::fieldProperties() const
 {
-    if (!_fieldProperties)
-        _fieldProperties = &PropertyIndex::fieldProperties(model(), metaObject());
-    return *_fieldProperties;
+    return d_func()->fieldProperties();
 }
 
 void Table::propertyChanged(QString propName)
 {
-    if (_loading)
+    Q_D(Table);
+    if (d->loading)
         return;
-    if (!recordChange(propName))
+    if (!d->recordChange(propName))
         return;
 
-    ++_edits;
+    ++d->edits;
     if (_status == FeatchedFromDB)
         _status = Modified;
     else if (_status == NewCreated)
         _status = Added;
 }
 
-bool Table::recordChange(const QString &name)
+bool TablePrivate::recordChange(const QString &name)
 {
+    Q_Q(Table);
     // The key read back after an insert comes through here for every row.
     const FieldProperties &properties = fieldProperties();
     if (properties.primaryKeyAutoIncrement && properties.primaryKeyName == name)
@@ -78,39 +100,40 @@ bool Table::recordChange(const QString &name)
         if (index < 0)
             index = i;
     }
-    _changedProperties.insert(name);
+    q->_changedProperties.insert(name);
     if (index >= 0 && index < 64)
-        _changedFields |= quint64(1) << index;
+        q->_changedFields |= quint64(1) << index;
     return true;
 }
 
-void Table::clear()
+void TablePrivate::clear()
 {
-    _changedProperties.clear();
-    _changedFields = 0;
+    Q_Q(Table);
+    q->_changedProperties.clear();
+    q->_changedFields = 0;
 }
 
-void Table::add(TableSetBase *t)
+void TablePrivate::add(TableSetBase *t)
 {
     childTableSets.insert(t);
 }
 
-void Table::joinSet(TableSetBase *set)
+void TablePrivate::joinSet(TableSetBase *set)
 {
-    if (!_memberOf.contains(set))
-        _memberOf.append(set);
+    if (!memberOf.contains(set))
+        memberOf.append(set);
 }
 
-void Table::leaveSet(TableSetBase *set, bool destroyed)
+void TablePrivate::leaveSet(TableSetBase *set, bool destroyed)
 {
-    for (int i = 0; i < _memberOf.size(); ++i) {
-        if (_memberOf.at(i) == set) {
-            _memberOf.remove(i);
+    for (int i = 0; i < memberOf.size(); ++i) {
+        if (memberOf.at(i) == set) {
+            memberOf.remove(i);
             break;
         }
     }
-    if (destroyed && _parentTableSet == set)
-        _parentTableSet = nullptr;
+    if (destroyed && parentTableSet == set)
+        parentTableSet = nullptr;
 }
 
 QString Table::primaryKey() const
@@ -143,19 +166,19 @@ void Table::setStatus(const Status &status)
 
 TableSetBase *Table::parentTableSet() const
 {
-    return _parentTableSet;
+    return d_func()->parentTableSet;
 }
 
 void Table::setParentTableSet(TableSetBase *parent)
 {
-    _parentTableSet = parent;
+    d_func()->parentTableSet = parent;
     if (parent)
-        parent->add(this);
+        TableSetBasePrivate::get(parent)->add(this);
 }
 
 TableSetBase *Table::childTableSet(const QString &name) const
 {
-    for (TableSetBase *t : childTableSets)
+    for (TableSetBase *t : d_func()->childTableSets)
         if (t->childClassName() == name)
             return t;
     return nullptr;
@@ -168,6 +191,7 @@ QSet<QString> Table::changedProperties() const
 
 bool Table::setParentTable(Table *master)
 {
+    Q_D(Table);
     const QString masterClassName = QString::fromLatin1(master->metaObject()->className());
     const QList<RelationModel *> keys = model()->foregionKeys();
     for (const RelationModel *r : keys) {
@@ -175,7 +199,7 @@ bool Table::setParentTable(Table *master)
             continue;
         PropertyIndex::write(this, r->localColumn, master->primaryValue());
         // Recorded even when it is the key, as the column of the relation.
-        if (!recordChange(r->localColumn))
+        if (!d->recordChange(r->localColumn))
             _changedProperties.insert(r->localColumn);
         return true;
     }
@@ -192,12 +216,13 @@ int Table::save(Database *db)
         return -1;
     }
 
-    return saveStatement(db, tableName, d->sqlGenertor->saveRecord(this, tableName));
+    return d_func()->saveStatement(db, d, tableName, d->sqlGenertor->saveRecord(this, tableName));
 }
 
-int Table::saveStatement(Database *db, const QString &tableName, const QString &sql)
+int TablePrivate::saveStatement(Database *db, DatabasePrivate *d, const QString &tableName,
+                                const QString &sql)
 {
-    DatabasePrivate *d = db->d_func();
+    Q_Q(Table);
     SqlGeneratorBase *generator = d->sqlGenertor;
     if (!d->execRecord(sql)) {
         // The row keeps its status and changes so that a later save can write it.
@@ -208,22 +233,22 @@ int Table::saveStatement(Database *db, const QString &tableName, const QString &
 
     // Everything is read from the record query before the child rows reuse it. The
     // statement is released by the next one, or when the connection closes.
-    QSqlQuery &q = d->recordQuery;
-    if (_status == Added) {
+    QSqlQuery &query = d->recordQuery;
+    if (q->_status == Table::Added) {
         const FieldProperty &key = fieldProperties().autoIncrementKey;
         if (key.property.isWritable())
-            PropertyIndex::write(this, key, generator->insertedKey(q));
-        else if (isPrimaryKeyAutoIncrement())
+            PropertyIndex::write(q, key, generator->insertedKey(query));
+        else if (q->isPrimaryKeyAutoIncrement())
             // A key that is no declared property, or one without a setter.
-            PropertyIndex::write(this, primaryKey(), generator->insertedKey(q));
+            PropertyIndex::write(q, q->primaryKey(), generator->insertedKey(query));
     }
-    const int rowsAffected = q.numRowsAffected();
+    const int rowsAffected = query.numRowsAffected();
 
-    setStatus(FeatchedFromDB);
+    q->setStatus(Table::FeatchedFromDB);
 
     bool childrenSaved = true;
     // A child set without rows has nothing to write.
-    if (_filledChildSets > 0)
+    if (filledChildSets > 0)
         for (TableSetBase *ts : qAsConst(childTableSets))
             if (ts->save(db, false) < 0)
                 childrenSaved = false;

@@ -15,7 +15,7 @@ namespace Orv {
 class Database;
 class TableModel;
 class TableSetBase;
-class QueryBase;
+class TablePrivate;
 struct FieldProperties;
 
 class ORV_EXPORT Table : public QObject
@@ -57,47 +57,21 @@ protected:
     void propertyChanged(QString propName);
 
 private:
+    // These two and the change record below are read by name by the statement
+    // generator and the save journal, which are friends for it.
     TableModel *model() const;
-    void clear();
-    void add(TableSetBase *t);
-    // Records name as changed; false when it is the auto-increment key, which the
-    // database assigns and no statement writes.
-    bool recordChange(const QString &name);
-
-    // The part of save() after the statement is written: runs sql, reads the key back
-    // and saves the child rows.
-    int saveStatement(Database *db, const QString &tableName, const QString &sql);
-
-    // Table sets that list this row, so that neither side outlives the other's pointer.
-    void joinSet(TableSetBase *set);
-    void leaveSet(TableSetBase *set, bool destroyed = false);
-
-    // The properties of the model's fields in this class, looked up on first use.
     const FieldProperties &fieldProperties() const;
 
-    mutable TableModel *myModel = nullptr;
-    mutable const FieldProperties *_fieldProperties = nullptr;
+    TablePrivate *d_ptr;
+    Q_DECLARE_PRIVATE(Table)
+
     Status _status = NewCreated;
-    // Set while a query fills the row: what it writes is no change, and would be
-    // forgotten right after, so it is not recorded at all.
-    bool _loading = false;
-    // Counts recorded changes, so a statement written ahead of its turn can tell
-    // whether the row changed since.
-    quint32 _edits = 0;
     QSet<QString> _changedProperties;
     // Bit i is set while field i of the model (of the first 64) is among the changed
     // properties, so that a statement lists its columns without hashing their names.
     quint64 _changedFields = 0;
-    TableSetBase *_parentTableSet = nullptr;
-    QSet<TableSetBase *> childTableSets;
-    // How many of the child sets hold rows: a save visits them only then.
-    int _filledChildSets = 0;
-    QVarLengthArray<TableSetBase *, 2> _memberOf;
 
-    friend class TableSetBase;
-    friend class Materializer;
     friend class SqlGeneratorBase;
-    friend class Database;
     friend class DatabasePrivate;
 };
 

@@ -16,9 +16,9 @@ class TableSet : public TableSetBase
 {
 public:
     explicit TableSet(Database *parent) : TableSetBase(parent)
-    { _childClassName = QString::fromLatin1(T::staticMetaObject.className()); }
+    { setChildClassName(QString::fromLatin1(T::staticMetaObject.className())); }
     explicit TableSet(Table *parent) : TableSetBase(parent)
-    { _childClassName = QString::fromLatin1(T::staticMetaObject.className()); }
+    { setChildClassName(QString::fromLatin1(T::staticMetaObject.className())); }
     ~TableSet() override = default;
 
     void append(T *t);
@@ -91,7 +91,7 @@ Query<T> *TableSet<T>::query()
 template <class T>
 Query<T> *TableSet<T>::query(bool autoDelete)
 {
-    return new Query<T>(_database, this, autoDelete);
+    return new Query<T>(database(), this, autoDelete);
 }
 
 } // namespace Orv

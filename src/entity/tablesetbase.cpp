@@ -1,4 +1,5 @@
 #include "tablesetbase.h"
+#include "tablesetbase_p.h"
 
 #include <QtCore/QVarLengthArray>
 
@@ -6,164 +7,201 @@
 #include "database_p.h"
 #include "sqlgeneratorbase.h"
 #include "table.h"
+#include "table_p.h"
 
 namespace Orv {
 
 TableSetObserver::~TableSetObserver() = default;
 
-TableSetBase::TableSetBase(Database *parent)
-    : QObject(parent), _database(parent), _owner(parent)
+TableSetBasePrivate::TableSetBasePrivate(TableSetBase *parent)
+    : q_ptr(parent)
 {
+}
+
+TableSetBase::TableSetBase(Database *parent)
+    : QObject(parent), _owner(parent), d_ptr(new TableSetBasePrivate(this))
+{
+    d_ptr->database = parent;
     parent->add(this);
 }
 
 TableSetBase::TableSetBase(Table *parent)
-    : QObject(parent), _table(parent)
+    : QObject(parent), d_ptr(new TableSetBasePrivate(this))
 {
-    parent->add(this);
+    d_ptr->table = parent;
+    TablePrivate::get(parent)->add(this);
 }
 
 TableSetBase::~TableSetBase()
 {
+    Q_D(TableSetBase);
     // Destroyed before its owner: the owner must not save or clear it any more.
     if (_owner)
         _owner->d_func()->tableSets.remove(this);
-    if (_table) {
-        _table->childTableSets.remove(this);
-        if (!_tables.isEmpty())
-            --_table->_filledChildSets;
+    if (d->table) {
+        TablePrivate *table = TablePrivate::get(d->table);
+        table->childTableSets.remove(this);
+        if (!d->tables.isEmpty())
+            --table->filledChildSets;
     }
-    for (Table *t : qAsConst(_tables))
-        t->leaveSet(this, true);
-    const auto observers = _observers;
+    for (Table *t : qAsConst(d->tables))
+        TablePrivate::get(t)->leaveSet(this, true);
+    const auto observers = d->observers;
     for (TableSetObserver *o : observers)
         o->tableSetDestroyed(this);
+    delete d_ptr;
 }
 
-void TableSetBase::purge() const
+void TableSetBasePrivate::purge() const
 {
-    if (!_stale)
+    if (!stale)
         return;
-    auto *self = const_cast<TableSetBase *>(this);
-    self->_tablesList.erase(std::remove_if(self->_tablesList.begin(), self->_tablesList.end(),
-                                           [self](Table *t) { return !self->_tables.contains(t); }),
-                            self->_tablesList.end());
-    _stale = false;
+    auto *self = const_cast<TableSetBasePrivate *>(this);
+    self->tablesList.erase(std::remove_if(self->tablesList.begin(), self->tablesList.end(),
+                                          [self](Table *t) { return !self->tables.contains(t); }),
+                           self->tablesList.end());
+    stale = false;
 }
 
-void TableSetBase::countFilled(bool wasEmpty)
+void TableSetBasePrivate::countFilled(bool wasEmpty)
 {
-    if (!_table || wasEmpty == _tables.isEmpty())
+    if (!table || wasEmpty == tables.isEmpty())
         return;
     if (wasEmpty)
-        ++_table->_filledChildSets;
+        ++TablePrivate::get(table)->filledChildSets;
     else
-        --_table->_filledChildSets;
+        --TablePrivate::get(table)->filledChildSets;
 }
 
-void TableSetBase::rowDestroyed(Table *t)
+void TableSetBasePrivate::rowDestroyed(Table *t)
 {
-    if (!_tables.remove(t))
+    Q_Q(TableSetBase);
+    if (!tables.remove(t))
         return;
-    ++_removals;
+    ++removals;
     countFilled(false);
-    _stale = true;
-    const auto observers = _observers;
+    stale = true;
+    const auto observers = this->observers;
     for (TableSetObserver *o : observers)
-        o->rowRemoved(this, t);
+        o->rowRemoved(q, t);
 }
 
 int TableSetBase::count() const
 {
-    return _tables.count();
+    return d_func()->tables.count();
 }
 
 Table *TableSetBase::rowAt(int i) const
 {
+    const TableSetBasePrivate *d = d_func();
+    d->purge();
+    return d->tablesList.at(i);
+}
+
+const QList<Table *> &TableSetBasePrivate::rows() const
+{
     purge();
-    return _tablesList.at(i);
+    return tablesList;
 }
 
 const QList<Table *> &TableSetBase::rows() const
 {
+    return d_func()->rows();
+}
+
+void TableSetBasePrivate::appendRow(Table *t)
+{
+    Q_Q(TableSetBase);
+    // Purge first: a new row may reuse the address of a destroyed one.
     purge();
-    return _tablesList;
+    const bool isNew = !tables.contains(t);
+    const bool wasEmpty = tables.isEmpty();
+    tables.insert(t);
+    countFilled(wasEmpty);
+    tablesList.append(t);
+    TablePrivate::get(t)->joinSet(q);
+    if (!isNew)
+        return;
+    const auto observers = this->observers;
+    for (TableSetObserver *o : observers)
+        o->rowAdded(q, t);
 }
 
 void TableSetBase::appendRow(Table *t)
 {
-    // Purge first: a new row may reuse the address of a destroyed one.
-    purge();
-    const bool isNew = !_tables.contains(t);
-    const bool wasEmpty = _tables.isEmpty();
-    _tables.insert(t);
-    countFilled(wasEmpty);
-    _tablesList.append(t);
-    t->joinSet(this);
-    if (!isNew)
-        return;
-    const auto observers = _observers;
+    d_func()->appendRow(t);
+}
+
+bool TableSetBasePrivate::removeRow(Table *t)
+{
+    Q_Q(TableSetBase);
+    if (!tables.remove(t))
+        return false;
+    ++removals;
+    countFilled(false);
+    tablesList.removeAll(t);
+    TablePrivate::get(t)->leaveSet(q);
+    const auto observers = this->observers;
     for (TableSetObserver *o : observers)
-        o->rowAdded(this, t);
+        o->rowRemoved(q, t);
+    return true;
 }
 
 bool TableSetBase::removeRow(Table *t)
 {
-    if (!_tables.remove(t))
-        return false;
-    ++_removals;
-    countFilled(false);
-    _tablesList.removeAll(t);
-    t->leaveSet(this);
-    const auto observers = _observers;
-    for (TableSetObserver *o : observers)
-        o->rowRemoved(this, t);
-    return true;
+    return d_func()->removeRow(t);
 }
 
-void TableSetBase::add(Table *t)
+void TableSetBase::setChildClassName(const QString &name)
 {
-    if (_tables.contains(t))
+    d_func()->childClassName = name;
+}
+
+void TableSetBasePrivate::add(Table *t)
+{
+    if (tables.contains(t))
         return;
     appendRow(t);
 }
 
-void TableSetBase::forgetAll()
+void TableSetBasePrivate::forgetAll()
 {
-    for (Table *t : qAsConst(_tables))
-        t->leaveSet(this);
-    const bool wasEmpty = _tables.isEmpty();
+    Q_Q(TableSetBase);
+    for (Table *t : qAsConst(tables))
+        TablePrivate::get(t)->leaveSet(q);
+    const bool wasEmpty = tables.isEmpty();
     if (!wasEmpty)
-        ++_removals;
-    _tables.clear();
+        ++removals;
+    tables.clear();
     countFilled(wasEmpty);
-    _tablesList.clear();
-    _stale = false;
-    const auto observers = _observers;
+    tablesList.clear();
+    stale = false;
+    const auto observers = this->observers;
     for (TableSetObserver *o : observers)
-        o->rowsCleared(this);
+        o->rowsCleared(q);
 }
 
 int TableSetBase::save(Database *db, bool cleanUp)
 {
+    Q_D(TableSetBase);
     int rowsAffected = 0;
-    purge();
-    _saved.clear();
+    d->purge();
+    d->saved.clear();
     // Most child sets of a saved row are empty.
-    if (_tablesList.isEmpty()) {
+    if (d->tablesList.isEmpty()) {
         if (cleanUp)
-            releaseSaved();
+            d->releaseSaved();
         return 0;
     }
     DatabasePrivate *dbp = db ? db->d_func() : nullptr;
 
     // One entry per row in the journal of the save; child sets grow it as they go.
-    if (dbp && dbp->journal && !_table)
-        dbp->journal->reserve(dbp->journal->size() + _tablesList.size());
+    if (dbp && dbp->journal && !d->table)
+        dbp->journal->reserve(dbp->journal->size() + d->tablesList.size());
 
     // Saving a row may load or destroy others; walk a snapshot and skip the departed.
-    const QList<Table *> list = _tablesList;
-    const quint32 removals = _removals;
+    const QList<Table *> list = d->tablesList;
+    const quint32 removals = d->removals;
     // The statements of the rows of a top-level set that have no child rows are
     // written a few rows ahead of running them: writing several in a row and then
     // running them keeps the code and data of each part in the processor's caches,
@@ -184,7 +222,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
     int aheadEnd = 0;
     quint32 aheadRemovals = removals;
     QString tableName;
-    const bool writeAhead = dbp && !_table && db->sqlGenertor();
+    const bool writeAhead = dbp && !d->table && db->sqlGenertor();
     if (writeAhead && !list.isEmpty())
         tableName = dbp->tableNameOf(list.first()->metaObject());
     const QMetaObject *tableClass = writeAhead && !list.isEmpty() ? list.first()->metaObject() : nullptr;
@@ -192,12 +230,12 @@ int TableSetBase::save(Database *db, bool cleanUp)
     for (int i = 0; i < list.size(); ++i) {
         Table *t = list.at(i);
         // Until a row leaves the set, every row of the snapshot is still in it.
-        if (_removals != removals && !_tables.contains(t))
+        if (d->removals != removals && !d->tables.contains(t))
             continue;
         if (dbp)
             dbp->remember(t);
-        if (_table)
-            t->setParentTable(_table);
+        if (d->table)
+            t->setParentTable(d->table);
 
         const Table::Status s = t->status();
         if (s != Table::Added && s != Table::Modified && s != Table::Deleted)
@@ -207,18 +245,18 @@ int TableSetBase::save(Database *db, bool cleanUp)
             // The next rows of the same class without child rows, as they stand now.
             ahead.clear();
             aheadNext = 0;
-            aheadRemovals = _removals;
+            aheadRemovals = d->removals;
             int j = i;
             for (; j < list.size() && ahead.size() < AheadRows; ++j) {
                 Table *r = list.at(j);
-                if (_removals != removals && !_tables.contains(r))
+                if (d->removals != removals && !d->tables.contains(r))
                     continue;
-                const Table::Status rs = r->_status;
+                const Table::Status rs = r->status();
                 if (rs != Table::Added && rs != Table::Modified && rs != Table::Deleted)
                     continue;
-                if (r->_filledChildSets > 0 || r->metaObject() != tableClass)
+                if (TablePrivate::get(r)->filledChildSets > 0 || r->metaObject() != tableClass)
                     break;
-                ahead.append(Ahead{ r, rs, r->_edits, db->sqlGenertor()->saveRecord(r, tableName) });
+                ahead.append(Ahead{ r, rs, TablePrivate::get(r)->edits, db->sqlGenertor()->saveRecord(r, tableName) });
             }
             aheadEnd = ahead.isEmpty() ? i + 1 : j;
         }
@@ -227,67 +265,75 @@ int TableSetBase::save(Database *db, bool cleanUp)
 
         // A row that left the set since the statements were written may have been
         // destroyed, and its address taken by another row: they are all written anew.
+        TablePrivate *row = TablePrivate::get(t);
         int n;
-        if (aheadNext < ahead.size() && _removals == aheadRemovals
-                && ahead.at(aheadNext).status == s && ahead.at(aheadNext).edits == t->_edits
-                && t->_filledChildSets == 0)
-            n = t->saveStatement(db, tableName, ahead.at(aheadNext).sql);
+        if (aheadNext < ahead.size() && d->removals == aheadRemovals
+                && ahead.at(aheadNext).status == s && ahead.at(aheadNext).edits == row->edits
+                && row->filledChildSets == 0)
+            n = row->saveStatement(db, dbp, tableName, ahead.at(aheadNext).sql);
         else
             n = t->save(db);
         if (n < 0) {
             // Stop at the first failure: nothing is released, the caller may roll back.
-            _saved.clear();
+            d->saved.clear();
             return -1;
         }
         rowsAffected += n;
-        _saved.append(t);
+        d->saved.append(t);
     }
 
     if (cleanUp)
-        releaseSaved();
+        d->releaseSaved();
     return rowsAffected;
+}
+
+void TableSetBasePrivate::releaseSaved()
+{
+    for (Table *t : qAsConst(saved))
+        if (tables.contains(t))
+            t->deleteLater();
+    saved.clear();
+    forgetAll();
 }
 
 void TableSetBase::releaseSaved()
 {
-    for (Table *t : qAsConst(_saved))
-        if (_tables.contains(t))
-            t->deleteLater();
-    _saved.clear();
-    forgetAll();
+    d_func()->releaseSaved();
 }
 
 void TableSetBase::clearChilds()
 {
-    for (Table *t : qAsConst(_tables))
+    Q_D(TableSetBase);
+    for (Table *t : qAsConst(d->tables))
         t->deleteLater();
-    forgetAll();
+    d->forgetAll();
 }
 
 QString TableSetBase::childClassName() const
 {
-    return _childClassName;
+    return d_func()->childClassName;
 }
 
 Database *TableSetBase::database() const
 {
-    return _database;
+    return d_func()->database;
 }
 
 void TableSetBase::setDatabase(Database *database)
 {
-    _database = database;
+    d_func()->database = database;
 }
 
 void TableSetBase::addObserver(TableSetObserver *observer)
 {
-    if (observer && !_observers.contains(observer))
-        _observers.append(observer);
+    Q_D(TableSetBase);
+    if (observer && !d->observers.contains(observer))
+        d->observers.append(observer);
 }
 
 void TableSetBase::removeObserver(TableSetObserver *observer)
 {
-    _observers.removeAll(observer);
+    d_func()->observers.removeAll(observer);
 }
 
 } // namespace Orv

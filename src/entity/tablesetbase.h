@@ -12,8 +12,8 @@ namespace Orv {
 
 class Database;
 class Table;
-class QueryBase;
 class TableSetBase;
+class TableSetBasePrivate;
 
 // Told when rows enter or leave a set, so that a view of the set can follow it.
 class ORV_EXPORT TableSetObserver
@@ -52,38 +52,18 @@ protected:
     const QList<Table *> &rows() const;
     void appendRow(Table *t);
     bool removeRow(Table *t);
-
-    QSet<Table *> _tables;
-    QList<Table *> _tablesList;
-    QString _tableName;
-    Database *_database = nullptr;
-    Table *_table = nullptr;
-    QString _childClassName;
+    void setChildClassName(const QString &name);
 
 private:
-    void add(Table *t);
-    void rowDestroyed(Table *t);
-    void purge() const;
-    void forgetAll();
+    // Both read by name by the database, which is a friend for it.
     void releaseSaved();
-    // Keeps the count of the owning row's child sets that hold rows.
-    void countFilled(bool wasEmpty);
-
-    // A destroyed row leaves the index at once and the ordered list lazily.
-    mutable bool _stale = false;
-    QList<Table *> _saved;
-    // Grows with every row that leaves the set, so that a save can tell whether the
-    // rows it walks are all still members.
-    quint32 _removals = 0;
-    QList<TableSetObserver *> _observers;
     // The database this set registered with; null once the database is going.
     Database *_owner = nullptr;
 
-    friend class Table;
-    friend class QueryBase;
+    TableSetBasePrivate *d_ptr;
+    Q_DECLARE_PRIVATE(TableSetBase)
+
     friend class Database;
-    friend class DatabasePrivate;
-    friend class SqlModel;
 };
 
 } // namespace Orv

@@ -7,6 +7,7 @@
 #include "databasemodel.h"
 #include "table.h"
 #include "tablemodel.h"
+#include "tablesetbase_p.h"
 
 namespace Orv {
 
@@ -70,7 +71,7 @@ SqlModel::SqlModel(Database *database, TableSetBase *tableSet, QObject *parent)
     // or a stale copy would outlive the row.
     d->tableSet = tableSet;
     QSet<Table *> seen;
-    for (Table *t : tableSet->rows()) {
+    for (Table *t : TableSetBasePrivate::get(tableSet)->rows()) {
         if (!seen.contains(t)) {
             seen.insert(t);
             d->rows.append(t);

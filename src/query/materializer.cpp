@@ -10,6 +10,7 @@
 #include "databasemodel.h"
 #include "querybase_p.h"
 #include "table.h"
+#include "table_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -208,7 +209,8 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             if (!level.metaObject)
                 bindColumns(level, row->metaObject(), record);
 
-            row->_loading = true;
+            TablePrivate *rowData = TablePrivate::get(row);
+            rowData->loading = true;
             for (const ColumnBinding &b : qAsConst(level.columns)) {
                 const QVariant value = b.column >= 0 ? q.value(b.column) : QVariant();
                 QDateTime dateTime;
@@ -237,10 +239,10 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 row->setParentTableSet(master->childTableSet(level.table->className()));
             }
 
-            row->_loading = false;
+            rowData->loading = false;
             row->setStatus(Table::FeatchedFromDB);
             row->setParent(owner);
-            row->clear();
+            rowData->clear();
             level.lastRow = row;
             if (known)
                 *known = row;

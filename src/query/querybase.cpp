@@ -5,6 +5,7 @@
 #include "databasemodel.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
+#include "tablesetbase_p.h"
 
 namespace Orv {
 
@@ -72,7 +73,7 @@ QueryBase::~QueryBase()
 
 void QueryBase::addTableToSet(TableSetBase *set, Table *table)
 {
-    set->add(table);
+    TableSetBasePrivate::get(set)->add(table);
 }
 
 bool QueryBase::isUsable() const

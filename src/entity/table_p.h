@@ -1,0 +1,74 @@
+#ifndef ORV_TABLE_P_H
+#define ORV_TABLE_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Orv API. It may change from version to version
+// without notice, or even be removed.
+//
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QVarLengthArray>
+
+#include "table.h"
+
+namespace Orv {
+
+class Database;
+class DatabasePrivate;
+class TableModel;
+class TableSetBase;
+struct FieldProperties;
+
+class TablePrivate
+{
+    Q_DECLARE_PUBLIC(Table)
+
+public:
+    explicit TablePrivate(Table *parent);
+
+    static TablePrivate *get(Table *t) { return t->d_func(); }
+    static const TablePrivate *get(const Table *t) { return t->d_func(); }
+
+    TableModel *model() const;
+    // The properties of the model's fields in this class, looked up on first use.
+    const FieldProperties &fieldProperties() const;
+
+    // Records name as changed; false when it is the auto-increment key, which the
+    // database assigns and no statement writes.
+    bool recordChange(const QString &name);
+    // Forgets the recorded changes, as after a load.
+    void clear();
+
+    void add(TableSetBase *t);
+    // Table sets that list this row, so that neither side outlives the other's pointer.
+    void joinSet(TableSetBase *set);
+    void leaveSet(TableSetBase *set, bool destroyed = false);
+
+    // The part of save() after the statement is written: runs sql, reads the key back
+    // and saves the child rows. dbp is db's private part, which the callers hold.
+    int saveStatement(Database *db, DatabasePrivate *dbp, const QString &tableName,
+                      const QString &sql);
+
+    Table *q_ptr;
+    mutable TableModel *myModel = nullptr;
+    mutable const FieldProperties *fieldPropertiesCache = nullptr;
+    // Set while a query fills the row: what it writes is no change, and would be
+    // forgotten right after, so it is not recorded at all.
+    bool loading = false;
+    // Counts recorded changes, so a statement written ahead of its turn can tell
+    // whether the row changed since.
+    quint32 edits = 0;
+    TableSetBase *parentTableSet = nullptr;
+    QSet<TableSetBase *> childTableSets;
+    // How many of the child sets hold rows: a save visits them only then.
+    int filledChildSets = 0;
+    QVarLengthArray<TableSetBase *, 2> memberOf;
+};
+
+} // namespace Orv
+
+#endif // ORV_TABLE_P_H

@@ -1,0 +1,68 @@
+#ifndef ORV_TABLESETBASE_P_H
+#define ORV_TABLESETBASE_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Orv API. It may change from version to version
+// without notice, or even be removed.
+//
+
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include "tablesetbase.h"
+
+namespace Orv {
+
+class Database;
+class Table;
+
+class TableSetBasePrivate
+{
+    Q_DECLARE_PUBLIC(TableSetBase)
+
+public:
+    explicit TableSetBasePrivate(TableSetBase *parent);
+
+    static TableSetBasePrivate *get(TableSetBase *set) { return set->d_func(); }
+    static const TableSetBasePrivate *get(const TableSetBase *set) { return set->d_func(); }
+
+    // Rows in the order they entered the set; destroyed rows are never listed.
+    const QList<Table *> &rows() const;
+    void appendRow(Table *t);
+    bool removeRow(Table *t);
+    // Appends t unless the set holds it already.
+    void add(Table *t);
+    void rowDestroyed(Table *t);
+    void purge() const;
+    void forgetAll();
+    // Deletes the rows the last save wrote and forgets every row.
+    void releaseSaved();
+    // Keeps the count of the owning row's child sets that hold rows.
+    void countFilled(bool wasEmpty);
+
+    TableSetBase *q_ptr;
+    QSet<Table *> tables;
+    // The order rows entered the set in; may list destroyed rows until purge().
+    QList<Table *> tablesList;
+    QString tableName;
+    Database *database = nullptr;
+    // The row that owns this set as one of its child sets; null in a database's set.
+    Table *table = nullptr;
+    QString childClassName;
+
+    // A destroyed row leaves the index at once and the ordered list lazily.
+    mutable bool stale = false;
+    QList<Table *> saved;
+    // Grows with every row that leaves the set, so that a save can tell whether the
+    // rows it walks are all still members.
+    quint32 removals = 0;
+    QList<TableSetObserver *> observers;
+};
+
+} // namespace Orv
+
+#endif // ORV_TABLESETBASE_P_H
