@@ -1,0 +1,152 @@
+#include "sqlgeneratorbase.h"
+
+#include "databasemodel.h"
+#include "tablemodel.h"
+
+namespace Orv {
+
+QString SqlGeneratorBase::createTable(TableModel *table)
+{
+    Q_UNUSED(table)
+    return QString();
+}
+
+QString SqlGeneratorBase::fieldDeclare(FieldModel *field)
+{
+    QString declare = field->name + QLatin1Char(' ') + fieldType(field);
+    if (field->notNull)
+        declare += QLatin1String(" NOT NULL");
+    return declare;
+}
+
+QString SqlGeneratorBase::relationDeclare(const RelationModel *relation)
+{
+    if (!relation)
+        return QString();
+    const QString master = relation->masterTable ? relation->masterTable->name()
+                                                 : relation->masterClassName;
+    return QStringLiteral("FOREIGN KEY (FK_%1) REFERENCES %2(%1)")
+            .arg(relation->localColumn, master);
+}
+
+QStringList SqlGeneratorBase::diff(DatabaseModel lastModel, DatabaseModel newModel)
+{
+    QStringList names;
+    for (const TableModel *t : qAsConst(lastModel))
+        if (!names.contains(t->name()))
+            names.append(t->name());
+    for (const TableModel *t : qAsConst(newModel))
+        if (!names.contains(t->name()))
+            names.append(t->name());
+
+    QStringList ret;
+    for (const QString &name : qAsConst(names)) {
+        const QString sql = diff(lastModel.tableByName(name), newModel.tableByName(name));
+        if (!sql.isEmpty())
+            ret.append(sql);
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::diff(FieldModel *oldField, FieldModel *newField)
+{
+    if (oldField && newField && *oldField == *newField)
+        return QString();
+
+    if (newField)
+        return (oldField ? QLatin1String("MODIFY COLUMN ") : QLatin1String("ADD COLUMN "))
+                + fieldDeclare(newField);
+    if (oldField)
+        return QLatin1String("DROP COLUMN ") + oldField->name;
+    return QString();
+}
+
+QString SqlGeneratorBase::diff(TableModel *oldTable, TableModel *newTable)
+{
+    if (oldTable && newTable && *oldTable == *newTable)
+        return QString();
+    if (!newTable)
+        return oldTable ? QLatin1String("DROP TABLE ") + oldTable->name() : QString();
+
+    QStringList names;
+    if (oldTable)
+        names = oldTable->fieldsNames();
+    const QStringList newNames = newTable->fieldsNames();
+    for (const QString &name : newNames)
+        if (!names.contains(name))
+            names.append(name);
+
+    QStringList columns;
+    for (const QString &name : qAsConst(names)) {
+        if (oldTable) {
+            const QString sql = diff(oldTable->field(name), newTable->field(name));
+            if (!sql.isNull())
+                columns.append(sql);
+        } else {
+            columns.append(fieldDeclare(newTable->field(name)));
+        }
+    }
+
+    const QString separator = QStringLiteral(",\n");
+    if (oldTable)
+        return QStringLiteral("ALTER TABLE %1 \n%2")
+                .arg(newTable->name(), columns.join(separator));
+
+    const QString key = newTable->primaryKey();
+    if (!key.isNull())
+        columns.append(QStringLiteral("CONSTRAINT pk_%1 PRIMARY KEY (%2)")
+                       .arg(newTable->name(), key));
+    return QStringLiteral("CREATE TABLE %1 \n(%2)").arg(newTable->name(), columns.join(separator));
+}
+
+QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTable)
+{
+    if (!newTable)
+        return QString();
+
+    QStringList columns;
+    if (oldTable) {
+        const QList<RelationModel *> keys = oldTable->foregionKeys();
+        for (const RelationModel *r : keys)
+            if (!columns.contains(r->localColumn))
+                columns.append(r->localColumn);
+    }
+    const QList<RelationModel *> keys = newTable->foregionKeys();
+    for (const RelationModel *r : keys)
+        if (!columns.contains(r->localColumn))
+            columns.append(r->localColumn);
+
+    QStringList items;
+    for (const QString &column : qAsConst(columns)) {
+        RelationModel *newRel = newTable->foregionKeyByField(column);
+        RelationModel *oldRel = oldTable ? oldTable->foregionKeyByField(column) : nullptr;
+        const QString sql = diff(oldRel, newRel);
+        if (!sql.isNull())
+            items.append(sql);
+    }
+    // Relations that stayed as they were need no statement at all.
+    if (items.isEmpty())
+        return QString();
+    return QLatin1String("ALTER TABLE ") + newTable->name() + QLatin1Char('\n')
+            + items.join(QStringLiteral(",\n"));
+}
+
+QString SqlGeneratorBase::diff(RelationModel *oldRel, RelationModel *newRel)
+{
+    if (!oldRel && newRel)
+        return QStringLiteral("ADD CONSTRAINT FK_%1 FOREIGN KEY (%1) REFERENCES %2(%3)")
+                .arg(newRel->localColumn,
+                     newRel->masterTable ? newRel->masterTable->name() : QString(),
+                     newRel->foreignColumn);
+    if (oldRel && !newRel)
+        return QLatin1String("DROP CONSTRAINT FK_") + oldRel->localColumn;
+    return QString();
+}
+
+QStringList SqlGeneratorBase::migrationCommands(const DatabaseModel &lastModel,
+                                                const DatabaseModel &newModel)
+{
+    return diff(lastModel, newModel);
+}
+
+} // namespace Orv

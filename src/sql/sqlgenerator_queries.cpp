@@ -1,0 +1,297 @@
+#include "sqlgeneratorbase.h"
+#include "sqlgeneratorbase_p.h"
+
+#include "database.h"
+#include "databasemodel.h"
+#include "tablemodel.h"
+
+namespace Orv {
+
+namespace {
+
+// Class names followed by a point become table names (joins over class names write
+// them so).
+void replaceClassNames(QString &sql, const DatabaseModel &model)
+{
+    SqlText::editOutsideQuotes(sql, [&model](QString &plain) {
+        for (const TableModel *t : model) {
+            if (t->className().isEmpty())
+                continue;
+            plain.replace(t->className() + QLatin1Char('.'), t->name() + QLatin1Char('.'));
+        }
+    });
+}
+
+} // namespace
+
+QString SqlGeneratorBase::join(const QString &mainTable, QList<RelationModel *> list,
+                               QStringList *order)
+{
+    QString ret = mainTable;
+    const QString clause = QStringLiteral(" INNER JOIN %3 ON %1.%2 = %3.%4");
+    for (const RelationModel *r : qAsConst(list)) {
+        const TableModel *master = r->masterTable;
+        const TableModel *slave = r->slaveTable;
+        if (!master || !slave)
+            continue;
+        if (master->name() == mainTable) {
+            ret += clause.arg(master->name(), master->primaryKey(), slave->name(), r->localColumn);
+            if (order)
+                order->append(slave->name() + QLatin1Char('.') + slave->primaryKey());
+        } else {
+            ret += clause.arg(mainTable, r->localColumn, master->name(), master->primaryKey());
+            if (order)
+                order->append(master->name() + QLatin1Char('.') + master->primaryKey());
+        }
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::join(const QStringList &list, QStringList *order)
+{
+    if (list.isEmpty())
+        return QString();
+
+    const QString mainClass = list.first();
+    QString ret = QLatin1Char('[') + mainClass + QLatin1Char(']');
+    if (list.count() == 1)
+        return ret;
+
+    DatabaseModel model = _database->model();
+    const QString clause = QStringLiteral(" INNER JOIN [%1] ON %4.%2 = %1.%3");
+    for (int i = 1; i < list.count(); ++i) {
+        const QString &className = list.at(i);
+        if (const RelationModel *r = model.relationByClassNames(mainClass, className)) {
+            const QString key = r->masterTable ? r->masterTable->primaryKey() : QString();
+            ret += clause.arg(className, key, r->localColumn, mainClass);
+            if (order)
+                order->append(mainClass + QLatin1Char('.') + key);
+        } else if (const RelationModel *r = model.relationByClassNames(className, mainClass)) {
+            const QString key = r->masterTable ? r->masterTable->primaryKey() : QString();
+            ret += clause.arg(className, r->localColumn, key, mainClass);
+            if (order)
+                order->append(mainClass + QLatin1Char('.') + r->localColumn);
+        }
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseList &fields,
+                                        const ConditionalPhrase &where, const PhraseList &order,
+                                        QList<RelationModel *> joins, int skip, int take)
+{
+    const DatabaseModel model = _database->model();
+
+    QString select;
+    if (!fields.data.isEmpty()) {
+        select = createFieldPhrase(fields);
+    } else {
+        // Each table once, the main table first.
+        QList<TableModel *> tables;
+        if (TableModel *main = model.tableByName(tableName))
+            tables.append(main);
+        for (const RelationModel *r : qAsConst(joins)) {
+            if (r->masterTable && !tables.contains(r->masterTable))
+                tables.append(r->masterTable);
+            if (r->slaveTable && !tables.contains(r->slaveTable))
+                tables.append(r->slaveTable);
+        }
+        QStringList phrases;
+        for (TableModel *t : qAsConst(tables))
+            phrases.append(recordsPhrase(t));
+        select = phrases.join(QStringLiteral(", "));
+    }
+
+    const QString orderText = createOrderPhrase(order);
+    const QString whereText = createConditionalPhrase(where.data);
+    QStringList joinedOrders;
+    const QString from = join(tableName, joins, &joinedOrders);
+
+    QString sql = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + from;
+    appendWhere(sql, whereText);
+    if (!orderText.isEmpty())
+        sql += QLatin1String(" ORDER BY ") + orderText;
+
+    replaceClassNames(sql, model);
+    appendSkipTake(sql, skip, take);
+    replaceTableNames(sql);
+    return sql + QLatin1Char(' ');
+}
+
+QString SqlGeneratorBase::selectCommand(const QString &tableName, const AgregateType &t,
+                                        const QString &agregateArg,
+                                        const ConditionalPhrase &where,
+                                        const QList<RelationModel *> &joins, int skip, int take)
+{
+    const QString whereText = createConditionalPhrase(where.data);
+    QStringList joinedOrders;
+    const QString from = join(tableName, joins, &joinedOrders);
+
+    QString sql = QLatin1String("SELECT ") + agregateText(t, agregateArg)
+            + QLatin1String(" FROM ") + from;
+    appendWhere(sql, whereText);
+
+    replaceClassNames(sql, _database->model());
+    appendSkipTake(sql, skip, take);
+    replaceTableNames(sql);
+    return sql + QLatin1Char(' ');
+}
+
+// An empty condition selects every row, so no WHERE is written for it.
+void SqlGeneratorBase::appendWhere(QString &sql, const QString &whereText)
+{
+    if (!whereText.isEmpty())
+        sql += QLatin1String(" WHERE ") + whereText;
+}
+
+QString SqlGeneratorBase::deleteCommand(const QString &tableName, const ConditionalPhrase &where)
+{
+    QString sql = QLatin1String("DELETE FROM ") + tableName;
+    const QString whereText = createConditionalPhrase(where.data);
+    appendWhere(sql, whereText);
+    replaceClassNames(sql, _database->model());
+    replaceTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::updateCommand(const QString &tableName,
+                                        const AssignmentPhraseList &assigments,
+                                        const ConditionalPhrase &where)
+{
+    QStringList items;
+    for (const PhraseData *d : assigments.data)
+        items.append(createConditionalPhrase(d));
+
+    QString sql = QLatin1String("UPDATE ") + tableName + QLatin1String(" SET ")
+            + items.join(QStringLiteral(", "));
+    const QString whereText = createConditionalPhrase(where.data);
+    appendWhere(sql, whereText);
+    replaceClassNames(sql, _database->model());
+    removeTableNames(sql);
+    return sql;
+}
+
+QString SqlGeneratorBase::insertCommand(const QString &tableName,
+                                        const AssignmentPhraseList &assigments)
+{
+    QStringList columns;
+    QStringList values;
+    for (const PhraseData *d : assigments.data) {
+        columns.append(d->left ? QString::fromLatin1(d->left->fieldName) : QString());
+        values.append(escapeValue(d->operand));
+    }
+
+    QString keyClause;
+    if (const TableModel *table = _database->model().tableByName(tableName)) {
+        const FieldModel *key = table->field(table->primaryKey());
+        if (key && key->isAutoIncrement)
+            keyClause = insertKeyClause(key->name);
+    }
+
+    if (columns.isEmpty())
+        return defaultValuesInsert(tableName) + keyClause + QLatin1Char(';');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4;")
+            .arg(tableName, columns.join(QStringLiteral(", ")),
+                 values.join(QStringLiteral(", ")), keyClause);
+}
+
+// Pages the rows of a statement. A negative skip or take, not only -1, is "not
+// set"; a dialect pages only when skip is set, and reads a take that isn't as
+// "all the rest". The base knows no paging.
+void SqlGeneratorBase::appendSkipTake(QString &sql, int skip, int take)
+{
+    Q_UNUSED(sql)
+    Q_UNUSED(skip)
+    Q_UNUSED(take)
+}
+
+QString SqlGeneratorBase::createFieldPhrase(const PhraseList &ph)
+{
+    QStringList items;
+    for (const PhraseData *d : qAsConst(ph.data)) {
+        if (d->isNot)
+            qCDebug(orvSql) << "Operator ! is ignored in fields phrase";
+        items.append(d->toString());
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+QString SqlGeneratorBase::createOrderPhrase(const PhraseList &ph)
+{
+    QStringList items;
+    for (const PhraseData *d : qAsConst(ph.data)) {
+        QString item = d->toString();
+        if (d->isNot)
+            item += QLatin1String(" DESC");
+        items.append(item);
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+void SqlGeneratorBase::createInsertPhrase(const AssignmentPhraseList &ph, QString &fields,
+                                          QString &values)
+{
+    const QString separator = QStringLiteral(", ");
+    for (const PhraseData *d : ph.data) {
+        QString field;
+        QString value;
+        if (d->type == PhraseData::WithVariant) {
+            field = d->left->toString();
+            value = escapeValue(d->operand);
+        } else if (d->type == PhraseData::WithOther) {
+            field = d->left->toString();
+            value = d->right->toString();
+        } else {
+            qFatal("Invalid insert command");
+        }
+        if (!fields.isEmpty())
+            fields += separator;
+        fields += field;
+        if (!values.isEmpty())
+            values += separator;
+        values += value;
+    }
+}
+
+QString SqlGeneratorBase::agregateText(const AgregateType &t, const QString &arg) const
+{
+    switch (t) {
+    case Count:
+        return QLatin1String("COUNT(") + arg + QLatin1Char(')');
+    case Min:
+        return QLatin1String("MIN(") + arg + QLatin1Char(')');
+    case Max:
+        return QLatin1String("MAX(") + arg + QLatin1Char(')');
+    case Average:
+        return QLatin1String("AVG(") + arg + QLatin1Char(')');
+    case SignleField:
+        return arg;
+    }
+    return QString();
+}
+
+QString SqlGeneratorBase::fromTableText(const QString &tableName, QString &joinClassName,
+                                        QString &orderBy) const
+{
+    if (joinClassName.isNull())
+        return tableName;
+
+    const QString childTable = _database->tableName(joinClassName);
+    DatabaseModel model = _database->model();
+    const RelationModel *r = model.relationByTableNames(tableName, childTable);
+    if (!r) {
+        qCWarning(orvSql, "Relation between table %s and class %s (%s) not exists!",
+                  qPrintable(tableName), qPrintable(joinClassName),
+                  childTable.isEmpty() ? "NULL" : qPrintable(childTable));
+        joinClassName = QString();
+        return tableName;
+    }
+
+    const TableModel *main = model.tableByName(tableName);
+    const QString key = main ? main->primaryKey() : QString();
+    orderBy = tableName + QLatin1Char('.') + key;
+    return QStringLiteral("%1 INNER JOIN %2 ON (%1.%3 = %2.%4)")
+            .arg(tableName, childTable, key, r->localColumn);
+}
+
+} // namespace Orv

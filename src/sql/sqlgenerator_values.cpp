@@ -1,0 +1,249 @@
+#include "sqlgeneratorbase.h"
+#include "sqlgeneratorbase_p.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QPoint>
+#include <QtCore/QPointF>
+#include <QtCore/QTime>
+#include <QtCore/QUuid>
+
+namespace Orv {
+
+namespace {
+
+// Digits of n, zero-padded to width, written backwards from end.
+void putDigits(QChar *end, int n, int width)
+{
+    for (int i = 0; i < width; ++i, n /= 10)
+        *--end = QLatin1Char(char('0' + n % 10));
+}
+
+// Writes the text of QDateTime::toString(Qt::ISODate) to p, which has room for 20
+// characters, and returns its length; 0 for a value left to Qt. Qt formats it through
+// two printf-style calls; local and UTC times of years 1 to 9999, nearly every value
+// an application stores, are written here to the same text.
+int putIsoDateTime(QChar *p, const QDateTime &dt)
+{
+    const Qt::TimeSpec timeSpec = dt.timeSpec();
+    if ((timeSpec != Qt::LocalTime && timeSpec != Qt::UTC) || !dt.isValid())
+        return 0;
+    int year, month, day;
+    dt.date().getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return 0;
+    const QTime time = dt.time();
+
+    // yyyy-MM-ddTHH:mm:ss, then Z for UTC
+    putDigits(p + 4, year, 4);
+    p[4] = QLatin1Char('-');
+    putDigits(p + 7, month, 2);
+    p[7] = QLatin1Char('-');
+    putDigits(p + 10, day, 2);
+    p[10] = QLatin1Char('T');
+    putDigits(p + 13, time.hour(), 2);
+    p[13] = QLatin1Char(':');
+    putDigits(p + 16, time.minute(), 2);
+    p[16] = QLatin1Char(':');
+    putDigits(p + 19, time.second(), 2);
+    if (timeSpec != Qt::UTC)
+        return 19;
+    p[19] = QLatin1Char('Z');
+    return 20;
+}
+
+QString isoDateTimeText(const QDateTime &dt)
+{
+    QChar buffer[20];
+    const int n = putIsoDateTime(buffer, dt);
+    return n ? QString(buffer, n) : dt.toString(Qt::ISODate);
+}
+
+// The base string literal of text, appended to sql.
+void appendQuoted(QString &sql, const QString &text)
+{
+    const QChar quote(QLatin1Char('\''));
+    const QChar *data = text.constData();
+    sql += quote;
+    int from = 0;
+    for (int i = text.indexOf(quote); i >= 0; i = text.indexOf(quote, from)) {
+        sql.append(data + from, i + 1 - from);
+        sql += quote;
+        from = i + 1;
+    }
+    sql.append(data + from, text.size() - from);
+    sql += quote;
+}
+
+} // namespace
+
+void SqlText::appendNumber(QString &sql, qlonglong n)
+{
+    QChar buffer[24];
+    QChar *end = buffer + 24;
+    QChar *p = end;
+    // Negated digit by digit, so that the smallest value needs no special case.
+    const bool negative = n < 0;
+    do {
+        const int digit = int(n % 10);
+        *--p = QLatin1Char(char('0' + (negative ? -digit : digit)));
+        n /= 10;
+    } while (n != 0);
+    if (negative)
+        *--p = QLatin1Char('-');
+    sql.append(p, int(end - p));
+}
+
+QString SqlGeneratorBase::escapeValue(const QVariant &v) const
+{
+    switch (v.type()) {
+    case QVariant::Invalid:
+        qFatal("Invalud field value");
+        return QString();
+
+    case QVariant::Bool:
+        return booleanLiteral(v.toBool());
+
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Double:
+        return v.toString();
+
+    case QVariant::Char:
+    case QVariant::String:
+        return stringLiteral(v.toString());
+
+    case QVariant::List:
+    case QVariant::StringList: {
+        QStringList items;
+        const QStringList texts = v.toStringList();
+        for (const QString &s : texts)
+            items.append(stringLiteral(s));
+        return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    case QVariant::Date:
+        return dateLiteral(v.toDate());
+    case QVariant::Time:
+        return timeLiteral(v.toTime());
+    case QVariant::DateTime:
+        return dateTimeLiteral(v.toDateTime());
+
+    case QVariant::Point: {
+        const QPoint p = v.toPoint();
+        return QStringLiteral("POINT(%1 %2)").arg(p.x()).arg(p.y());
+    }
+    case QVariant::PointF: {
+        const QPointF p = v.toPointF();
+        return QStringLiteral("POINT(%1 %2)").arg(p.x(), 0, 'g', -1).arg(p.y(), 0, 'g', -1);
+    }
+
+    case QVariant::Uuid:
+        return stringLiteral(v.toUuid().toString());
+
+    case QVariant::ByteArray:
+        return blobLiteral(v.toByteArray());
+
+    default:
+        qFatal("Invalud field value: type %s", v.typeName());
+        return QString();
+    }
+}
+
+void SqlGeneratorBase::appendValue(QString &sql, const QVariant &v) const
+{
+    sql += escapeValue(v);
+}
+
+bool SqlGeneratorBase::appendBaseLiteral(QString &sql, const QVariant &v) const
+{
+    switch (v.type()) {
+    case QVariant::String:
+        appendQuoted(sql, *static_cast<const QString *>(v.constData()));
+        return true;
+    case QVariant::Bool:
+        sql += booleanLiteral(v.toBool());
+        return true;
+    case QVariant::Int:
+    case QVariant::LongLong:
+        SqlText::appendNumber(sql, v.toLongLong());
+        return true;
+    case QVariant::DateTime: {
+        QChar buffer[22];
+        buffer[0] = QLatin1Char('\'');
+        const int n = putIsoDateTime(buffer + 1, *static_cast<const QDateTime *>(v.constData()));
+        if (!n)
+            return false;
+        // The ISO text holds no quote.
+        buffer[n + 1] = QLatin1Char('\'');
+        sql.append(buffer, n + 2);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QVariant SqlGeneratorBase::readValue(const QVariant::Type &type, const QVariant &dbValue)
+{
+    Q_UNUSED(type)
+    return dbValue;
+}
+
+QString SqlGeneratorBase::booleanLiteral(bool value) const
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString SqlGeneratorBase::stringLiteral(const QString &text) const
+{
+    // One allocation for the common text without quotes in it.
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    appendQuoted(quoted, text);
+    return quoted;
+}
+
+QString SqlGeneratorBase::blobLiteral(const QByteArray &data) const
+{
+    return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+}
+
+QString SqlGeneratorBase::dateLiteral(const QDate &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+QString SqlGeneratorBase::timeLiteral(const QTime &value) const
+{
+    return stringLiteral(value.toString(Qt::ISODate));
+}
+
+QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const
+{
+    return stringLiteral(isoDateTimeText(value));
+}
+
+// unit is one of year, month, day, hour, minute and second; count a whole number.
+QString SqlGeneratorBase::dateAddition(const QString &unit, const QString &count,
+                                       const QString &expression) const
+{
+    return QStringLiteral("DATEADD(%1, %2, %3)").arg(unit, count, expression);
+}
+
+// For columns that hold no zone and come back from the driver as local time: the
+// local wall-clock time keeps the moment, whatever zone the value was given in.
+// Such servers take no empty text for a date-time, so a null one is NULL.
+QString SqlGeneratorBase::localDateTimeLiteral(const QDateTime &value) const
+{
+    if (!value.isValid())
+        return QStringLiteral("NULL");
+    const QDateTime local = value.toLocalTime();
+    return stringLiteral(local.toString(local.time().msec()
+                                        ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+} // namespace Orv
