@@ -1,7 +1,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtCore/QVersionNumber>
 #include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
 #include <limits>
@@ -109,6 +111,10 @@ void tst_Generators::initTestCase()
     psql = new PostgreSqlGenerator(db);
     mysql = new MySqlGenerator(db);
     mssql = new SqlServerProbe(db);
+    // What the connection hands the generator it makes itself.
+    for (SqlGeneratorBase *g : {static_cast<SqlGeneratorBase *>(sqlite), static_cast<SqlGeneratorBase *>(psql),
+                                static_cast<SqlGeneratorBase *>(mysql), static_cast<SqlGeneratorBase *>(mssql)})
+        g->setModel(db->model());
 }
 
 void tst_Generators::cleanupTestCase()
@@ -280,6 +286,7 @@ void tst_Generators::diff()
 
 void tst_Generators::sqliteMigration_data()
 {
+    QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("lastModel");
     QTest::addColumn<QString>("newModel");
     QTest::addColumn<QStringList>("expected");
@@ -291,27 +298,40 @@ void tst_Generators::sqliteMigration_data()
         QStringLiteral("DROP TABLE posts"),
         QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
 
-    QTest::newRow("equal") << posts << posts << QStringList();
-    QTest::newRow("new table")
+    QTest::newRow("equal") << "3.35.0" << posts << posts << QStringList();
+    QTest::newRow("new table") << "3.35.0"
             << posts << posts + QStringLiteral("; tags: name QString")
             << QStringList{QStringLiteral("CREATE TABLE tags \n(name text)")};
-    QTest::newRow("removed table")
+    QTest::newRow("removed table") << "3.35.0"
             << posts + QStringLiteral("; tags: name QString") << posts
             << QStringList{QStringLiteral("DROP TABLE tags")};
-    QTest::newRow("one statement per column")
+    QTest::newRow("one statement per column") << "3.35.0"
             << posts << QStringLiteral("posts: id int, title QString(50)!, a QString, b bool")
             << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN body"),
                            QStringLiteral("ALTER TABLE posts ADD COLUMN a text"),
                            QStringLiteral("ALTER TABLE posts ADD COLUMN b int")};
-    QTest::newRow("changed length") << posts
+    QTest::newRow("changed length") << "3.35.0" << posts
             << QStringLiteral("posts: body QString, id int, title QString(100)!") << rebuild;
-    QTest::newRow("added not-null column")
+    // Before 3.35 SQLite drops no column in place; a version not read counts as old.
+    const QStringList dropRebuild{
+        QStringLiteral("CREATE TABLE posts__rebuild \n(id integer,\ntitle varchar(50) NOT NULL)"),
+        QStringLiteral("INSERT INTO posts__rebuild (id, title) SELECT id, title FROM posts"),
+        QStringLiteral("DROP TABLE posts"),
+        QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
+    QTest::newRow("dropped column before 3.35")
+            << "3.34.1" << posts << QStringLiteral("posts: id int, title QString(50)!") << dropRebuild;
+    QTest::newRow("dropped column, version unknown")
+            << "" << posts << QStringLiteral("posts: id int, title QString(50)!") << dropRebuild;
+    QTest::newRow("added column before 3.35")
+            << "3.34.1" << posts << posts + QStringLiteral(", a QString")
+            << QStringList{QStringLiteral("ALTER TABLE posts ADD COLUMN a text")};
+    QTest::newRow("added not-null column") << "3.35.0"
             << QStringLiteral("posts: id int") << QStringLiteral("posts: id int, title QString!")
             << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(id integer,\ntitle text NOT NULL)"),
                            QStringLiteral("INSERT INTO posts__rebuild (id) SELECT id FROM posts"),
                            QStringLiteral("DROP TABLE posts"),
                            QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
-    QTest::newRow("case-only rename keeps the column's rows")
+    QTest::newRow("case-only rename keeps the column's rows") << "3.35.0"
             << posts << QStringLiteral("posts: body QString, id int, Title QString(50)!")
             << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(Title varchar(50) NOT NULL,\nbody text,\nid integer)"),
                            QStringLiteral("INSERT INTO posts__rebuild (Title, body, id) SELECT title, body, id FROM posts"),
@@ -321,12 +341,17 @@ void tst_Generators::sqliteMigration_data()
 
 void tst_Generators::sqliteMigration()
 {
+    QFETCH(QString, version);
     QFETCH(QString, lastModel);
     QFETCH(QString, newModel);
     QFETCH(QStringList, expected);
 
-    // The connection is open and new enough to drop columns in place.
-    QCOMPARE(sqlite->migrationCommands(sketchModel(lastModel), sketchModel(newModel)), expected);
+    // The version the connection reads from the server once it is open.
+    const QVersionNumber known = sqlite->serverVersion();
+    sqlite->setServerVersion(QVersionNumber::fromString(version));
+    const QStringList actual = sqlite->migrationCommands(sketchModel(lastModel), sketchModel(newModel));
+    sqlite->setServerVersion(known);
+    QCOMPARE(actual, expected);
 }
 
 void tst_Generators::records_data()
@@ -929,6 +954,13 @@ void tst_Generators::catalogName()
 
 void tst_Generators::helpers()
 {
+    // The connection reads the version the SQLite generator asks for.
+    QSqlQuery version = db->database().exec(sqlite->serverVersionCommand());
+    QVERIFY(version.next());
+    QCOMPARE(db->sqlGenertor()->serverVersion(), QVersionNumber::fromString(version.value(0).toString()));
+    QVERIFY(!db->sqlGenertor()->serverVersion().isNull());
+    QVERIFY(psql->serverVersionCommand().isEmpty());
+
     // Only the SQLite driver makes the database file it opens.
     const QString existing = dir.filePath(QStringLiteral("weblog.db"));
     const QString absent = dir.filePath(QStringLiteral("absent.db"));

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaType>
+#include <QtCore/QVersionNumber>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlRecord>
 
@@ -44,8 +45,10 @@ bool DatabasePrivate::open(bool update)
     // Only this attempt decides whether the database is new; a reopen must read the change log.
     isDatabaseNew = false;
     for (;;) {
-        if (db.isOpen())
+        if (db.isOpen()) {
+            readServerVersion();
             return true;
+        }
 
         // A record query made before belongs to no connection or to the old one.
         resetRecordQuery();
@@ -67,6 +70,7 @@ bool DatabasePrivate::open(bool update)
             isDatabaseNew = true;
 
         if (db.open()) {
+            readServerVersion();
             const QStringList session = sqlGenertor->sessionCommands();
             for (const QString &sql : session) {
                 db.exec(sql);
@@ -104,6 +108,21 @@ bool DatabasePrivate::open(bool update)
         isDatabaseNew = true;
         // The retry builds a new connection under the configured name.
     }
+}
+
+// The generator writes some statements for the server's version; it cannot ask
+// the server itself.
+void DatabasePrivate::readServerVersion()
+{
+    const QString sql = sqlGenertor->serverVersionCommand();
+    if (sql.isEmpty())
+        return;
+    QSqlQuery query(db);
+    if (query.exec(sql) && query.next())
+        sqlGenertor->setServerVersion(QVersionNumber::fromString(query.value(0).toString()));
+    else
+        qCWarning(orvSql, "Could not read the server version: %s; Command=%s",
+                  query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
 }
 
 void DatabasePrivate::createChangeLogs()
@@ -224,6 +243,7 @@ bool DatabasePrivate::updateDatabase()
     Q_Q(Database);
 
     getCurrectScheema();
+    sqlGenertor->setModel(currentModel);
 
     DatabaseModel last = isDatabaseNew ? DatabaseModel(QString()) : getLastScheema();
     DatabaseModel current = currentModel;
@@ -495,6 +515,7 @@ bool Database::open(bool updateDatabase)
 
     if (!d->sqlGenertor)
         qFatal("Sql generator for driver %s not found", drv.toLatin1().constData());
+    d->sqlGenertor->setModel(d->currentModel);
 
     return d->open(updateDatabase);
 }

@@ -38,6 +38,7 @@ public:
     explicit DatabasePrivate(Database *parent);
 
     bool open(bool update);
+    void readServerVersion();
 
     bool updateDatabase();
     void createChangeLogs();

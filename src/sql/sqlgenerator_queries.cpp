@@ -1,7 +1,6 @@
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 
-#include "database.h"
 #include "databasemodel.h"
 #include "tablemodel.h"
 
@@ -57,7 +56,7 @@ QString SqlGeneratorBase::join(const QStringList &list, QStringList *order)
     if (list.count() == 1)
         return ret;
 
-    DatabaseModel model = _database->model();
+    DatabaseModel model = _model;
     const QString clause = QStringLiteral(" INNER JOIN [%1] ON %4.%2 = %1.%3");
     for (int i = 1; i < list.count(); ++i) {
         const QString &className = list.at(i);
@@ -80,7 +79,7 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseLi
                                         const ConditionalPhrase &where, const PhraseList &order,
                                         QList<RelationModel *> joins, int skip, int take)
 {
-    const DatabaseModel model = _database->model();
+    const DatabaseModel &model = _model;
 
     QString select;
     if (!fields.data.isEmpty()) {
@@ -131,7 +130,7 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const Agregate
             + QLatin1String(" FROM ") + from;
     appendWhere(sql, whereText);
 
-    replaceClassNames(sql, _database->model());
+    replaceClassNames(sql, _model);
     appendSkipTake(sql, skip, take);
     replaceTableNames(sql);
     return sql + QLatin1Char(' ');
@@ -149,7 +148,7 @@ QString SqlGeneratorBase::deleteCommand(const QString &tableName, const Conditio
     QString sql = QLatin1String("DELETE FROM ") + tableName;
     const QString whereText = createConditionalPhrase(where.data);
     appendWhere(sql, whereText);
-    replaceClassNames(sql, _database->model());
+    replaceClassNames(sql, _model);
     replaceTableNames(sql);
     return sql;
 }
@@ -166,7 +165,7 @@ QString SqlGeneratorBase::updateCommand(const QString &tableName,
             + items.join(QStringLiteral(", "));
     const QString whereText = createConditionalPhrase(where.data);
     appendWhere(sql, whereText);
-    replaceClassNames(sql, _database->model());
+    replaceClassNames(sql, _model);
     removeTableNames(sql);
     return sql;
 }
@@ -182,7 +181,7 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
     }
 
     QString keyClause;
-    if (const TableModel *table = _database->model().tableByName(tableName)) {
+    if (const TableModel *table = _model.tableByName(tableName)) {
         const FieldModel *key = table->field(table->primaryKey());
         if (key && key->isAutoIncrement)
             keyClause = insertKeyClause(key->name);
@@ -276,8 +275,9 @@ QString SqlGeneratorBase::fromTableText(const QString &tableName, QString &joinC
     if (joinClassName.isNull())
         return tableName;
 
-    const QString childTable = _database->tableName(joinClassName);
-    DatabaseModel model = _database->model();
+    const TableModel *child = _model.tableByClassName(joinClassName);
+    const QString childTable = child ? child->name() : QString();
+    DatabaseModel model = _model;
     const RelationModel *r = model.relationByTableNames(tableName, childTable);
     if (!r) {
         qCWarning(orvSql, "Relation between table %s and class %s (%s) not exists!",

@@ -4,18 +4,42 @@
 #include <QtCore/QSet>
 #include <QtSql/QSqlError>
 
-#include "database.h"
 #include "tablemodel.h"
 
 namespace Orv {
 
-SqlGeneratorBase::SqlGeneratorBase(Database *parent)
-    : QObject(parent), _database(parent)
+SqlGeneratorBase::SqlGeneratorBase(QObject *parent)
+    : QObject(parent)
 {
 }
 
 SqlGeneratorBase::~SqlGeneratorBase()
 {
+}
+
+DatabaseModel SqlGeneratorBase::model() const
+{
+    return _model;
+}
+
+void SqlGeneratorBase::setModel(const DatabaseModel &model)
+{
+    _model = model;
+}
+
+QString SqlGeneratorBase::serverVersionCommand() const
+{
+    return QString();
+}
+
+QVersionNumber SqlGeneratorBase::serverVersion() const
+{
+    return _serverVersion;
+}
+
+void SqlGeneratorBase::setServerVersion(const QVersionNumber &version)
+{
+    _serverVersion = version;
 }
 
 QString SqlGeneratorBase::masterDatabaseName(QString databaseName)

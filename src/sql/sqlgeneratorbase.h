@@ -4,6 +4,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtCore/QVersionNumber>
 
 #include "defines.h"
 #include "databasemodel.h"
@@ -17,7 +18,6 @@ QT_FORWARD_DECLARE_CLASS(QTime)
 
 namespace Orv {
 
-class Database;
 class Table;
 class TableModel;
 struct FieldModel;
@@ -36,8 +36,11 @@ struct RelationModel;
 //  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
 //    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
 //    masterDatabaseName(), createDatabase();
-//    settings every new connection needs: connectOptions(), sessionCommands().
-// Then add the driver names to the generator choice in Database::open().
+//    settings every new connection needs: connectOptions(), sessionCommands();
+//    what the connection must tell it about the server: serverVersionCommand().
+// Then register it for its driver names with SqlDialects::registerDialect().
+// A generator only writes statements; the connection runs them and hands back
+// what the generator needs to know (the schema model, the server version).
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
 public:
@@ -49,8 +52,18 @@ public:
         SignleField
     };
 
-    explicit SqlGeneratorBase(Database *parent);
+    explicit SqlGeneratorBase(QObject *parent = nullptr);
     ~SqlGeneratorBase() override;
+
+    // The declared schema the query commands resolve class names and joins in.
+    DatabaseModel model() const;
+    void setModel(const DatabaseModel &model);
+
+    // The statement whose first value is the server's version, run by the connection
+    // once it is open; empty when the dialect writes the same for every version.
+    virtual QString serverVersionCommand() const;
+    QVersionNumber serverVersion() const;
+    void setServerVersion(const QVersionNumber &version);
 
     virtual QString masterDatabaseName(QString databaseName);
     virtual QString createTable(TableModel *table);
@@ -138,7 +151,9 @@ protected:
     // every other value.
     bool appendBaseLiteral(QString &sql, const QVariant &v) const;
 
-    Database *_database;
+private:
+    DatabaseModel _model;
+    QVersionNumber _serverVersion;
 };
 
 } // namespace Orv

@@ -11,7 +11,7 @@
 
 namespace Orv {
 
-MySqlGenerator::MySqlGenerator(Database *parent)
+MySqlGenerator::MySqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
 }

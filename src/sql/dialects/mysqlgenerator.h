@@ -8,7 +8,7 @@ namespace Orv {
 class ORV_EXPORT MySqlGenerator : public SqlGeneratorBase
 {
 public:
-    explicit MySqlGenerator(Database *parent);
+    explicit MySqlGenerator(QObject *parent = nullptr);
 
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;

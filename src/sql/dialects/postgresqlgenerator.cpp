@@ -10,7 +10,7 @@
 
 namespace Orv {
 
-PostgreSqlGenerator::PostgreSqlGenerator(Database *parent)
+PostgreSqlGenerator::PostgreSqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
 }

@@ -8,7 +8,7 @@ namespace Orv {
 class ORV_EXPORT PostgreSqlGenerator : public SqlGeneratorBase
 {
 public:
-    explicit PostgreSqlGenerator(Database *parent);
+    explicit PostgreSqlGenerator(QObject *parent = nullptr);
 
     QString masterDatabaseName(QString databaseName) override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;

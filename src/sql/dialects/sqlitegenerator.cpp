@@ -2,15 +2,12 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlQuery>
 
-#include "database.h"
 #include "tablemodel.h"
 
 namespace Orv {
 
-SqliteGenerator::SqliteGenerator(Database *parent)
+SqliteGenerator::SqliteGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
 }
@@ -181,17 +178,16 @@ QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newT
     return ret;
 }
 
+// The library linked into the driver decides what ALTER TABLE can do.
+QString SqliteGenerator::serverVersionCommand() const
+{
+    return QStringLiteral("SELECT sqlite_version()");
+}
+
 bool SqliteGenerator::canDropColumns() const
 {
-    // DROP COLUMN arrived in SQLite 3.35; without a connection to ask, rebuild.
-    QSqlDatabase db = _database->database();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sqlite_version()"));
-    if (!q.next())
-        return false;
-    const QVersionNumber version = QVersionNumber::fromString(q.value(0).toString());
-    return version >= QVersionNumber(3, 35, 0);
+    // DROP COLUMN arrived in SQLite 3.35; with the version unknown, rebuild.
+    return serverVersion() >= QVersionNumber(3, 35, 0);
 }
 
 } // namespace Orv

@@ -8,12 +8,13 @@ namespace Orv {
 class ORV_EXPORT SqliteGenerator : public SqlGeneratorBase
 {
 public:
-    explicit SqliteGenerator(Database *parent);
+    explicit SqliteGenerator(QObject *parent = nullptr);
 
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
     void appendValue(QString &sql, const QVariant &v) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
+    QString serverVersionCommand() const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
 

@@ -63,7 +63,7 @@ bool ordersRows(const QString &sql)
 
 } // namespace
 
-SqlServerGenerator::SqlServerGenerator(Database *parent)
+SqlServerGenerator::SqlServerGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
 }

@@ -8,7 +8,7 @@ namespace Orv {
 class ORV_EXPORT SqlServerGenerator : public SqlGeneratorBase
 {
 public:
-    explicit SqlServerGenerator(Database *parent);
+    explicit SqlServerGenerator(QObject *parent = nullptr);
 
     QString masterDatabaseName(QString databaseName) override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
