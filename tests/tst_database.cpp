@@ -14,6 +14,7 @@
 #include "databasemodel.h"
 #include "mysqlgenerator.h"
 #include "postgresqlgenerator.h"
+#include "sqldialects.h"
 #include "sqlgeneratorbase.h"
 #include "sqlitegenerator.h"
 #include "sqlservergenerator.h"
@@ -27,6 +28,7 @@
 
 using Orv::Database;
 using Orv::DatabaseModel;
+using Orv::SqlDialects;
 using Orv::SqlGeneratorBase;
 
 static QString generatorKind(SqlGeneratorBase *g)
@@ -63,14 +65,6 @@ static int rowCount(const QString &path, const QString &table)
 }
 
 // Child process modes, run by the tests below through the same binary.
-static int childBadDriver()
-{
-    Database db;
-    db.setDriver(QStringLiteral("qnosuchdriver"));
-    db.open();
-    return 0;
-}
-
 static int childFirstConnectionName(const QString &path)
 {
     registerWeblogTypes();
@@ -133,7 +127,8 @@ private Q_SLOTS:
 
     void generatorChoice_data();
     void generatorChoice();
-    void missingGeneratorIsFatal();
+    void unknownDriverFailsToOpen();
+    void registeredDialect();
     void earlierGeneratorStaysInUse();
     void connectionNames();
     void firstConnectionNameOfProcess();
@@ -176,6 +171,7 @@ void tst_Database::generatorChoice_data()
     QTest::newRow("qpsql7") << "qpsql7" << "QPSQL7" << "postgresql";
     QTest::newRow("QMYSQL") << "QMYSQL" << "QMYSQL" << "mysql";
     QTest::newRow("QMySql3") << "QMySql3" << "QMYSQL3" << "mysql";
+    QTest::newRow("QMARIADB") << "QMARIADB" << "QMARIADB" << "mysql";
     QTest::newRow("QODBC") << "QODBC" << "QODBC" << "sqlserver";
     QTest::newRow("qodbc3") << "qodbc3" << "QODBC3" << "sqlserver";
 }
@@ -217,15 +213,65 @@ void tst_Database::generatorChoice()
     }
 }
 
-void tst_Database::missingGeneratorIsFatal()
+void tst_Database::unknownDriverFailsToOpen()
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bad-driver")});
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(out));
-    QVERIFY2(out.contains(QLatin1String("Sql generator for driver QNOSUCHDRIVER not found")), qPrintable(out));
+    Database db;
+    db.setDriver(QStringLiteral("qnosuchdriver"));
+    QVERIFY(!SqlDialects::isRegistered(db.driver()));
+    QVERIFY(!SqlDialects::create(db.driver()));
+
+    LogCapture log;
+    QVERIFY(!db.open());
+    QVERIFY(!db.sqlGenertor());
+    QVERIFY(!db.database().isOpen());
+    QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Sql generator for driver QNOSUCHDRIVER not found")).count(), 1);
+    QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
+}
+
+namespace {
+// SQLite's SQL for a driver name of its own, to see the registry chosen from.
+class RegisteredGenerator : public Orv::SqliteGenerator
+{
+public:
+    using Orv::SqliteGenerator::SqliteGenerator;
+};
+}
+
+void tst_Database::registeredDialect()
+{
+    const QString name = QStringLiteral("QSQLITE_REGISTERED");
+    QVERIFY(!SqlDialects::isRegistered(name));
+    SqlDialects::registerDialect(name.toLower(), &SqlDialects::creator<RegisteredGenerator>);
+    QVERIFY(SqlDialects::isRegistered(name));
+    QVERIFY(SqlDialects::driverNames().contains(name));
+    QVERIFY(SqlDialects::driverNames().contains(QStringLiteral("QMARIADB")));
+
+    {
+        QScopedPointer<SqlGeneratorBase> g(SqlDialects::create(name));
+        QVERIFY(dynamic_cast<RegisteredGenerator *>(g.data()));
+        QVERIFY(!g->parent());
+    }
+
+    // Qt has no driver of that name: the generator is made, the opening fails.
+    WeblogDatabase db;
+    db.setDriver(name);
+    db.setDatabaseName(path(QStringLiteral("registered.db")));
+    LogCapture log;
+    QVERIFY(!db.open());
+    QVERIFY(dynamic_cast<RegisteredGenerator *>(db.sqlGenertor()));
+    QCOMPARE(db.sqlGenertor()->parent(), &db);
+    QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect to database, error = ")).count(), 1);
+
+    SqlDialects::registerDialect(name, nullptr);
+    QVERIFY(!SqlDialects::isRegistered(name));
+
+    // A registration replaces a built-in one for the databases opened after it.
+    SqlDialects::registerDialect(QStringLiteral("QSQLITE"), &SqlDialects::creator<RegisteredGenerator>);
+    WeblogDatabase replaced;
+    const bool opened = openSqliteFile(replaced, path(QStringLiteral("replaced.db")));
+    SqlDialects::registerDialect(QStringLiteral("QSQLITE"), &SqlDialects::creator<Orv::SqliteGenerator>);
+    QVERIFY(opened);
+    QVERIFY(dynamic_cast<RegisteredGenerator *>(replaced.sqlGenertor()));
 }
 
 void tst_Database::earlierGeneratorStaysInUse()
@@ -235,12 +281,14 @@ void tst_Database::earlierGeneratorStaysInUse()
     SqlGeneratorBase *g = db.sqlGenertor();
     db.close();
 
-    // No fatal end: the earlier generator goes on, the unknown driver then fails to open.
+    // No dialect for the driver: the earlier generator stays and nothing is opened.
     db.setDriver(QStringLiteral("QNOSUCHDRIVER"));
     LogCapture log;
     QVERIFY(!db.open());
     QCOMPARE(db.sqlGenertor(), g);
-    QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect to database, error = ")).count(), 1);
+    QVERIFY(!db.database().isOpen());
+    QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Sql generator for driver QNOSUCHDRIVER not found")).count(), 1);
+    QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
 }
 
 void tst_Database::connectionNames()
@@ -549,8 +597,6 @@ void tst_Database::serverCreatesMissingDatabase()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 2 && qstrcmp(argv[1], "--bad-driver") == 0)
-        return childBadDriver();
     if (argc == 3 && qstrcmp(argv[1], "--first-connection-name") == 0)
         return childFirstConnectionName(QString::fromLocal8Bit(argv[2]));
     tst_Database test;

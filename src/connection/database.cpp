@@ -9,12 +9,9 @@
 #include <QtSql/QSqlRecord>
 
 #include "changelogtable.h"
-#include "mysqlgenerator.h"
-#include "postgresqlgenerator.h"
-#include "sqlgeneratorbase.h"
-#include "sqlitegenerator.h"
 #include "propertyindex_p.h"
-#include "sqlservergenerator.h"
+#include "sqldialects.h"
+#include "sqlgeneratorbase.h"
 #include "query.h"
 #include "tablemodel.h"
 #include "tableset.h"
@@ -503,18 +500,13 @@ bool Database::open()
 bool Database::open(bool updateDatabase)
 {
     Q_D(Database);
-    const QString &drv = d->driver;
-    if (drv == QLatin1String("QPSQL") || drv == QLatin1String("QPSQL7"))
-        d->sqlGenertor = new PostgreSqlGenerator(this);
-    else if (drv == QLatin1String("QMYSQL") || drv == QLatin1String("QMYSQL3"))
-        d->sqlGenertor = new MySqlGenerator(this);
-    else if (drv == QLatin1String("QSQLITE") || drv == QLatin1String("QSQLITE3"))
-        d->sqlGenertor = new SqliteGenerator(this);
-    else if (drv == QLatin1String("QODBC") || drv == QLatin1String("QODBC3"))
-        d->sqlGenertor = new SqlServerGenerator(this);
-
-    if (!d->sqlGenertor)
-        qFatal("Sql generator for driver %s not found", drv.toLatin1().constData());
+    SqlGeneratorBase *generator = SqlDialects::create(d->driver, this);
+    if (!generator) {
+        // A generator made for an earlier driver stays; nothing is opened.
+        qCWarning(orvSql, "Sql generator for driver %s not found", d->driver.toLatin1().constData());
+        return false;
+    }
+    d->sqlGenertor = generator;
     d->sqlGenertor->setModel(d->currentModel);
 
     return d->open(updateDatabase);
