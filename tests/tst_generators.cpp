@@ -86,6 +86,8 @@ private Q_SLOTS:
     void missingDatabase();
     void catalogName_data();
     void catalogName();
+    void readValue_data();
+    void readValue();
     void helpers();
 
 private:
@@ -952,8 +954,56 @@ void tst_Generators::catalogName()
     QCOMPARE(generator(dialect)->catalogName(declared), listed);
 }
 
+void tst_Generators::readValue_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("metaType");
+    QTest::addColumn<QVariant>("expected");
+
+    const QDateTime local(QDate(2018, 3, 2), QTime(10, 20, 30));
+    QTest::newRow("sqlite date-time text") << "sqlite" << QVariant(QStringLiteral("2018-03-02T10:20:30"))
+                                           << int(QMetaType::QDateTime) << QVariant(local);
+    QTest::newRow("sqlite date-time text with a space")
+            << "sqlite" << QVariant(QStringLiteral("2018-03-02 10:20:30"))
+            << int(QMetaType::QDateTime) << QVariant(local);
+    // Other forms are left to the property system's conversion.
+    QTest::newRow("sqlite UTC text") << "sqlite" << QVariant(QStringLiteral("2018-03-02T10:20:30Z"))
+                                     << int(QMetaType::QDateTime)
+                                     << QVariant(QStringLiteral("2018-03-02T10:20:30Z"));
+    QTest::newRow("sqlite text for a text property")
+            << "sqlite" << QVariant(QStringLiteral("2018-03-02T10:20:30"))
+            << int(QMetaType::QString) << QVariant(QStringLiteral("2018-03-02T10:20:30"));
+    QTest::newRow("sqlite null") << "sqlite" << QVariant() << int(QMetaType::QDateTime) << QVariant();
+    QTest::newRow("psql date-time") << "psql" << QVariant(local) << int(QMetaType::QDateTime)
+                                    << QVariant(local);
+    QTest::newRow("mysql integer") << "mysql" << QVariant(7) << int(QMetaType::Int) << QVariant(7);
+}
+
+void tst_Generators::readValue()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QVariant, value);
+    QFETCH(int, metaType);
+    QFETCH(QVariant, expected);
+
+    const QVariant actual = generator(dialect)->readValue(value, metaType);
+    QCOMPARE(actual.userType(), expected.userType());
+    QCOMPARE(actual, expected);
+    // The older form of the call reads the same.
+    QCOMPARE(generator(dialect)->readValue(QVariant::Type(metaType), value), expected);
+}
+
 void tst_Generators::helpers()
 {
+    // New integer keys come as qlonglong whatever the driver made of them.
+    for (const QVariant &key : {QVariant(5), QVariant(5u), QVariant(Q_UINT64_C(5)), QVariant(Q_INT64_C(5))}) {
+        QCOMPARE(sqlite->readKey(key).userType(), int(QMetaType::LongLong));
+        QCOMPARE(sqlite->readKey(key).toLongLong(), Q_INT64_C(5));
+    }
+    QCOMPARE(psql->readKey(QVariant(QStringLiteral("k"))), QVariant(QStringLiteral("k")));
+    QVERIFY(!psql->readKey(QVariant()).isValid());
+
     // The connection reads the version the SQLite generator asks for.
     QSqlQuery version = db->database().exec(sqlite->serverVersionCommand());
     QVERIFY(version.next());

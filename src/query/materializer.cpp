@@ -1,6 +1,5 @@
 #include "materializer_p.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QMap>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
@@ -9,55 +8,12 @@
 #include "database.h"
 #include "databasemodel.h"
 #include "querybase_p.h"
+#include "sqlgeneratorbase.h"
 #include "table.h"
 #include "table_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
-
-namespace {
-
-// What the property system makes of a driver's text for a QDateTime property,
-// QDateTime::fromString(text, Qt::ISODate), for the one form the generator writes
-// (yyyy-MM-ddTHH:mm:ss, local time). Qt's parser handles every form; this one is a
-// fraction of its cost. False for any other text, which is then left to Qt.
-bool parseLocalIsoDateTime(const QString &text, QDateTime *result)
-{
-    if (text.size() != 19)
-        return false;
-    const QChar *c = text.constData();
-    bool ok = true;
-    auto number = [c, &ok](int from, int n) {
-        int v = 0;
-        for (int i = from; i < from + n; ++i) {
-            const ushort u = c[i].unicode();
-            if (u < '0' || u > '9')
-                ok = false;
-            v = v * 10 + (u - '0');
-        }
-        return v;
-    };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    const int hour = number(11, 2);
-    const int minute = number(14, 2);
-    const int second = number(17, 2);
-    if (!ok || c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-')
-        || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' '))
-        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':'))
-        return false;
-    // 24:00 and invalid dates have rules of their own in Qt's parser.
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return false;
-    // A local time that the clocks skip is no valid value; Qt's conversion then
-    // fails and the property keeps what it had.
-    *result = QDateTime(date, QTime(hour, minute, second));
-    return result->isValid();
-}
-
-} // namespace
 
 Materializer::Materializer(const QueryPrivate &query, const QSqlRecord &record)
     : d(&query), record(record)
@@ -136,7 +92,7 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject,
         const int index = metaObject->indexOfProperty(b.name.constData());
         if (index >= 0) {
             b.property = metaObject->property(index);
-            b.isDateTime = b.property.userType() == QMetaType::QDateTime;
+            b.type = b.property.userType();
         }
         level.columns.append(b);
     }
@@ -169,6 +125,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
 {
     QList<Table *> result;
     QVector<bool> checked(levels.count());
+    const SqlGeneratorBase *generator = d->database->sqlGenertor();
     while (q.next()) {
         checked.fill(false);
         for (int i = 0; i < levels.count(); ++i) {
@@ -213,12 +170,8 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             rowData->loading = true;
             for (const ColumnBinding &b : qAsConst(level.columns)) {
                 const QVariant value = b.column >= 0 ? q.value(b.column) : QVariant();
-                QDateTime dateTime;
-                if (b.isDateTime && value.userType() == QMetaType::QString
-                    && parseLocalIsoDateTime(value.toString(), &dateTime))
-                    b.property.write(row, QVariant(dateTime));
-                else if (b.property.isValid())
-                    b.property.write(row, value);
+                if (b.property.isValid())
+                    b.property.write(row, generator->readValue(value, b.type));
                 else
                     row->setProperty(b.name.constData(), value);
             }

@@ -54,7 +54,7 @@ private:
         int column = -1;
         QMetaProperty property;
         QByteArray name;
-        bool isDateTime = false;
+        int type = QMetaType::UnknownType;
     };
 
     // The relation property of a slave row that points to one of its masters.

@@ -131,19 +131,8 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
         return QVariant();
     d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
     QSqlQuery q = d->database->exec(d->sql);
-    QVariant key = d->database->sqlGenertor()->insertedKey(q);
-    // Drivers report a new integer key as int, qlonglong or qulonglong; callers
-    // get the same type whatever the database.
-    switch (key.type()) {
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::ULongLong:
-        key = QVariant(key.toLongLong());
-        break;
-    default:
-        break;
-    }
-    return key;
+    // Callers get the same key type whatever the database.
+    return d->database->sqlGenertor()->readKey(d->database->sqlGenertor()->insertedKey(q));
 }
 
 QString QueryBase::selectStatement()

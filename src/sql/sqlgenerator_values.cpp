@@ -188,8 +188,26 @@ bool SqlGeneratorBase::appendBaseLiteral(QString &sql, const QVariant &v) const
 
 QVariant SqlGeneratorBase::readValue(const QVariant::Type &type, const QVariant &dbValue)
 {
-    Q_UNUSED(type)
-    return dbValue;
+    return readValue(dbValue, int(type));
+}
+
+QVariant SqlGeneratorBase::readValue(const QVariant &value, int metaType) const
+{
+    Q_UNUSED(metaType)
+    return value;
+}
+
+QVariant SqlGeneratorBase::readKey(const QVariant &key) const
+{
+    // Drivers report a new integer key as int, qlonglong or qulonglong.
+    switch (key.type()) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+        return QVariant(key.toLongLong());
+    default:
+        return key;
+    }
 }
 
 QString SqlGeneratorBase::booleanLiteral(bool value) const

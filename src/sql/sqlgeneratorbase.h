@@ -106,6 +106,13 @@ public:
     // may write the common ones in place with appendBaseLiteral().
     virtual void appendValue(QString &sql, const QVariant &v) const;
     virtual QVariant readValue(const QVariant::Type &type, const QVariant &dbValue);
+    // A column's value as the driver gave it, made ready for a property of type
+    // metaType (a QMetaType id); the property system converts the rest. A dialect
+    // that stores a type in a form of its own reads it back here.
+    virtual QVariant readValue(const QVariant &value, int metaType) const;
+    // A key the server made, as callers get it whatever the driver: integers as
+    // qlonglong.
+    virtual QVariant readKey(const QVariant &key) const;
     virtual QString phrase(const PhraseData *d) const;
     virtual QString operatorString(const PhraseData::Condition &cond) const;
     virtual void appendSkipTake(QString &sql, int skip, int take);

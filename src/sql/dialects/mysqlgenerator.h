@@ -14,6 +14,7 @@ public:
     void appendSkipTake(QString &sql, int skip, int take) override;
     QString escapeValue(const QVariant &v) const override;
     QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
+    using SqlGeneratorBase::readValue;
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString stringLiteral(const QString &text) const override;

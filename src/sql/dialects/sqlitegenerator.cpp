@@ -1,11 +1,56 @@
 #include "sqlitegenerator.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
 
 #include "tablemodel.h"
 
 namespace Orv {
+
+namespace {
+
+// What the property system makes of the stored text for a QDateTime property,
+// QDateTime::fromString(text, Qt::ISODate), for the one form the generator writes
+// (yyyy-MM-ddTHH:mm:ss, local time). Qt's parser handles every form; this one is a
+// fraction of its cost. False for any other text, which is then left to Qt.
+bool parseLocalIsoDateTime(const QString &text, QDateTime *result)
+{
+    if (text.size() != 19)
+        return false;
+    const QChar *c = text.constData();
+    bool ok = true;
+    auto number = [c, &ok](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            const ushort u = c[i].unicode();
+            if (u < '0' || u > '9')
+                ok = false;
+            v = v * 10 + (u - '0');
+        }
+        return v;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (!ok || c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-')
+        || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' '))
+        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':'))
+        return false;
+    // 24:00 and invalid dates have rules of their own in Qt's parser.
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return false;
+    // A local time that the clocks skip is no valid value; Qt's conversion then
+    // fails and the property keeps what it had.
+    *result = QDateTime(date, QTime(hour, minute, second));
+    return result->isValid();
+}
+
+} // namespace
 
 SqliteGenerator::SqliteGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
@@ -182,6 +227,16 @@ QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newT
 QString SqliteGenerator::serverVersionCommand() const
 {
     return QStringLiteral("SELECT sqlite_version()");
+}
+
+// Date-times are stored as ISO text, which the driver hands over as it is.
+QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
+{
+    QDateTime dateTime;
+    if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString
+        && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime))
+        return QVariant(dateTime);
+    return SqlGeneratorBase::readValue(value, metaType);
 }
 
 bool SqliteGenerator::canDropColumns() const

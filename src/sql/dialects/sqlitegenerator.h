@@ -15,6 +15,8 @@ public:
     void appendValue(QString &sql, const QVariant &v) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString serverVersionCommand() const override;
+    QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlGeneratorBase::readValue;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
 
