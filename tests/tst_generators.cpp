@@ -117,6 +117,7 @@ void tst_Generators::initTestCase()
     for (SqlGeneratorBase *g : {static_cast<SqlGeneratorBase *>(sqlite), static_cast<SqlGeneratorBase *>(psql),
                                 static_cast<SqlGeneratorBase *>(mysql), static_cast<SqlGeneratorBase *>(mssql)})
         g->setModel(db->model());
+    sqlite->setServerVersion(db->sqlGenertor()->serverVersion());
 }
 
 void tst_Generators::cleanupTestCase()
@@ -160,9 +161,10 @@ void tst_Generators::fieldType_data()
         {"sqlite", QVariant::Time, 0, false, "time"},
         {"sqlite", QVariant::DateTime, 0, false, "datetime"},
         {"sqlite", QVariant::Uuid, 0, false, "text"},
-        {"sqlite", QVariant::UInt, 0, false, ""},
-        {"sqlite", QVariant::LongLong, 0, false, ""},
-        {"sqlite", QVariant::Char, 0, false, ""},
+        {"sqlite", QVariant::UInt, 0, false, "integer"},
+        {"sqlite", QVariant::LongLong, 0, false, "integer"},
+        {"sqlite", QVariant::Char, 0, false, "text"},
+        {"sqlite", QVariant::Map, 0, false, ""},
         {"psql", QVariant::Bool, 0, false, "BOOLEAN"},
         {"psql", QVariant::Double, 0, false, "DOUBLE PRECISION"},
         {"psql", QVariant::Int, 0, true, "SERIAL"},
@@ -184,7 +186,9 @@ void tst_Generators::fieldType_data()
         {"mysql", QVariant::ByteArray, 0, false, "BLOB"},
         {"mysql", QVariant::DateTime, 0, false, "DATETIME"},
         {"mysql", QVariant::Uuid, 0, false, "VARCHAR(64)"},
-        {"mysql", QVariant::LongLong, 0, false, ""},
+        {"mysql", QVariant::LongLong, 0, false, "BIGINT"},
+        {"mysql", QVariant::LongLong, 0, true, "BIGINT AUTO_INCREMENT"},
+        {"mysql", QVariant::Map, 0, false, ""},
         {"mssql", QVariant::Bool, 0, false, "BIT"},
         {"mssql", QVariant::Int, 0, true, "INT IDENTITY(1,1)"},
         {"mssql", QVariant::String, 0, false, "NVARCHAR(MAX)"},
@@ -211,18 +215,17 @@ void tst_Generators::fieldType()
     QFETCH(QString, expected);
 
     QScopedPointer<FieldModel> f(fieldOf(QVariant::Type(type), length, autoIncrement));
-    if (dialect == QLatin1String("mysql") && expected.isEmpty()) {
-        // Once for the type, once for the declaration.
-        QTest::ignoreMessage(QtWarningMsg, "Type f::qlonglong(4) is not supported");
-        QTest::ignoreMessage(QtWarningMsg, "Type f::qlonglong(4) is not supported");
-    }
+    if (dialect == QLatin1String("mysql") && expected.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "Type f::QVariantMap(8) is not supported");
     QCOMPARE(generator(dialect)->fieldType(f.data()), expected);
 
-    // An unknown type leaves the declaration without a type.
+    // A type the dialect cannot store has no declaration a server takes; only the
+    // declarations of the types it stores are pinned.
+    if (expected.isEmpty())
+        return;
     f->notNull = true;
     QCOMPARE(generator(dialect)->fieldDeclare(f.data()),
-             expected.isEmpty() ? QStringLiteral("f  NOT NULL")
-                                : QStringLiteral("f ") + expected + QStringLiteral(" NOT NULL"));
+             QStringLiteral("f ") + expected + QStringLiteral(" NOT NULL"));
 }
 
 void tst_Generators::diff_data()
@@ -237,28 +240,33 @@ void tst_Generators::diff_data()
     QTest::newRow("equal models") << "sqlite" << posts << posts << QStringList();
     QTest::newRow("new table without key")
             << "sqlite" << posts << posts + QStringLiteral("; tags: name QString, n qlonglong!")
-            << QStringList{QStringLiteral("CREATE TABLE tags \n(n  NOT NULL,\nname text)")};
+            << QStringList{QStringLiteral("CREATE TABLE tags \n(n integer NOT NULL,\nname text)")};
     QTest::newRow("removed table")
             << "sqlite" << posts + QStringLiteral("; tags: name QString") << posts
             << QStringList{QStringLiteral("DROP TABLE tags")};
     QTest::newRow("added column")
             << "sqlite" << posts << posts + QStringLiteral(", summary QString(10)")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nADD COLUMN summary varchar(10)")};
+            << QStringList{QStringLiteral("ALTER TABLE posts ADD COLUMN summary varchar(10)")};
+    // The connection's SQLite drops a column in place (3.35 and later).
     QTest::newRow("removed column")
             << "sqlite" << posts << QStringLiteral("posts: id int, title QString(50)!")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body")};
+            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN body")};
+    // SQLite changes no column in place: the table is rebuilt with its rows.
     QTest::newRow("changed length")
             << "sqlite" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nMODIFY COLUMN title varchar(100) NOT NULL")};
-    QTest::newRow("several changes in one table")
-            << "sqlite" << posts << QStringLiteral("posts: id int, title QString(50), extra bool")
+            << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(body text,\nid integer,\ntitle varchar(100) NOT NULL)"),
+                           QStringLiteral("INSERT INTO posts__rebuild (body, id, title) SELECT body, id, title FROM posts"),
+                           QStringLiteral("DROP TABLE posts"),
+                           QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
+    QTest::newRow("mysql several changes in one table")
+            << "mysql" << posts << QStringLiteral("posts: id int, title QString(50), extra bool")
             << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body,\n"
-                                          "MODIFY COLUMN title varchar(50),\n"
-                                          "ADD COLUMN extra int")};
-    QTest::newRow("case-only rename")
-            << "sqlite" << posts << QStringLiteral("posts: id int, Title QString(50)!, body QString")
+                                          "MODIFY COLUMN title VARCHAR(50),\n"
+                                          "ADD COLUMN extra BOOLEAN")};
+    QTest::newRow("psql case-only rename")
+            << "psql" << posts << QStringLiteral("posts: id int, Title QString(50)!, body QString")
             << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN title,\n"
-                                          "ADD COLUMN Title varchar(50) NOT NULL")};
+                                          "ADD COLUMN Title VARCHAR(50) NOT NULL")};
     QTest::newRow("psql changed length")
             << "psql" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
             << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE VARCHAR(100)")};
@@ -1039,6 +1047,9 @@ void tst_Generators::helpers()
     QCOMPARE(psql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("\"dailynotes\""));
     QCOMPARE(mysql->tableReference(QStringLiteral("dailyNotes")), QStringLiteral("`dailyNotes`"));
     QVERIFY(sqlite->createTable(nullptr).isNull());
+    TableModel *posts = db->model().tableByName(QStringLiteral("posts"));
+    QCOMPARE(sqlite->createTable(posts), sqlite->diff(nullptr, posts));
+    QVERIFY(sqlite->createTable(posts).startsWith(QLatin1String("CREATE TABLE posts \n(")));
 
     QString joinClass = QStringLiteral("Comment");
     QString orderBy;
@@ -1068,11 +1079,17 @@ void tst_Generators::helpers()
     TableModel *comments = db->model().tableByName(QStringLiteral("comments"));
     QCOMPARE(sqlite->diffRelation(nullptr, comments),
              QStringLiteral("ALTER TABLE comments\n"
-                            "ADD CONSTRAINT FK_postId FOREIGN KEY (postId) REFERENCES posts(Post),\n"
-                            "ADD CONSTRAINT FK_authorId FOREIGN KEY (authorId) REFERENCES users(User)"));
+                            "ADD CONSTRAINT FK_postId FOREIGN KEY (postId) REFERENCES posts(id),\n"
+                            "ADD CONSTRAINT FK_authorId FOREIGN KEY (authorId) REFERENCES users(id)"));
     QVERIFY(sqlite->diffRelation(comments, comments).isEmpty());
     QCOMPARE(sqlite->relationDeclare(comments->foregionKeyByField(QStringLiteral("postId"))),
-             QStringLiteral("FOREIGN KEY (FK_postId) REFERENCES posts(postId)"));
+             QStringLiteral("FOREIGN KEY (postId) REFERENCES posts(id)"));
+    // Without the master's table its key column is unknown: no text is written.
+    RelationModel unresolved;
+    unresolved.localColumn = QStringLiteral("postId");
+    unresolved.masterClassName = QStringLiteral("Post");
+    QVERIFY(sqlite->relationDeclare(&unresolved).isNull());
+    QVERIFY(sqlite->diff(nullptr, &unresolved).isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_Generators)

@@ -7,8 +7,7 @@ namespace Orv {
 
 QString SqlGeneratorBase::createTable(TableModel *table)
 {
-    Q_UNUSED(table)
-    return QString();
+    return table ? diff(nullptr, table) : QString();
 }
 
 QString SqlGeneratorBase::fieldDeclare(FieldModel *field)
@@ -21,12 +20,12 @@ QString SqlGeneratorBase::fieldDeclare(FieldModel *field)
 
 QString SqlGeneratorBase::relationDeclare(const RelationModel *relation)
 {
-    if (!relation)
+    // The master's key column is known only through its table.
+    if (!relation || !relation->masterTable)
         return QString();
-    const QString master = relation->masterTable ? relation->masterTable->name()
-                                                 : relation->masterClassName;
-    return QStringLiteral("FOREIGN KEY (FK_%1) REFERENCES %2(%1)")
-            .arg(relation->localColumn, master);
+    return QStringLiteral("FOREIGN KEY (%1) REFERENCES %2(%3)")
+            .arg(relation->localColumn, relation->masterTable->name(),
+                 relation->masterTable->primaryKey());
 }
 
 QStringList SqlGeneratorBase::diff(DatabaseModel lastModel, DatabaseModel newModel)
@@ -133,11 +132,10 @@ QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTabl
 
 QString SqlGeneratorBase::diff(RelationModel *oldRel, RelationModel *newRel)
 {
-    if (!oldRel && newRel)
-        return QStringLiteral("ADD CONSTRAINT FK_%1 FOREIGN KEY (%1) REFERENCES %2(%3)")
-                .arg(newRel->localColumn,
-                     newRel->masterTable ? newRel->masterTable->name() : QString(),
-                     newRel->foreignColumn);
+    // foreignColumn holds the master's class name; the key is its table's.
+    if (!oldRel && newRel && newRel->masterTable)
+        return QLatin1String("ADD CONSTRAINT FK_") + newRel->localColumn + QLatin1Char(' ')
+                + relationDeclare(newRel);
     if (oldRel && !newRel)
         return QLatin1String("DROP CONSTRAINT FK_") + oldRel->localColumn;
     return QString();

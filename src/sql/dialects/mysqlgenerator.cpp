@@ -27,6 +27,10 @@ QString MySqlGenerator::fieldType(FieldModel *field)
     case QVariant::Int:
         return field->isAutoIncrement ? QStringLiteral("INT(4) AUTO_INCREMENT")
                                       : QStringLiteral("INT(4)");
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+        return field->isAutoIncrement ? QStringLiteral("BIGINT AUTO_INCREMENT")
+                                      : QStringLiteral("BIGINT");
     case QVariant::Double:
         return QStringLiteral("REAL");
     case QVariant::String:

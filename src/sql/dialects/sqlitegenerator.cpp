@@ -63,6 +63,9 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     case QVariant::Bool:
         return QStringLiteral("int");
     case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
         return QStringLiteral("integer");
     case QVariant::Double:
         return QStringLiteral("real");
@@ -78,6 +81,7 @@ QString SqliteGenerator::fieldType(FieldModel *field)
         return QStringLiteral("time");
     case QVariant::DateTime:
         return QStringLiteral("datetime");
+    case QVariant::Char:
     case QVariant::Uuid:
         return QStringLiteral("text");
     default:
@@ -115,6 +119,13 @@ QString SqliteGenerator::dateAddition(const QString &unit, const QString &count,
 {
     return QStringLiteral("(strftime('%Y-%m-%dT%H:%M:%S', substr(%1, 1, 19), '%2 %3') || substr(%1, 20))")
             .arg(expression, count.startsWith(QLatin1Char('-')) ? count : QLatin1Char('+') + count, unit);
+}
+
+// The statements that migrate, as SQLite takes them; the base writes ALTER
+// TABLE forms this server rejects.
+QStringList SqliteGenerator::diff(DatabaseModel lastModel, DatabaseModel newModel)
+{
+    return migrationCommands(lastModel, newModel);
 }
 
 // SQLite takes one change per ALTER TABLE and has no way to change a column in

@@ -11,6 +11,8 @@ public:
     explicit SqliteGenerator(QObject *parent = nullptr);
 
     QString fieldType(FieldModel *field) override;
+    QStringList diff(DatabaseModel lastModel, DatabaseModel newModel) override;
+    using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
     void appendValue(QString &sql, const QVariant &v) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
