@@ -488,6 +488,8 @@ void tst_Generators::escapeValue_data()
 
     const QUuid uuid(QStringLiteral("{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}"));
 
+    QTest::newRow("invalid") << "sqlite" << QVariant() << "NULL";
+    QTest::newRow("psql invalid") << "psql" << QVariant() << "NULL";
     QTest::newRow("true") << "sqlite" << QVariant(true) << "1";
     QTest::newRow("false") << "sqlite" << QVariant(false) << "0";
     QTest::newRow("psql true") << "psql" << QVariant(true) << "TRUE";
@@ -1004,6 +1006,10 @@ void tst_Generators::readValue()
 
 void tst_Generators::helpers()
 {
+    // A value without a literal must not end the process.
+    QTest::ignoreMessage(QtWarningMsg, "No SQL literal for a value of type QVariantMap; NULL is written");
+    QCOMPARE(mysql->escapeValue(QVariantMap{{QStringLiteral("k"), 1}}), QStringLiteral("NULL"));
+
     // New integer keys come as qlonglong whatever the driver made of them.
     for (const QVariant &key : {QVariant(5), QVariant(5u), QVariant(Q_UINT64_C(5)), QVariant(Q_INT64_C(5))}) {
         QCOMPARE(sqlite->readKey(key).userType(), int(QMetaType::LongLong));

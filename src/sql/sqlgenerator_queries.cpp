@@ -241,7 +241,8 @@ void SqlGeneratorBase::createInsertPhrase(const AssignmentPhraseList &ph, QStrin
             field = d->left->toString();
             value = d->right->toString();
         } else {
-            qFatal("Invalid insert command");
+            qCWarning(orvSql, "An insert assignment without a value is left out");
+            continue;
         }
         if (!fields.isEmpty())
             fields += separator;

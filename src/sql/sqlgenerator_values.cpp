@@ -97,9 +97,10 @@ void SqlText::appendNumber(QString &sql, qlonglong n)
 QString SqlGeneratorBase::escapeValue(const QVariant &v) const
 {
     switch (v.type()) {
+    // A value without a literal is written as NULL, so that the statement stays
+    // one the server can take or refuse.
     case QVariant::Invalid:
-        qFatal("Invalud field value");
-        return QString();
+        return QStringLiteral("NULL");
 
     case QVariant::Bool:
         return booleanLiteral(v.toBool());
@@ -147,8 +148,8 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
         return blobLiteral(v.toByteArray());
 
     default:
-        qFatal("Invalud field value: type %s", v.typeName());
-        return QString();
+        qCWarning(orvSql, "No SQL literal for a value of type %s; NULL is written", v.typeName());
+        return QStringLiteral("NULL");
     }
 }
 
