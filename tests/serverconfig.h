@@ -11,7 +11,11 @@
 #include <QtCore/QList>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
+#include <QtTest/QtTest>
+
+#include <cstdio>
 
 struct OrvTestServer
 {
@@ -25,7 +29,7 @@ struct OrvTestServer
     QString displayName() const
     {
         return driver == QLatin1String("QPSQL") ? QStringLiteral("PostgreSQL")
-                                                : QStringLiteral("MySQL");
+                                                : QStringLiteral("MariaDB");
     }
 };
 
@@ -89,15 +93,49 @@ inline QString orvNoServerMessage(const QString &what)
     return QStringLiteral("no %1 server configured: set %2 or run scripts/test").arg(what, vars);
 }
 
+// The servers whose rows skipped in this run, one entry per row.
+inline QStringList &orvSkippedServerRows()
+{
+    static QStringList rows;
+    return rows;
+}
+
 // Use inside a test function when the server named by `what` ("PostgreSQL",
-// "MySQL") is not configured: skips, or fails when ORV_REQUIRE_SERVERS=1.
+// "MariaDB") is not configured: skips, or fails when ORV_REQUIRE_SERVERS=1.
 #define ORV_SKIP_OR_FAIL_NO_SERVER(what)                                              \
     do {                                                                              \
         const QByteArray orvNoServerMsg_ = orvNoServerMessage(what).toLocal8Bit();    \
         if (orvServersRequired())                                                     \
             QFAIL(orvNoServerMsg_.constData());                                       \
+        orvSkippedServerRows().append(what);                                          \
         QSKIP(orvNoServerMsg_.constData());                                           \
     } while (false)
+
+// The end of a test program's run. ctest knows only passed, failed and skipped per
+// program, and its SKIP_REGULAR_EXPRESSION ("server configured: skipped") would
+// hide a failure too: so only a program that passed says that rows of a server
+// were skipped, and one that failed stays failed.
+inline int orvFinishTestRun(int status)
+{
+    if (status != 0)
+        return status;
+    QStringList servers = orvSkippedServerRows();
+    servers.removeDuplicates();
+    for (const QString &server : qAsConst(servers))
+        std::printf("no %s server configured: skipped %d rows\n", qPrintable(server),
+                    int(orvSkippedServerRows().count(server)));
+    std::fflush(stdout);
+    return status;
+}
+
+// QTEST_GUILESS_MAIN, with the account of skipped server rows.
+#define ORV_TEST_MAIN(TestObject)                                                     \
+    int main(int argc, char *argv[])                                                  \
+    {                                                                                 \
+        QCoreApplication app(argc, argv);                                             \
+        TestObject tc;                                                                \
+        return orvFinishTestRun(QTest::qExec(&tc, argc, argv));                       \
+    }
 
 // A database name no other test process uses: lower-case letters, digits and
 // underscores only, so it needs no quoting on any server.

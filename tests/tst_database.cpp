@@ -542,7 +542,7 @@ void tst_Database::serverCreatesMissingDatabase_data()
 
     // The servers' own words for a database that is not there.
     QTest::newRow("PostgreSQL") << "QPSQL" << "database \"%1\" does not exist";
-    QTest::newRow("MySQL") << "QMYSQL" << "Unknown database '%1'";
+    QTest::newRow("MariaDB") << "QMYSQL" << "Unknown database '%1'";
 }
 
 void tst_Database::serverCreatesMissingDatabase()
@@ -600,7 +600,7 @@ int main(int argc, char *argv[])
     if (argc == 3 && qstrcmp(argv[1], "--first-connection-name") == 0)
         return childFirstConnectionName(QString::fromLocal8Bit(argv[2]));
     tst_Database test;
-    return QTest::qExec(&test, argc, argv);
+    return orvFinishTestRun(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_database.moc"

@@ -1,7 +1,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -11,6 +10,8 @@
 #include "database.h"
 #include "tableset.h"
 
+#include "enginematrix.h"
+#include "logcapture.h"
 #include "weblogtest.h"
 
 // Three generations of one table "items", declared by three entity classes.
@@ -84,6 +85,49 @@ public:
     ItemsV3() { m_items = new Orv::TableSet<ItemV3>(this); }
 };
 
+// Two generations of one table: the second grows name and adds a column. The table
+// name is in mixed case, which PostgreSQL folds where it stands bare.
+class NoteV1 : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 20)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+public:
+    Q_INVOKABLE explicit NoteV1(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+class NoteV2 : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 100)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(int, extra, extra, setExtra)
+public:
+    Q_INVOKABLE explicit NoteV2(QObject *parent = nullptr) : Orv::Table(parent), m_id(0), m_extra(0) {}
+};
+
+class NotesV1 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(NoteV1, dailyNotes)
+public:
+    NotesV1() { m_dailyNotes = new Orv::TableSet<NoteV1>(this); }
+};
+
+class NotesV2 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(2)
+    ORV_DECLARE_TABLE(NoteV2, dailyNotes)
+public:
+    NotesV2() { m_dailyNotes = new Orv::TableSet<NoteV2>(this); }
+};
+
 class TrackedWeblog : public WeblogDatabase
 {
     Q_OBJECT
@@ -106,47 +150,7 @@ static void collect(QtMsgType type, const QMessageLogContext &context, const QSt
         previousHandler(type, context, msg);
 }
 
-// A plain connection to inspect a file behind the library's back.
-class Inspector
-{
-public:
-    explicit Inspector(const QString &path)
-        : name(QStringLiteral("inspect_%1").arg(++counter))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~Inspector()
-    {
-        QSqlDatabase::database(name).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name); }
-    QVariant scalar(const QString &sql) const
-    {
-        QSqlQuery q(db());
-        if (!q.exec(sql) || !q.next())
-            return QVariant();
-        return q.value(0);
-    }
-    bool exec(const QString &sql) const
-    {
-        QSqlQuery q(db());
-        return q.exec(sql);
-    }
-    QStringList tables() const
-    {
-        QStringList t = db().tables();
-        t.sort();
-        return t;
-    }
-
-private:
-    QString name;
-    static int counter;
-};
-int Inspector::counter = 0;
+using Inspector = QScopedPointer<EngineConnection>;
 
 class tst_Migration : public QObject
 {
@@ -157,30 +161,47 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void newDatabase_data() { orvEngineRows(); }
     void newDatabase();
+    void secondObjectOfSameClassOnNewFile_data() { orvEngineRows(); }
     void secondObjectOfSameClassOnNewFile();
+    void reopenInNewProcessIsUpToDate_data() { orvEngineRows(); }
     void reopenInNewProcessIsUpToDate();
+    void addedColumnKeepsRows_data() { orvEngineRows(); }
     void addedColumnKeepsRows();
+    void longerAndAddedColumnsKeepRows_data() { orvEngineRows(); }
+    void longerAndAddedColumnsKeepRows();
+    void changedAndDroppedColumnsKeepRows_data() { orvEngineRows(); }
     void changedAndDroppedColumnsKeepRows();
+    void failingDdlRecordsNothing_data() { orvEngineRows(); }
     void failingDdlRecordsNothing();
+    void unreadableChangeLogAdoptsTables_data() { orvEngineRows(); }
     void unreadableChangeLogAdoptsTables();
+    void adoptsTablesWithoutRecord_data();
+    void adoptsTablesWithoutRecord();
+    void failedSaveWritesNothing_data();
     void failedSaveWritesNothing();
+    void failedSaveInsideCallerTransaction_data() { orvEngineRows(); }
     void failedSaveInsideCallerTransaction();
+    void cleanUpAfterSuccessfulSave_data() { orvEngineRows(); }
     void cleanUpAfterSuccessfulSave();
 
 private:
-    QTemporaryDir dir;
-    QString path(const QString &name) const { return dir.filePath(name); }
+    EngineMatrix engines;
 };
 
 void tst_Migration::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(engines.isValid());
     registerWeblogTypes();
     qRegisterMetaType<TrackedWeblog *>();
     qRegisterMetaType<ItemV1 *>();
     qRegisterMetaType<ItemV2 *>();
     qRegisterMetaType<ItemV3 *>();
+    qRegisterMetaType<NoteV1 *>();
+    qRegisterMetaType<NoteV2 *>();
+    qRegisterMetaType<NotesV1 *>();
+    qRegisterMetaType<NotesV2 *>();
 }
 
 void tst_Migration::init()
@@ -193,69 +214,97 @@ void tst_Migration::cleanup()
 {
     qInstallMessageHandler(previousHandler);
     dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
 }
 
 void tst_Migration::newDatabase()
 {
-    const QString file = path(QStringLiteral("new.db"));
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
     {
         TrackedWeblog db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
-        QVERIFY(messages.contains(QStringLiteral("Databse is new")));
+        engines.use(db, name);
+        LogCapture log;
+        QVERIFY_SQL(db.database(), db.open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
+        // A server makes the database first; SQLite makes its file as it opens it.
+        QCOMPARE(log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")),
+                 engines.isServer());
+        QVERIFY2(log.texts(QtWarningMsg, "orv.schema").isEmpty(),
+                 qPrintable(log.texts(QtWarningMsg, "orv.schema").join(QLatin1Char('\n'))));
         QCOMPARE(db.calls, QStringList{QStringLiteral("->1")});
     }
-    Inspector in(file);
-    QCOMPARE(in.tables(), (QStringList{"__change_logs", "comments", "posts", "scores", "users"}));
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
-    QCOMPARE(in.scalar("SELECT version FROM __change_logs").toString(), QStringLiteral("1"));
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->tables(), (QStringList{"__change_logs", "comments", "posts", "scores", "users"}));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
+    QCOMPARE(in->scalar("SELECT version FROM __change_logs").toString(), QStringLiteral("1"));
 
     // The record is the model's JSON and reads back as the declared model.
     const QJsonDocument doc = QJsonDocument::fromJson(
-                in.scalar("SELECT data FROM __change_logs").toString().toUtf8());
+                in->scalar("SELECT data FROM __change_logs").toString().toUtf8());
     const Orv::DatabaseModel stored(doc.object());
     QCOMPARE(stored.count(), 5);
     QCOMPARE(stored.version(), QStringLiteral("1"));
+    QStringList recordedTables = doc.object().value(QStringLiteral("tables")).toObject().keys();
+    recordedTables.sort();
+    QCOMPARE(recordedTables, in->tables());
+
+    {
+        TrackedWeblog db;
+        engines.use(db, name);
+        LogCapture log;
+        QVERIFY_SQL(db.database(), db.open());
+        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        const QStringList schema = log.texts(QtDebugMsg, "orv.schema");
+        QVERIFY2(schema.contains(QStringLiteral("Databse is up-to-date")), qPrintable(schema.join(QLatin1Char('\n'))));
+        QVERIFY(db.calls.isEmpty());
+    }
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
 }
 
 void tst_Migration::secondObjectOfSameClassOnNewFile()
 {
-    // The declared model is cached per class; every object still migrates its own file.
-    const QString first = path(QStringLiteral("first.db"));
-    const QString second = path(QStringLiteral("second.db"));
-    WeblogDatabase a;
-    useSqliteFile(a, first);
-    QVERIFY(a.open());
-    WeblogDatabase b;
-    useSqliteFile(b, second);
-    QVERIFY(b.open());
-    QVERIFY(a.model() == b.model());
+    ORV_FETCH_ENGINE(engines);
+    // The declared model is cached per class; every object still migrates its own database.
+    const QString first = engines.fresh();
+    const QString second = engines.fresh();
+    {
+        WeblogDatabase a;
+        engines.use(a, first);
+        QVERIFY_SQL(a.database(), a.open());
+        WeblogDatabase b;
+        engines.use(b, second);
+        QVERIFY_SQL(b.database(), b.open());
+        QVERIFY(a.model() == b.model());
 
-    Inspector in(second);
-    QCOMPARE(in.tables().count(), 5);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
+        Inspector in(engines.inspect(second));
+        QCOMPARE(in->tables().count(), 5);
+        QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
 
-    // Opening the first file again with a third object finds it current.
-    messages.clear();
-    WeblogDatabase c;
-    useSqliteFile(c, first);
-    QVERIFY(c.open());
-    QVERIFY(messages.contains(QStringLiteral("Databse is up-to-date")));
-    Inspector in1(first);
-    QCOMPARE(in1.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
+        // Opening the first database again with a third object finds it current.
+        messages.clear();
+        WeblogDatabase c;
+        engines.use(c, first);
+        QVERIFY_SQL(c.database(), c.open());
+        QVERIFY(messages.contains(QStringLiteral("Databse is up-to-date")));
+    }
+    Inspector in1(engines.inspect(first));
+    QCOMPARE(in1->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
 }
 
 void tst_Migration::reopenInNewProcessIsUpToDate()
 {
-    const QString file = path(QStringLiteral("process.db"));
-    const QStringList args{QStringLiteral("--open-weblog"), file};
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
+    // The child finds the server in the environment it inherits.
+    const QStringList args{QStringLiteral("--open-weblog"), engines.driver(), name};
     for (int run = 0; run < 2; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), args);
         QVERIFY(child.waitForFinished(60000));
         const QString out = QString::fromUtf8(child.readAll());
-        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(child.exitCode() == 0, qPrintable(out));
         if (run == 0) {
             QVERIFY2(out.contains("Databse is new"), qPrintable(out));
         } else {
@@ -264,17 +313,18 @@ void tst_Migration::reopenInNewProcessIsUpToDate()
             QVERIFY2(!out.contains("updated"), qPrintable(out));
         }
     }
-    Inspector in(file);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
 }
 
 void tst_Migration::addedColumnKeepsRows()
 {
-    const QString file = path(QStringLiteral("items.db"));
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
     {
         ItemsV1 db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
         for (const char *n : {"alpha", "beta"}) {
             auto *item = new ItemV1;
             item->setName(QString::fromLatin1(n));
@@ -286,27 +336,84 @@ void tst_Migration::addedColumnKeepsRows()
     messages.clear();
     {
         ItemsV2 db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is changed")));
         QCOMPARE(db.calls, (QStringList{"databaseUpdated:1:2", "update2:2"}));
     }
-    Inspector in(file);
-    QVERIFY(in.db().record("items").contains("extra"));
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM items").toInt(), 2);
-    QCOMPARE(in.scalar("SELECT name FROM items ORDER BY id").toString(), QStringLiteral("alpha"));
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 2);
-    QCOMPARE(in.scalar("SELECT version FROM __change_logs ORDER BY id DESC").toString(),
+    Inspector in(engines.inspect(name));
+    QVERIFY(in->db().record("items").contains("extra"));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM items").toInt(), 2);
+    QCOMPARE(in->scalar("SELECT name FROM items ORDER BY id").toString(), QStringLiteral("alpha"));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 2);
+    QCOMPARE(in->scalar("SELECT version FROM __change_logs ORDER BY id DESC").toString(),
              QStringLiteral("2"));
+}
+
+// The table name is in mixed case, which PostgreSQL folds where it stands bare.
+void tst_Migration::longerAndAddedColumnsKeepRows()
+{
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
+    {
+        NotesV1 db;
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
+        for (const char *n : {"first", "second"}) {
+            auto *note = new NoteV1(&db);
+            note->setName(QString::fromLatin1(n));
+            db.dailyNotes()->append(note);
+        }
+        QCOMPARE(db.saveChanges(false), 2);
+
+        // SQLite keeps any length in a VARCHAR column; only the servers hold the declared one.
+        if (engines.isServer()) {
+            auto *tooLong = new NoteV1(&db);
+            tooLong->setName(QString(30, QLatin1Char('n')));
+            db.dailyNotes()->append(tooLong);
+            LogCapture log;
+            QCOMPARE(db.saveChanges(false), -1);
+        }
+    }
+    {
+        NotesV2 db;
+        engines.use(db, name);
+        LogCapture log;
+        QVERIFY_SQL(db.database(), db.open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is changed")));
+        QVERIFY2(log.texts(QtWarningMsg, "orv.schema").isEmpty(),
+                 qPrintable(log.texts(QtWarningMsg, "orv.schema").join(QLatin1Char('\n'))));
+
+        Inspector in(engines.inspect(name));
+        QCOMPARE(in->column(QStringLiteral("SELECT name FROM dailyNotes ORDER BY id")),
+                 (QStringList{"first", "second"}));
+        QCOMPARE(in->column(QStringLiteral("SELECT version FROM __change_logs ORDER BY id")),
+                 (QStringList{"1", "2"}));
+
+        const QList<NoteV2 *> notes = db.dailyNotes()->query()->orderBy(NoteV2::idField())->toList();
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes.at(0)->extra(), 0);
+        notes.at(0)->setExtra(42);
+        auto *longer = new NoteV2(&db);
+        longer->setName(QString(100, QLatin1Char('n')));
+        db.dailyNotes()->append(longer);
+        QCOMPARE(db.saveChanges(false), 2);
+        dispatchDeletions();
+        QCOMPARE(in->column(QStringLiteral("SELECT extra FROM dailyNotes ORDER BY id")),
+                 (QStringList{"42", "NULL", "NULL"}));
+        QCOMPARE(in->column(QStringLiteral("SELECT name FROM dailyNotes WHERE id = %1").arg(longer->id())),
+                 QStringList{QString(100, QLatin1Char('n'))});
+    }
 }
 
 void tst_Migration::changedAndDroppedColumnsKeepRows()
 {
-    const QString file = path(QStringLiteral("rebuild.db"));
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
     {
         ItemsV2 db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
         const QStringList names{QStringLiteral("it's"), QStringLiteral("naïve"), QString()};
         int extra = 7;
         for (const QString &n : names) {
@@ -321,19 +428,19 @@ void tst_Migration::changedAndDroppedColumnsKeepRows()
     dispatchDeletions();
     {
         ItemsV3 db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
-        // The rebuilt table takes names that the old length would not have declared.
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
+        // The changed table takes names that the old length would not have declared.
         auto *item = new ItemV3;
         item->setName(QString(80, QLatin1Char('x')));
         db.items()->append(item);
         QCOMPARE(db.saveChanges(true), 1);
     }
-    Inspector in(file);
-    QVERIFY(!in.db().record("items").contains("extra"));
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM items").toInt(), 4);
-    QSqlQuery q(in.db());
-    QVERIFY(q.exec("SELECT id, name FROM items ORDER BY id"));
+    Inspector in(engines.inspect(name));
+    QVERIFY(!in->db().record("items").contains("extra"));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM items").toInt(), 4);
+    QSqlQuery q(in->db());
+    QVERIFY_SQL(q, q.exec("SELECT id, name FROM items ORDER BY id"));
     QStringList names;
     QList<int> ids;
     while (q.next()) {
@@ -342,27 +449,32 @@ void tst_Migration::changedAndDroppedColumnsKeepRows()
     }
     QCOMPARE(ids, (QList<int>{1, 2, 3, 4}));
     QCOMPARE(names.mid(0, 3), (QStringList{"it's", "naïve", "<null>"}));
-    const QString ddl = in.scalar("SELECT sql FROM sqlite_master WHERE name = 'items'").toString();
-    QVERIFY2(ddl.contains("varchar(100)"), qPrintable(ddl));
+    QCOMPARE(names.at(3), QString(80, QLatin1Char('x')));
+    // SQLite rebuilds the table rather than altering it: the new statement is stored.
+    if (engines.isSqlite()) {
+        const QString ddl = in->scalar("SELECT sql FROM sqlite_master WHERE name = 'items'").toString();
+        QVERIFY2(ddl.contains("varchar(100)"), qPrintable(ddl));
+    }
 }
 
 void tst_Migration::failingDdlRecordsNothing()
 {
-    const QString file = path(QStringLiteral("failing.db"));
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
     {
         ItemsV1 db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
     }
     {
         // A column of the coming version already exists: its ADD COLUMN must fail.
-        Inspector in(file);
-        QVERIFY(in.exec("ALTER TABLE items ADD COLUMN extra int"));
+        Inspector in(engines.inspect(name));
+        QVERIFY(in->exec("ALTER TABLE items ADD COLUMN extra int"));
     }
     messages.clear();
     {
         ItemsV2 db;
-        useSqliteFile(db, file);
+        engines.use(db, name);
         QVERIFY(!db.open());
         QVERIFY(db.calls.isEmpty());
         bool warned = false;
@@ -370,18 +482,19 @@ void tst_Migration::failingDdlRecordsNothing()
             warned = warned || m.startsWith(QLatin1String("Unable update database, error = "));
         QVERIFY2(warned, qPrintable(messages.join('\n')));
     }
-    Inspector in(file);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
-    QCOMPARE(in.scalar("SELECT version FROM __change_logs").toString(), QStringLiteral("1"));
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
+    QCOMPARE(in->scalar("SELECT version FROM __change_logs").toString(), QStringLiteral("1"));
 }
 
 void tst_Migration::unreadableChangeLogAdoptsTables()
 {
-    const QString file = path(QStringLiteral("adopt.db"));
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
     {
         WeblogDatabase db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
         auto *post = new Post;
         post->setTitle(QStringLiteral("kept"));
         db.posts()->append(post);
@@ -389,14 +502,14 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
     }
     dispatchDeletions();
     {
-        Inspector in(file);
-        QVERIFY(in.exec("UPDATE __change_logs SET data = 'this is { not json'"));
+        Inspector in(engines.inspect(name));
+        QVERIFY(in->exec("UPDATE __change_logs SET data = 'this is { not json'"));
     }
     messages.clear();
     {
         WeblogDatabase db;
-        useSqliteFile(db, file);
-        QVERIFY(db.open());
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is new")));
         QVERIFY2(!messages.filter(QStringLiteral("The newest change-log row holds no JSON document")).isEmpty(),
                  qPrintable(messages.join('\n')));
@@ -405,20 +518,104 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
             adopted = adopted || (m.contains(QLatin1String("posts")) && m.contains(QLatin1String("exists")));
         QVERIFY2(adopted, qPrintable(messages.join('\n')));
     }
-    Inspector in(file);
-    QCOMPARE(in.scalar("SELECT title FROM posts").toString(), QStringLiteral("kept"));
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 2);
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->scalar("SELECT title FROM posts").toString(), QStringLiteral("kept"));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 2);
     const QJsonDocument doc = QJsonDocument::fromJson(
-                in.scalar("SELECT data FROM __change_logs ORDER BY id DESC").toString().toUtf8());
+                in->scalar("SELECT data FROM __change_logs ORDER BY id DESC").toString().toUtf8());
     QVERIFY(doc.isObject());
+}
+
+void tst_Migration::adoptsTablesWithoutRecord_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<bool>("grown");
+    QTest::addColumn<QString>("warning");
+
+    const QString kept = QStringLiteral("Table dailyNotes exists already and is kept as it is");
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        QTest::addRow("%s, same declarations", k.tag) << QString::fromLatin1(k.driver) << false << kept;
+        QTest::addRow("%s, a column more", k.tag) << QString::fromLatin1(k.driver) << true
+                << kept + QStringLiteral("; it lacks the declared columns extra");
+    }
+}
+
+// Without a change-log row the tables found are adopted as they are, by the names
+// the engine lists them under, instead of being created again.
+void tst_Migration::adoptsTablesWithoutRecord()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(bool, grown);
+    QFETCH(QString, warning);
+
+    const QString name = engines.fresh();
+    {
+        NotesV1 db;
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
+        for (const char *n : {"first", "second"}) {
+            auto *note = new NoteV1(&db);
+            note->setName(QString::fromLatin1(n));
+            db.dailyNotes()->append(note);
+        }
+        QCOMPARE(db.saveChanges(false), 2);
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM __change_logs")).numRowsAffected(), 1);
+    }
+
+    QScopedPointer<Orv::Database> db(grown ? static_cast<Orv::Database *>(new NotesV2)
+                                           : static_cast<Orv::Database *>(new NotesV1));
+    engines.use(*db, name);
+    {
+        LogCapture log;
+        QVERIFY_SQL(db->database(), db->open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
+        // No CREATE TABLE was tried and failed: the only warnings are the adoptions.
+        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"),
+                 (QStringList{QStringLiteral("Table __change_logs exists already and is kept as it is"),
+                              warning}));
+    }
+    {
+        Inspector in(engines.inspect(name));
+        QCOMPARE(in->column(QStringLiteral("SELECT name FROM dailyNotes ORDER BY id")),
+                 (QStringList{"first", "second"}));
+        QCOMPARE(in->column(QStringLiteral("SELECT version FROM __change_logs")),
+                 QStringList{grown ? QStringLiteral("2") : QStringLiteral("1")});
+    }
+
+    if (!grown) {
+        auto *third = new NoteV1(db.data());
+        third->setName(QStringLiteral("third"));
+        static_cast<NotesV1 *>(db.data())->dailyNotes()->append(third);
+        QCOMPARE(db->saveChanges(false), 1);
+        QCOMPARE(static_cast<NotesV1 *>(db.data())->dailyNotes()->query()->count(), 3);
+    }
+    db->close();
+
+    // The adoption is recorded: the next opening finds the schema current.
+    LogCapture log;
+    QVERIFY_SQL(db->database(), db->open());
+    QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
+    QVERIFY(log.texts(QtWarningMsg, "orv.schema").isEmpty());
+}
+
+// Each engine's own words for a NOT NULL column left out.
+void tst_Migration::failedSaveWritesNothing_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("notNull");
+    QTest::newRow("SQLite") << "QSQLITE" << "NOT NULL constraint failed";
+    QTest::newRow("PostgreSQL") << "QPSQL" << "violates not-null constraint";
+    // The column is left out of the INSERT, so MariaDB finds no value to take.
+    QTest::newRow("MariaDB") << "QMYSQL" << "doesn't have a default value";
 }
 
 void tst_Migration::failedSaveWritesNothing()
 {
-    const QString file = path(QStringLiteral("atomic.db"));
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, notNull);
     WeblogDatabase db;
-    useSqliteFile(db, file);
-    QVERIFY(db.open());
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
 
     // Sets do not own their rows; the database object does here.
     QList<Post *> posts;
@@ -427,7 +624,7 @@ void tst_Migration::failedSaveWritesNothing()
         // The second post has no title: NOT NULL rejects it.
         if (i != 1)
             p->setTitle(QStringLiteral("post %1").arg(i));
-        p->setBody(QStringLiteral("body"));
+        p->setBody(QStringLiteral("body %1").arg(i));
         db.posts()->append(p);
         posts << p;
     }
@@ -439,12 +636,13 @@ void tst_Migration::failedSaveWritesNothing()
     QCOMPARE(db.saveChanges(false), -1);
     bool warned = false;
     for (const QString &m : qAsConst(messages))
-        warned = warned || (m.contains(QLatin1String("posts")) && m.contains(QLatin1String("NOT NULL")));
+        warned = warned || (m.contains(QLatin1String("posts")) && m.contains(notNull, Qt::CaseInsensitive));
     QVERIFY2(warned, qPrintable(messages.join('\n')));
 
-    Inspector in(file);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM posts").toInt(), 0);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM comments").toInt(), 0);
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM posts").toInt(), 0);
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM comments").toInt(), 0);
+    // The rows are as they were before, so that the save can be repeated.
     for (Post *p : qAsConst(posts)) {
         QCOMPARE(p->status(), Orv::Table::Added);
         QCOMPARE(p->id(), 0);
@@ -455,21 +653,22 @@ void tst_Migration::failedSaveWritesNothing()
     posts[1]->setTitle(QStringLiteral("post 1"));
     // A row counts its own statement only, not its children's.
     QCOMPARE(db.saveChanges(false), 3);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM posts").toInt(), 3);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM comments").toInt(), 1);
-    QCOMPARE(in.scalar("SELECT postId FROM comments").toInt(), posts[0]->id());
+    QCOMPARE(in->column(QStringLiteral("SELECT title FROM posts ORDER BY id")),
+             (QStringList{"post 0", "post 1", "post 2"}));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM comments").toInt(), 1);
+    QCOMPARE(in->scalar("SELECT postId FROM comments").toInt(), posts[0]->id());
     for (Post *p : qAsConst(posts))
         QCOMPARE(p->status(), Orv::Table::FeatchedFromDB);
 }
 
 void tst_Migration::failedSaveInsideCallerTransaction()
 {
-    const QString file = path(QStringLiteral("outer.db"));
+    ORV_FETCH_ENGINE(engines);
     WeblogDatabase db;
-    useSqliteFile(db, file);
-    QVERIFY(db.open());
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
 
-    QVERIFY(db.transaction());
+    QVERIFY_SQL(db.database(), db.transaction());
     auto *good = new Post(&db);
     good->setTitle(QStringLiteral("good"));
     db.posts()->append(good);
@@ -481,18 +680,18 @@ void tst_Migration::failedSaveInsideCallerTransaction()
     QCOMPARE(db.saveChanges(false), -1);
     // The owner of the transaction decides; until then nothing is undone.
     QCOMPARE(good->status(), Orv::Table::FeatchedFromDB);
-    QVERIFY(db.rollback());
+    QVERIFY_SQL(db.database(), db.rollback());
 
-    Inspector in(file);
-    QCOMPARE(in.scalar("SELECT COUNT(*) FROM posts").toInt(), 0);
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM posts").toInt(), 0);
 }
 
 void tst_Migration::cleanUpAfterSuccessfulSave()
 {
-    const QString file = path(QStringLiteral("cleanup.db"));
+    ORV_FETCH_ENGINE(engines);
     WeblogDatabase db;
-    useSqliteFile(db, file);
-    QVERIFY(db.open());
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
     QPointer<Post> saved = new Post;
     saved->setTitle(QStringLiteral("saved"));
     db.posts()->append(saved);
@@ -502,12 +701,15 @@ void tst_Migration::cleanUpAfterSuccessfulSave()
     QVERIFY(saved.isNull());
 }
 
-// Child mode: open a weblog file once and report through the log.
-static int openWeblogChild(const QString &file)
+// Child mode: open a weblog database once and report through the log.
+static int openWeblogChild(const QString &driver, const QString &name)
 {
     registerWeblogTypes();
+    EngineMatrix engines;
+    if (!engines.select(driver))
+        return 2;
     TrackedWeblog db;
-    useSqliteFile(db, file);
+    engines.use(db, name);
     const bool ok = db.open();
     if (!db.calls.isEmpty())
         qInfo("updated %s", qPrintable(db.calls.join(',')));
@@ -517,10 +719,10 @@ static int openWeblogChild(const QString &file)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--open-weblog") == 0)
-        return openWeblogChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--open-weblog") == 0)
+        return openWeblogChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     tst_Migration test;
-    return QTest::qExec(&test, argc, argv);
+    return orvFinishTestRun(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_migration.moc"

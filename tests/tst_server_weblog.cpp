@@ -2,8 +2,6 @@
 // database of its own that the library creates, and drops it again afterwards
 // through a separate connection.
 #include <QtCore/QCoreApplication>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
@@ -17,56 +15,12 @@
 #include "query.h"
 #include "tableset.h"
 
-#include "logcapture.h"
 #include "serverconfig.h"
 #include "weblogtest.h"
 
 using Orv::AbstractFieldPhrase;
 using Orv::AssignmentPhraseList;
 using Orv::Table;
-
-// Two generations of one table: the second grows name and adds a column. The table
-// name is in mixed case, which PostgreSQL folds where it stands bare.
-class NoteV1 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 20)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-public:
-    Q_INVOKABLE explicit NoteV1(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
-};
-
-class NoteV2 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 100)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(int, extra, extra, setExtra)
-public:
-    Q_INVOKABLE explicit NoteV2(QObject *parent = nullptr) : Orv::Table(parent), m_id(0), m_extra(0) {}
-};
-
-class NotesV1 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_VERSION(1)
-    ORV_DECLARE_TABLE(NoteV1, dailyNotes)
-public:
-    NotesV1() { m_dailyNotes = new Orv::TableSet<NoteV1>(this); }
-};
-
-class NotesV2 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_VERSION(2)
-    ORV_DECLARE_TABLE(NoteV2, dailyNotes)
-public:
-    NotesV2() { m_dailyNotes = new Orv::TableSet<NoteV2>(this); }
-};
 
 // Dates and times on their own, in columns of their own types; the table and one
 // column are named in mixed case.
@@ -230,14 +184,10 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
-    void openCreatesSchema_data() { servers(); }
-    void openCreatesSchema();
     void saveNewRows_data() { servers(); }
     void saveNewRows();
     void saveLoadedRows_data() { servers(); }
     void saveLoadedRows();
-    void failedSaveWritesNothing_data() { servers(); }
-    void failedSaveWritesNothing();
     void queries_data() { servers(); }
     void queries();
     void joins_data();
@@ -246,10 +196,6 @@ private Q_SLOTS:
     void values();
     void datesAndTimes_data() { servers(); }
     void datesAndTimes();
-    void migrationKeepsRows_data() { servers(); }
-    void migrationKeepsRows();
-    void adoptsTablesWithoutRecord_data();
-    void adoptsTablesWithoutRecord();
 
 private:
     void servers();
@@ -264,10 +210,6 @@ private:
 void tst_ServerWeblog::initTestCase()
 {
     registerWeblogTypes();
-    qRegisterMetaType<NoteV1 *>();
-    qRegisterMetaType<NoteV2 *>();
-    qRegisterMetaType<NotesV1 *>();
-    qRegisterMetaType<NotesV2 *>();
     qRegisterMetaType<Appointment *>();
     qRegisterMetaType<Agenda *>();
 }
@@ -339,43 +281,6 @@ QStringList tst_ServerWeblog::column(Orv::Database &db, const QString &sql)
     while (q.next())
         values << (q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString());
     return values;
-}
-
-void tst_ServerWeblog::openCreatesSchema()
-{
-    FETCH_SERVER(s);
-    const QString name = freshDatabase(s);
-    {
-        WeblogDatabase db;
-        configure(db, s, name);
-        LogCapture log;
-        QVERIFY(db.open());
-        QVERIFY(log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
-        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
-        QVERIFY(log.texts(QtWarningMsg, "orv.schema").isEmpty());
-
-        QStringList tables = db.database().tables();
-        tables.sort();
-        QCOMPARE(tables, (QStringList{"__change_logs", "comments", "posts", "scores", "users"}));
-        QCOMPARE(column(db, QStringLiteral("SELECT version FROM __change_logs")), QStringList{"1"});
-
-        const QStringList data = column(db, QStringLiteral("SELECT data FROM __change_logs"));
-        QCOMPARE(data.size(), 1);
-        const QJsonObject recorded = QJsonDocument::fromJson(data.first().toUtf8()).object();
-        QStringList recordedTables = recorded.value(QStringLiteral("tables")).toObject().keys();
-        recordedTables.sort();
-        QCOMPARE(recordedTables, tables);
-    }
-    {
-        WeblogDatabase db;
-        configure(db, s, name);
-        LogCapture log;
-        QVERIFY(db.open());
-        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
-        const QStringList schema = log.texts(QtDebugMsg, "orv.schema");
-        QVERIFY2(schema.contains(QStringLiteral("Databse is up-to-date")), qPrintable(schema.join(QLatin1Char('\n'))));
-        QCOMPARE(column(db, QStringLiteral("SELECT COUNT(*) FROM __change_logs")), QStringList{"1"});
-    }
 }
 
 void tst_ServerWeblog::saveNewRows()
@@ -510,38 +415,6 @@ void tst_ServerWeblog::saveLoadedRows()
     QCOMPARE(db.saveChanges(false), 2);
     dispatchDeletions();
     QCOMPARE(column(db, QStringLiteral("SELECT message FROM comments")), QStringList{"changed"});
-}
-
-void tst_ServerWeblog::failedSaveWritesNothing()
-{
-    FETCH_SERVER(s);
-    WeblogDatabase db;
-    configure(db, s, freshDatabase(s));
-    QVERIFY(db.open());
-
-    QList<Post *> posts;
-    for (int i = 0; i < 3; ++i) {
-        auto *p = new Post(&db);
-        p->setBody(QStringLiteral("body %1").arg(i));
-        // The second post has no title, which must not be NULL.
-        if (i != 1)
-            p->setTitle(QStringLiteral("post %1").arg(i));
-        db.posts()->append(p);
-        posts << p;
-    }
-
-    QCOMPARE(db.saveChanges(false), -1);
-    QCOMPARE(column(db, QStringLiteral("SELECT COUNT(*) FROM posts")), QStringList{"0"});
-    // The rows are as they were before, so that the save can be repeated.
-    for (Post *p : qAsConst(posts)) {
-        QCOMPARE(p->status(), Table::Added);
-        QCOMPARE(p->id(), 0);
-    }
-
-    posts.at(1)->setTitle(QStringLiteral("post 1"));
-    QCOMPARE(db.saveChanges(false), 3);
-    QCOMPARE(column(db, QStringLiteral("SELECT title FROM posts ORDER BY id")),
-             (QStringList{"post 0", "post 1", "post 2"}));
 }
 
 void tst_ServerWeblog::queries()
@@ -863,127 +736,6 @@ void tst_ServerWeblog::datesAndTimes()
              QStringList{"1"});
 }
 
-void tst_ServerWeblog::migrationKeepsRows()
-{
-    FETCH_SERVER(s);
-    const QString name = freshDatabase(s);
-    {
-        NotesV1 db;
-        configure(db, s, name);
-        QVERIFY(db.open());
-        for (const char *n : {"first", "second"}) {
-            auto *note = new NoteV1(&db);
-            note->setName(QString::fromLatin1(n));
-            db.dailyNotes()->append(note);
-        }
-        QCOMPARE(db.saveChanges(false), 2);
-
-        auto *tooLong = new NoteV1(&db);
-        tooLong->setName(QString(30, QLatin1Char('n')));
-        db.dailyNotes()->append(tooLong);
-        QCOMPARE(db.saveChanges(false), -1);
-    }
-    {
-        NotesV2 db;
-        configure(db, s, name);
-        LogCapture log;
-        QVERIFY(db.open());
-        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is changed")));
-        QVERIFY2(log.texts(QtWarningMsg, "orv.schema").isEmpty(),
-                 qPrintable(log.texts(QtWarningMsg, "orv.schema").join(QLatin1Char('\n'))));
-
-        QCOMPARE(column(db, QStringLiteral("SELECT name FROM dailyNotes ORDER BY id")),
-                 (QStringList{"first", "second"}));
-        QCOMPARE(column(db, QStringLiteral("SELECT version FROM __change_logs ORDER BY id")),
-                 (QStringList{"1", "2"}));
-
-        const QList<NoteV2 *> notes = db.dailyNotes()->query()->orderBy(NoteV2::idField())->toList();
-        QCOMPARE(notes.size(), 2);
-        QCOMPARE(notes.at(0)->extra(), 0);
-        notes.at(0)->setExtra(42);
-        auto *longer = new NoteV2(&db);
-        longer->setName(QString(100, QLatin1Char('n')));
-        db.dailyNotes()->append(longer);
-        QCOMPARE(db.saveChanges(false), 2);
-        dispatchDeletions();
-        QCOMPARE(column(db, QStringLiteral("SELECT extra FROM dailyNotes ORDER BY id")),
-                 (QStringList{"42", "NULL", "NULL"}));
-        QCOMPARE(column(db, QStringLiteral("SELECT name FROM dailyNotes WHERE id = %1").arg(longer->id())),
-                 QStringList{QString(100, QLatin1Char('n'))});
-    }
-}
-
-void tst_ServerWeblog::adoptsTablesWithoutRecord_data()
-{
-    QTest::addColumn<QString>("driver");
-    QTest::addColumn<bool>("grown");
-    QTest::addColumn<QString>("warning");
-
-    const QString kept = QStringLiteral("Table dailyNotes exists already and is kept as it is");
-    for (const auto &server : {qMakePair(QStringLiteral("PostgreSQL"), QStringLiteral("QPSQL")),
-                               qMakePair(QStringLiteral("MariaDB"), QStringLiteral("QMYSQL"))}) {
-        QTest::newRow(qPrintable(server.first + QStringLiteral(", same declarations")))
-                << server.second << false << kept;
-        QTest::newRow(qPrintable(server.first + QStringLiteral(", a column more")))
-                << server.second << true << kept + QStringLiteral("; it lacks the declared columns extra");
-    }
-}
-
-// Without a change-log row the tables found on the server are adopted as they are,
-// by the names the server lists them under, instead of being created again.
-void tst_ServerWeblog::adoptsTablesWithoutRecord()
-{
-    FETCH_SERVER(s);
-    QFETCH(bool, grown);
-    QFETCH(QString, warning);
-
-    const QString name = freshDatabase(s);
-    {
-        NotesV1 db;
-        configure(db, s, name);
-        QVERIFY(db.open());
-        for (const char *n : {"first", "second"}) {
-            auto *note = new NoteV1(&db);
-            note->setName(QString::fromLatin1(n));
-            db.dailyNotes()->append(note);
-        }
-        QCOMPARE(db.saveChanges(false), 2);
-        QCOMPARE(db.exec(QStringLiteral("DELETE FROM __change_logs")).numRowsAffected(), 1);
-    }
-
-    QScopedPointer<Orv::Database> db(grown ? static_cast<Orv::Database *>(new NotesV2)
-                                           : static_cast<Orv::Database *>(new NotesV1));
-    configure(*db, s, name);
-    {
-        LogCapture log;
-        QVERIFY(db->open());
-        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
-        // No CREATE TABLE was tried and failed: the only warnings are the adoptions.
-        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"),
-                 (QStringList{QStringLiteral("Table __change_logs exists already and is kept as it is"),
-                              warning}));
-    }
-    QCOMPARE(column(*db, QStringLiteral("SELECT name FROM dailyNotes ORDER BY id")),
-             (QStringList{"first", "second"}));
-    QCOMPARE(column(*db, QStringLiteral("SELECT version FROM __change_logs")),
-             QStringList{grown ? QStringLiteral("2") : QStringLiteral("1")});
-
-    if (!grown) {
-        auto *third = new NoteV1(db.data());
-        third->setName(QStringLiteral("third"));
-        static_cast<NotesV1 *>(db.data())->dailyNotes()->append(third);
-        QCOMPARE(db->saveChanges(false), 1);
-        QCOMPARE(static_cast<NotesV1 *>(db.data())->dailyNotes()->query()->count(), 3);
-    }
-    db->close();
-
-    // The adoption is recorded: the next opening finds the schema current.
-    LogCapture log;
-    QVERIFY(db->open());
-    QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
-    QVERIFY(log.texts(QtWarningMsg, "orv.schema").isEmpty());
-}
-
 int main(int argc, char *argv[])
 {
     // Local time away from UTC by a fraction of an hour, so that a zone lost or
@@ -991,7 +743,7 @@ int main(int argc, char *argv[])
     qputenv("TZ", "ORV-05:45");
     QCoreApplication app(argc, argv);
     tst_ServerWeblog test;
-    return QTest::qExec(&test, argc, argv);
+    return orvFinishTestRun(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_server_weblog.moc"

@@ -46,7 +46,7 @@ void TestServers::createAndDropDatabase_data()
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("what");
     QTest::newRow("postgresql") << QStringLiteral("QPSQL") << QStringLiteral("PostgreSQL");
-    QTest::newRow("mysql") << QStringLiteral("QMYSQL") << QStringLiteral("MySQL");
+    QTest::newRow("mariadb") << QStringLiteral("QMYSQL") << QStringLiteral("MariaDB");
 }
 
 void TestServers::createAndDropDatabase()
@@ -102,6 +102,6 @@ void TestServers::createAndDropDatabase()
     QVERIFY(used);
 }
 
-QTEST_GUILESS_MAIN(TestServers)
+ORV_TEST_MAIN(TestServers)
 
 #include "tst_servers.moc"
