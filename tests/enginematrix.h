@@ -75,6 +75,18 @@ inline void orvServerRows()
             QTest::newRow(k.tag) << QString::fromLatin1(k.driver);
 }
 
+// With a column "notNull": each engine's own words for a NOT NULL column that was
+// left out of an INSERT.
+inline void orvNotNullRows()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("notNull");
+    QTest::newRow("SQLite") << "QSQLITE" << "NOT NULL constraint failed";
+    QTest::newRow("PostgreSQL") << "QPSQL" << "violates not-null constraint";
+    // MariaDB finds no value to take for the column, rather than a NULL.
+    QTest::newRow("MariaDB") << "QMYSQL" << "doesn't have a default value";
+}
+
 inline QString orvEngineName(const QString &driver)
 {
     for (const OrvEngineKind &k : orvEngineKinds())
@@ -263,6 +275,15 @@ private:
 // that is not configured skips the row, or fails it when ORV_REQUIRE_SERVERS=1.
 #define ORV_FETCH_ENGINE(matrix)                                                           \
     QFETCH(QString, engine);                                                               \
+    if (!(matrix).select(engine))                                                          \
+        ORV_SKIP_OR_FAIL_NO_SERVER(orvEngineName(engine));                                 \
+    QVERIFY2(QSqlDatabase::isDriverAvailable(engine),                                      \
+             qPrintable(QStringLiteral("Qt SQL driver %1 is not installed").arg(engine)))
+
+// The same for a program whose every test runs once per engine, from
+// initTestCase_data() { orvEngineRows(); }, fetched in init().
+#define ORV_FETCH_GLOBAL_ENGINE(matrix)                                                    \
+    QFETCH_GLOBAL(QString, engine);                                                        \
     if (!(matrix).select(engine))                                                          \
         ORV_SKIP_OR_FAIL_NO_SERVER(orvEngineName(engine));                                 \
     QVERIFY2(QSqlDatabase::isDriverAvailable(engine),                                      \

@@ -179,7 +179,7 @@ private Q_SLOTS:
     void unreadableChangeLogAdoptsTables();
     void adoptsTablesWithoutRecord_data();
     void adoptsTablesWithoutRecord();
-    void failedSaveWritesNothing_data();
+    void failedSaveWritesNothing_data() { orvNotNullRows(); }
     void failedSaveWritesNothing();
     void failedSaveInsideCallerTransaction_data() { orvEngineRows(); }
     void failedSaveInsideCallerTransaction();
@@ -596,17 +596,6 @@ void tst_Migration::adoptsTablesWithoutRecord()
     QVERIFY_SQL(db->database(), db->open());
     QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
     QVERIFY(log.texts(QtWarningMsg, "orv.schema").isEmpty());
-}
-
-// Each engine's own words for a NOT NULL column left out.
-void tst_Migration::failedSaveWritesNothing_data()
-{
-    orvAddEngineColumn();
-    QTest::addColumn<QString>("notNull");
-    QTest::newRow("SQLite") << "QSQLITE" << "NOT NULL constraint failed";
-    QTest::newRow("PostgreSQL") << "QPSQL" << "violates not-null constraint";
-    // The column is left out of the INSERT, so MariaDB finds no value to take.
-    QTest::newRow("MariaDB") << "QMYSQL" << "doesn't have a default value";
 }
 
 void tst_Migration::failedSaveWritesNothing()

@@ -1,6 +1,5 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -15,7 +14,11 @@
 #include "query.h"
 #include "tableset.h"
 
+#include "enginematrix.h"
 #include "weblogtest.h"
+
+using Orv::AssignmentPhraseList;
+using Orv::Table;
 
 using PostQuery = std::function<Orv::Query<Post> *(Orv::Query<Post> *)>;
 Q_DECLARE_METATYPE(PostQuery)
@@ -55,6 +58,19 @@ static bool loggedContaining(const QString &category, const QString &part)
     return false;
 }
 
+static QString describe(const QVariant &v)
+{
+    QString text;
+    QDebug(&text) << v;
+    return text;
+}
+
+// The first column of every row, as text ("NULL" for NULL).
+static QStringList texts(Orv::Database &db, const QString &sql)
+{
+    return EngineConnection::orvColumn(db.database(), sql);
+}
+
 static QStringList titles(const QList<Post *> &posts)
 {
     QStringList t;
@@ -68,6 +84,8 @@ class tst_Query : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every test runs once on each engine.
+    void initTestCase_data() { orvEngineRows(); }
     void initTestCase();
     void init();
     void cleanup();
@@ -97,13 +115,16 @@ private Q_SLOTS:
     void slavesWithMastersApart();
     void failingStatement();
     void classOutsideTheModel();
+    void queries();
+    void joins_data();
+    void joins();
 
 private:
     void fill();
+    void seedPosts(WeblogDatabase &db, QList<Post *> *posts);
     void moveSecondComment();
 
-    QTemporaryDir dir;
-    int files = 0;
+    EngineMatrix engines;
     std::unique_ptr<WeblogDatabase> db;
     QUuid alice, bob;
     QList<QUuid> commentIds;
@@ -112,7 +133,7 @@ private:
 
 void tst_Query::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(engines.isValid());
     registerWeblogTypes();
     QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true"));
     previousHandler = qInstallMessageHandler(collect);
@@ -120,8 +141,10 @@ void tst_Query::initTestCase()
 
 void tst_Query::init()
 {
+    ORV_FETCH_GLOBAL_ENGINE(engines);
     db.reset(new WeblogDatabase);
-    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("weblog%1.db").arg(++files))));
+    engines.useFresh(*db);
+    QVERIFY_SQL(db->database(), db->open());
     fill();
     messages.clear();
 }
@@ -130,6 +153,8 @@ void tst_Query::cleanup()
 {
     dispatchDeletions();
     db.reset();
+    dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
 }
 
 // Posts 1 "first" (public, three comments by alice, scores 1, 2, 4), 2 "second"
@@ -732,7 +757,10 @@ void tst_Query::failingStatement()
     Orv::Query<Comment> *q = db->comments()->query()->join<Post>();
     QPointer<Orv::QueryBase> alive(q);
     QVERIFY(q->toList().isEmpty());
-    QVERIFY(loggedContaining(QStringLiteral("orv.query"), QStringLiteral("no such table")));
+    // Each engine's own words for it.
+    const QString missing = engines.isSqlite() ? QStringLiteral("no such table")
+            : engines.isPostgres() ? QStringLiteral("does not exist") : QStringLiteral("doesn't exist");
+    QVERIFY2(loggedContaining(QStringLiteral("orv.query"), missing), qPrintable(messages.join(QLatin1Char('\n'))));
     dispatchDeletions();
     QVERIFY(alive);
     QCOMPARE(db->comments()->length(), 0);
@@ -760,6 +788,215 @@ void tst_Query::classOutsideTheModel()
     delete q;
 }
 
-QTEST_GUILESS_MAIN(tst_Query)
+void tst_Query::seedPosts(WeblogDatabase &db, QList<Post *> *posts)
+{
+    for (int i = 1; i <= 5; ++i) {
+        auto *p = new Post(&db);
+        p->setTitle(QStringLiteral("p%1").arg(i));
+        p->setSaveDate(QDateTime(QDate(2021, 1, i), QTime(8, 0)));
+        p->setPublic(i % 2 == 1);
+        db.posts()->append(p);
+        posts->append(p);
+    }
+    QCOMPARE(db.saveChanges(false), 5);
+}
+
+
+void tst_Query::queries()
+{
+    // On a database of its own, without the posts that init() wrote.
+    WeblogDatabase weblog;
+    engines.useFresh(weblog);
+    QVERIFY_SQL(weblog.database(), weblog.open());
+    QList<Post *> posts;
+    seedPosts(weblog, &posts);
+    if (QTest::currentTestFailed())
+        return;
+    // Written out of order, so that neither order is the one they were written in.
+    for (int value : {10, 36, 20}) {
+        auto *score = new Score(&weblog);
+        score->setScore(value);
+        score->setPostId(posts.first()->id());
+        weblog.scores()->append(score);
+    }
+    QCOMPARE(weblog.saveChanges(false), 3);
+
+    // Public, and either p1 or one of the last two; the second where() adds to the first.
+    QCOMPARE(titles(weblog.posts()->query()
+                    ->where(Post::isPublicField()
+                            && (Post::titleField() == QStringLiteral("p1")
+                                || Post::idField() >= posts.at(3)->id()))
+                    ->where(Post::titleField().like(QStringLiteral("p%")))
+                    ->orderBy(Post::idField())
+                    ->toList()),
+             (QStringList{"p1", "p5"}));
+    QCOMPARE(titles(weblog.posts()->query()->orderBy(!Post::saveDateField())->toList()),
+             (QStringList{"p5", "p4", "p3", "p2", "p1"}));
+    QCOMPARE(titles(weblog.posts()->query()->orderBy(Post::idField())->skip(1)->take(2)->toList()),
+             (QStringList{"p2", "p3"}));
+    QCOMPARE(titles(weblog.posts()->query()->orderBy(Post::idField())->skip(3)->take(10)->toList()),
+             (QStringList{"p4", "p5"}));
+    QCOMPARE(titles(weblog.posts()->query()->orderBy(Post::idField())->skip(3)->toList()),
+             (QStringList{"p4", "p5"}));
+    QCOMPARE(titles(weblog.posts()->query()->orderBy(!Post::idField())->take(2)->toList()),
+             (QStringList{"p5", "p4"}));
+    QVERIFY(weblog.posts()->query()->skip(5)->toList().isEmpty());
+    const QDateTime third(QDate(2021, 1, 3), QTime(8, 0));
+    QCOMPARE(titles(weblog.posts()->query()->where(Post::saveDateField() > third)
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p4", "p5"}));
+
+    QCOMPARE(titles(weblog.posts()->query()
+                    ->where(Post::saveDateField().addDays(2) > QDateTime(QDate(2021, 1, 5), QTime(8, 0)))
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p4", "p5"}));
+    QCOMPARE(titles(weblog.posts()->query()
+                    ->where(Post::saveDateField().addHours(-1) < QDateTime(QDate(2021, 1, 2), QTime(7, 30)))
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p1", "p2"}));
+    QCOMPARE(titles(weblog.posts()->query()->where(Post::idField().in({posts.at(1)->id(), posts.at(4)->id()}))
+                    ->orderBy(Post::idField())->toList()),
+             (QStringList{"p2", "p5"}));
+
+    QCOMPARE(weblog.posts()->query()->where(Post::isPublicField())->count(), 3);
+    QCOMPARE(weblog.posts()->query()->where(!Post::isPublicField())->skip(1)->take(1)->count(), 2);
+
+    const QVariant average = weblog.scores()->query()->where(Score::postIdField() == posts.first()->id())
+            ->average(Score::scoreField());
+    QCOMPARE(average, QVariant(22));
+
+    QCOMPARE(weblog.scores()->query()->orderBy(Score::scoreField())->select(Score::scoreField()),
+             (QList<int>{10, 20, 36}));
+    QCOMPARE(weblog.scores()->query()->orderBy(!Score::scoreField())->skip(1)->take(1)
+             ->select(Score::scoreField()),
+             QList<int>{20});
+    QCOMPARE(weblog.scores()->query()->orderBy(!Score::scoreField())->select(Score::scoreField()),
+             (QList<int>{36, 20, 10}));
+    QCOMPARE(weblog.scores()->query()->where(Score::scoreField() > 15)->orderBy(Score::scoreField())
+             ->skip(1)->select(Score::scoreField()),
+             QList<int>{36});
+    // Without an order only the counts are known.
+    const QList<int> skipped = weblog.scores()->query()->where(Score::scoreField() > 15)->skip(1)
+            ->select(Score::scoreField());
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY2(skipped.first() == 20 || skipped.first() == 36, qPrintable(QString::number(skipped.first())));
+    QCOMPARE(weblog.scores()->query()->take(2)->select(Score::scoreField()).size(), 2);
+    // Negative values are "not set", as -1 is: the server never sees a negative LIMIT or OFFSET.
+    QCOMPARE(weblog.scores()->query()->orderBy(Score::scoreField())->skip(1)->take(-5)
+             ->select(Score::scoreField()),
+             (QList<int>{20, 36}));
+    QCOMPARE(weblog.scores()->query()->orderBy(Score::scoreField())->skip(-3)->take(2)
+             ->select(Score::scoreField()),
+             (QList<int>{10, 20}));
+    QCOMPARE(titles(weblog.posts()->query()->orderBy(!Post::idField())->skip(-2)->take(-1)->toList()),
+             (QStringList{"p5", "p4", "p3", "p2", "p1"}));
+
+    QCOMPARE(weblog.posts()->query()->where(!Post::isPublicField())
+             ->update(AssignmentPhraseList(Post::bodyField() = QStringLiteral("hidden"))),
+             2);
+    QCOMPARE(texts(weblog, QStringLiteral("SELECT title FROM posts WHERE body = 'hidden' ORDER BY id")),
+             (QStringList{"p2", "p4"}));
+
+    QCOMPARE(weblog.scores()->query()->where(Score::scoreField() > 15)->remove(), 2);
+    QCOMPARE(texts(weblog, QStringLiteral("SELECT score FROM scores")), QStringList{"10"});
+
+    const QVariant key = weblog.posts()->query()->insert(
+                (Post::titleField() = QStringLiteral("inserted")) & (Post::isPublicField() = true));
+    QCOMPARE(key.toInt(), posts.last()->id() + 1);
+    Post *inserted = weblog.posts()->query()->where(Post::idField() == key)->first();
+    QVERIFY(inserted);
+    QCOMPARE(inserted->title(), QStringLiteral("inserted"));
+    QCOMPARE(inserted->isPublic(), true);
+
+    // A table whose keys the engine does not make reports no new key.
+    const QUuid userId = QUuid::createUuid();
+    const QVariant noKey = weblog.users()->query()->insert(
+                (User::idField() = userId) & (User::usernameField() = QStringLiteral("bob"))
+                & (User::passwordField() = QStringLiteral("pw")));
+    if (engines.isSqlite())
+        QEXPECT_FAIL("", "on SQLite insert() reports the rowid, which is no key of a UUID-keyed table", Continue);
+    QVERIFY2(!noKey.isValid(), qPrintable(describe(noKey)));
+    User *bob = weblog.users()->query()->where(User::idField() == userId)->first();
+    QVERIFY(bob);
+    QCOMPARE(bob->username(), QStringLiteral("bob"));
+
+    QVERIFY(!weblog.posts()->query()->where(Post::titleField() == QStringLiteral("nothing"))->first());
+    QVERIFY(!weblog.posts()->query()->skip(100)->take(1)->toList().size());
+}
+
+// By message alone, the rows of post A are not together: m1 (A), m2 (B), m3 (A), m4 (A).
+
+// By message alone, the rows of post A are not together: m1 (A), m2 (B), m3 (A), m4 (A).
+void tst_Query::joins_data()
+{
+    QTest::addColumn<bool>("postsApart");
+    QTest::newRow("by post") << false;
+    QTest::newRow("by message") << true;
+}
+
+void tst_Query::joins()
+{
+    QFETCH(bool, postsApart);
+    // On a database of its own, without the posts that init() wrote.
+    WeblogDatabase weblog;
+    engines.useFresh(weblog);
+    QVERIFY_SQL(weblog.database(), weblog.open());
+
+    const struct { const char *title; QList<const char *> messages; } data[] = {
+        {"A", {"m1", "m3", "m4"}}, {"B", {"m2"}}, {"C", {}}};
+    for (const auto &d : data) {
+        auto *p = new Post(&weblog);
+        p->setTitle(QString::fromLatin1(d.title));
+        weblog.posts()->append(p);
+        for (const char *m : d.messages) {
+            auto *c = new Comment(p);
+            c->setId(QUuid::createUuid());
+            c->setMessage(QString::fromLatin1(m));
+            p->comments()->append(c);
+        }
+    }
+    QCOMPARE(weblog.saveChanges(false), 3);
+    dispatchDeletions();
+
+    // From the posts: each post once, its comments in its child set.
+    const Orv::PhraseList order = postsApart ? Orv::PhraseList(Comment::messageField())
+                                             : Post::idField() | Comment::messageField();
+    const QList<Post *> posts = weblog.posts()->query()->join<Comment>()->orderBy(order)->toList();
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts.at(0)->title(), QStringLiteral("A"));
+    QCOMPARE(posts.at(1)->title(), QStringLiteral("B"));
+    QStringList messages;
+    for (Comment *c : posts.at(0)->comments()->toList()) {
+        messages << c->message();
+        QCOMPARE(c->post(), posts.at(0));
+        QCOMPARE(c->postId(), posts.at(0)->id());
+        QCOMPARE(c->status(), Table::FeatchedFromDB);
+    }
+    QCOMPARE(messages, (QStringList{"m1", "m3", "m4"}));
+    QCOMPARE(posts.at(1)->comments()->length(), 1);
+    QCOMPARE(posts.at(1)->comments()->at(0)->message(), QStringLiteral("m2"));
+
+    // From the comments: each post is made once and linked to each of its comments.
+    Orv::Query<Comment> *fromComments = weblog.comments()->query()->join<Post>();
+    if (!postsApart)
+        fromComments->where(Post::titleField() == QStringLiteral("A"));
+    const QList<Comment *> comments = fromComments->orderBy(Comment::messageField())->toList();
+    QCOMPARE(comments.size(), postsApart ? 4 : 3);
+    Post *post = comments.first()->post();
+    QVERIFY(post);
+    QCOMPARE(post->title(), QStringLiteral("A"));
+    QStringList titles;
+    for (Comment *c : comments) {
+        QVERIFY(c->post());
+        QCOMPARE(c->post() == post, c->post()->title() == QLatin1String("A"));
+        titles << c->post()->title();
+    }
+    QCOMPARE(titles, postsApart ? (QStringList{"A", "B", "A", "A"}) : (QStringList{"A", "A", "A"}));
+    QCOMPARE(comments.last()->message(), QStringLiteral("m4"));
+    QCOMPARE(post->comments()->length(), 3);
+}
+
+
+ORV_TEST_MAIN(tst_Query)
 
 #include "tst_query.moc"

@@ -1,6 +1,5 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
@@ -9,9 +8,9 @@
 #include "table.h"
 #include "tableset.h"
 
-#include "weblogtest.h"
-
+#include "enginematrix.h"
 #include "logcapture.h"
+#include "weblogtest.h"
 
 using Orv::Table;
 
@@ -80,7 +79,7 @@ class tst_Table : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void init();
+    void cleanupTestCase();
     void cleanup();
 
     void statusTransitions_data();
@@ -89,48 +88,80 @@ private Q_SLOTS:
     void setParentTable();
     void newPostValues();
 
+    void appendLengthAt_data() { orvEngineRows(); }
     void appendLengthAt();
+    void saveKeepsRows_data() { orvEngineRows(); }
     void saveKeepsRows();
+    void saveWithCleanUp_data() { orvEngineRows(); }
     void saveWithCleanUp();
+    void clearChilds_data() { orvEngineRows(); }
     void clearChilds();
+    void childSetFillsForeignKeyOnEverySave_data() { orvEngineRows(); }
     void childSetFillsForeignKeyOnEverySave();
+    void destroyedRowsAreNeverReached_data() { orvEngineRows(); }
     void destroyedRowsAreNeverReached();
+    void childSetsThatGainRowsAreSaved_data() { orvEngineRows(); }
     void childSetsThatGainRowsAreSaved();
+    void destroyedChildSetAndRows_data() { orvEngineRows(); }
     void destroyedChildSetAndRows();
+    void setsDestroyedBeforeTheirOwner_data() { orvEngineRows(); }
     void setsDestroyedBeforeTheirOwner();
+    void failedStatementKeepsRow_data() { orvNotNullRows(); }
     void failedStatementKeepsRow();
+    void manyRowsOneFailing_data() { orvEngineRows(); }
     void manyRowsOneFailing();
+    void rowEditedWhileEarlierRowsAreSaved_data() { orvEngineRows(); }
     void rowEditedWhileEarlierRowsAreSaved();
+    void saveNewRows_data() { orvEngineRows(); }
+    void saveNewRows();
+    void saveLoadedRows_data() { orvEngineRows(); }
+    void saveLoadedRows();
 
 private:
     QVariant scalar(const QString &sql);
     QList<QVariant> column(const QString &sql);
+    QStringList texts(const QString &sql) { return EngineConnection::orvColumn(db->database(), sql); }
+    void seedPosts(QList<Post *> *posts);
 
-    QTemporaryDir dir;
+    EngineMatrix engines;
     WeblogDatabase *db = nullptr;
-    int files = 0;
+    QScopedPointer<WeblogDatabase> models;
 };
+
+// The weblog on a fresh database of the current row's engine, as `db`.
+#define OPEN_WEBLOG()                                                                      \
+    ORV_FETCH_ENGINE(engines);                                                             \
+    db = new WeblogDatabase;                                                               \
+    engines.useFresh(*db);                                                                 \
+    QVERIFY_SQL(db->database(), db->open())
 
 void tst_Table::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(engines.isValid());
     registerWeblogTypes();
+    // Rows find their table's model through a weblog opened before: the tests of
+    // rows alone get one on SQLite, and no database of their own.
+    models.reset(new WeblogDatabase);
+    QVERIFY(engines.select(QStringLiteral("QSQLITE")));
+    engines.useFresh(*models);
+    QVERIFY_SQL(models->database(), models->open());
 }
 
-void tst_Table::init()
+void tst_Table::cleanupTestCase()
 {
-    db = new WeblogDatabase;
-    QVERIFY(openSqliteFile(*db, dir.filePath(QStringLiteral("table%1.db").arg(++files))));
+    models.reset();
 }
 
 void tst_Table::cleanup()
 {
     // Sets do not own their rows.
-    db->cleanUp();
+    if (db)
+        db->cleanUp();
     dispatchDeletions();
     delete db;
     db = nullptr;
     dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
 }
 
 QVariant tst_Table::scalar(const QString &sql)
@@ -298,12 +329,14 @@ void tst_Table::newPostValues()
     QVERIFY(!comment.isPrimaryKeyAutoIncrement());
     QVERIFY(!comment.childTableSet(QStringLiteral("Comment")));
 
-    QCOMPARE(db->posts()->database(), db);
-    QCOMPARE(db->posts()->childClassName(), QStringLiteral("Post"));
+    WeblogDatabase weblog;
+    QCOMPARE(weblog.posts()->database(), &weblog);
+    QCOMPARE(weblog.posts()->childClassName(), QStringLiteral("Post"));
 }
 
 void tst_Table::appendLengthAt()
 {
+    OPEN_WEBLOG();
     Orv::TableSet<Post> *posts = db->posts();
     QCOMPARE(posts->length(), 0);
 
@@ -347,6 +380,7 @@ void tst_Table::appendLengthAt()
 
 void tst_Table::saveKeepsRows()
 {
+    OPEN_WEBLOG();
     Orv::TableSet<Post> *posts = db->posts();
     Post *a = newPost(QStringLiteral("a"));
     Post *b = newPost(QStringLiteral("b"));
@@ -383,6 +417,7 @@ void tst_Table::saveKeepsRows()
 
 void tst_Table::saveWithCleanUp()
 {
+    OPEN_WEBLOG();
     Orv::TableSet<Post> *posts = db->posts();
     QPointer<Post> a = newPost(QStringLiteral("a"));
     QPointer<Post> b = newPost(QStringLiteral("b"));
@@ -409,6 +444,7 @@ void tst_Table::saveWithCleanUp()
 
 void tst_Table::clearChilds()
 {
+    OPEN_WEBLOG();
     Orv::TableSet<Post> *posts = db->posts();
     QPointer<Post> a = newPost(QStringLiteral("a"));
     QPointer<Post> loaded = newPost(QStringLiteral("loaded"));
@@ -428,6 +464,7 @@ void tst_Table::clearChilds()
 
 void tst_Table::childSetFillsForeignKeyOnEverySave()
 {
+    OPEN_WEBLOG();
     Post *post = newPost(QStringLiteral("with children"));
     Comment *c1 = newComment(QStringLiteral("one"), post);
     Comment *c2 = newComment(QStringLiteral("two"), post);
@@ -474,6 +511,7 @@ void tst_Table::childSetFillsForeignKeyOnEverySave()
 // A save visits the child sets that hold rows, however they came to hold them.
 void tst_Table::childSetsThatGainRowsAreSaved()
 {
+    OPEN_WEBLOG();
     Post *post = newPost(QStringLiteral("parent"));
     db->posts()->append(post);
     QCOMPARE(db->saveChanges(false), 1);
@@ -525,6 +563,7 @@ void tst_Table::childSetsThatGainRowsAreSaved()
 
 void tst_Table::destroyedRowsAreNeverReached()
 {
+    OPEN_WEBLOG();
     Orv::TableSet<Post> *posts = db->posts();
     Post *a = newPost(QStringLiteral("a"));
     Post *b = newPost(QStringLiteral("b"));
@@ -575,6 +614,7 @@ void tst_Table::destroyedRowsAreNeverReached()
 
 void tst_Table::destroyedChildSetAndRows()
 {
+    OPEN_WEBLOG();
     // A row in two sets, the owner of one set destroyed before the row.
     auto *post = new Post;
     Comment *comment = newComment(QStringLiteral("shared"));
@@ -601,6 +641,7 @@ void tst_Table::destroyedChildSetAndRows()
 
 void tst_Table::setsDestroyedBeforeTheirOwner()
 {
+    OPEN_WEBLOG();
     // A scratch set of the database, gone before it: saving and clearing skip it.
     auto *scratch = new Orv::TableSet<Post>(db);
     Post *kept = newPost(QStringLiteral("in scratch"));
@@ -630,8 +671,10 @@ void tst_Table::rowEditedWhileEarlierRowsAreSaved()
 {
     qRegisterMetaType<Linked *>();
     qRegisterMetaType<LinkedDatabase *>();
+    ORV_FETCH_ENGINE(engines);
     LinkedDatabase linkedDb;
-    QVERIFY(openSqliteFile(linkedDb, dir.filePath(QStringLiteral("linked.db"))));
+    engines.useFresh(linkedDb);
+    QVERIFY_SQL(linkedDb.database(), linkedDb.open());
 
     QList<Linked *> rows;
     for (int i = 0; i < 5; ++i) {
@@ -659,6 +702,7 @@ void tst_Table::rowEditedWhileEarlierRowsAreSaved()
 
 void tst_Table::manyRowsOneFailing()
 {
+    OPEN_WEBLOG();
     QList<Post *> posts;
     for (int i = 0; i < 200; ++i) {
         Post *p = newPost(QStringLiteral("post %1").arg(i));
@@ -712,9 +756,16 @@ void tst_Table::manyRowsOneFailing()
     added.at(80)->setTitle(QStringLiteral("new 80"));
     QCOMPARE(db->saveChanges(false), modified + deleted + 100);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 300 - deleted);
+    // The servers do not give back the keys that the undone inserts took; SQLite
+    // counts on from the highest key in the table.
+    const int firstKey = added.first()->id();
+    if (engines.isSqlite())
+        QCOMPARE(firstKey, 201);
+    else
+        QVERIFY2(firstKey > 201, qPrintable(QString::number(firstKey)));
     for (int i = 0; i < added.size(); ++i)
-        QCOMPARE(added.at(i)->id(), 201 + i);
-    QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = 281")).toString(),
+        QCOMPARE(added.at(i)->id(), firstKey + i);
+    QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(added.at(80)->id())).toString(),
              QStringLiteral("new 80"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE body IS NOT NULL")).toInt(),
              modified + 1);
@@ -722,6 +773,8 @@ void tst_Table::manyRowsOneFailing()
 
 void tst_Table::failedStatementKeepsRow()
 {
+    OPEN_WEBLOG();
+    QFETCH(QString, notNull);
     // No title: the NOT NULL column makes the insert fail.
     auto *post = new Post;
     post->setBody(QStringLiteral("no title"));
@@ -743,7 +796,7 @@ void tst_Table::failedStatementKeepsRow()
         const QStringList warnings = log.texts(QtWarningMsg, "orv.table");
         QCOMPARE(warnings.count(), 1);
         QVERIFY2(warnings.first().contains(QLatin1String("posts")), qPrintable(warnings.first()));
-        QVERIFY2(warnings.first().contains(QLatin1String("NOT NULL")), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(notNull), qPrintable(warnings.first()));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 0);
     }
@@ -759,6 +812,137 @@ void tst_Table::failedStatementKeepsRow()
     QCOMPARE(scalar(QStringLiteral("SELECT postId FROM comments")).toInt(), post->id());
 }
 
-QTEST_GUILESS_MAIN(tst_Table)
+void tst_Table::saveNewRows()
+{
+    OPEN_WEBLOG();
+
+    auto *alice = new User(db);
+    alice->setId(QUuid::createUuid());
+    alice->setUsername(QStringLiteral("alice"));
+    alice->setPassword(QStringLiteral("secret"));
+    db->users()->append(alice);
+
+    auto *first = new Post(db);
+    first->setTitle(QStringLiteral("First"));
+    first->setSaveDate(QDateTime(QDate(2020, 5, 1), QTime(12, 30)));
+    first->setPublic(true);
+    db->posts()->append(first);
+    QList<Comment *> comments;
+    for (const char *message : {"one", "two", "three"}) {
+        auto *c = new Comment(first);
+        c->setId(QUuid::createUuid());
+        c->setMessage(QString::fromLatin1(message));
+        c->setAuthorId(alice->id());
+        first->comments()->append(c);
+        comments << c;
+    }
+
+    auto *second = new Post(db);
+    second->setTitle(QStringLiteral("Second"));
+    db->posts()->append(second);
+    auto *score = new Score(second);
+    score->setScore(7);
+    second->scores()->append(score);
+
+    // Each row counts its own statement; children are written with their master.
+    QCOMPARE(db->saveChanges(false), 3);
+
+    // Keys the server assigned come back into the rows.
+    QVERIFY(first->id() > 0);
+    QCOMPARE(second->id(), first->id() + 1);
+    QVERIFY(score->id() > 0);
+    for (Table *row : std::initializer_list<Table *>{alice, first, second, score, comments.first()})
+        QCOMPARE(row->status(), Table::FeatchedFromDB);
+    // Children carry their master's key.
+    for (Comment *c : qAsConst(comments))
+        QCOMPARE(c->postId(), first->id());
+    QCOMPARE(score->postId(), second->id());
+
+    QCOMPARE(texts(QStringLiteral("SELECT title FROM posts ORDER BY id")),
+             (QStringList{"First", "Second"}));
+    QCOMPARE(texts(QStringLiteral("SELECT COUNT(*) FROM comments WHERE postId = %1").arg(first->id())),
+             QStringList{"3"});
+    const QStringList ids = texts(QStringLiteral("SELECT id FROM comments WHERE message = 'two'"));
+    QCOMPARE(ids.size(), 1);
+    QCOMPARE(QUuid(ids.first()), comments.at(1)->id());
+    const QStringList authors = texts(QStringLiteral("SELECT DISTINCT authorId FROM comments"));
+    QCOMPARE(authors.size(), 1);
+    QCOMPARE(QUuid(authors.first()), alice->id());
+    QCOMPARE(texts(QStringLiteral("SELECT username FROM users")), QStringList{"alice"});
+    QCOMPARE(texts(QStringLiteral("SELECT score FROM scores WHERE postId = %1").arg(second->id())),
+             QStringList{"7"});
+
+    // Nothing left to write.
+    QCOMPARE(db->saveChanges(false), 0);
+}
+
+
+void tst_Table::seedPosts(QList<Post *> *posts)
+{
+    for (int i = 1; i <= 5; ++i) {
+        auto *p = new Post(db);
+        p->setTitle(QStringLiteral("p%1").arg(i));
+        p->setSaveDate(QDateTime(QDate(2021, 1, i), QTime(8, 0)));
+        p->setPublic(i % 2 == 1);
+        db->posts()->append(p);
+        posts->append(p);
+    }
+    QCOMPARE(db->saveChanges(false), 5);
+}
+
+
+void tst_Table::saveLoadedRows()
+{
+    OPEN_WEBLOG();
+    QList<Post *> posts;
+    seedPosts(&posts);
+    if (QTest::currentTestFailed())
+        return;
+
+    Post *renamed = db->posts()->query()->where(Post::idField() == posts.at(1)->id())->first();
+    QVERIFY(renamed);
+    QCOMPARE(renamed->title(), QStringLiteral("p2"));
+    QCOMPARE(renamed->status(), Table::FeatchedFromDB);
+    renamed->setTitle(QStringLiteral("it's renamed"));
+    renamed->setPublic(true);
+    Post *gone = db->posts()->query()->where(Post::titleField() == QStringLiteral("p4"))->first();
+    QVERIFY(gone);
+    gone->setStatus(Table::Deleted);
+
+    QCOMPARE(db->saveChanges(false), 2);
+    dispatchDeletions();
+    QCOMPARE(texts(QStringLiteral("SELECT title FROM posts ORDER BY id")),
+             (QStringList{"p1", "it's renamed", "p3", "p5"}));
+    QCOMPARE(db->posts()->query()->where(Post::isPublicField())->count(), 4);
+
+    // Rows saved earlier in this session are written again when they change.
+    posts.at(0)->setBody(QStringLiteral("body of p1"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(texts(QStringLiteral("SELECT body FROM posts WHERE title = 'p1'")),
+             QStringList{"body of p1"});
+
+    // Rows whose key is a UUID are found by it for UPDATE and DELETE.
+    QList<QUuid> ids;
+    for (const char *message : {"kept", "gone"}) {
+        auto *c = new Comment(db);
+        ids << QUuid::createUuid();
+        c->setId(ids.last());
+        c->setMessage(QString::fromLatin1(message));
+        db->comments()->append(c);
+    }
+    QCOMPARE(db->saveChanges(false), 2);
+    Comment *kept = db->comments()->query()->where(Comment::idField() == ids.at(0))->first();
+    Comment *dropped = db->comments()->query()->where(Comment::idField() == ids.at(1))->first();
+    QVERIFY(kept && dropped);
+    QCOMPARE(kept->id(), ids.at(0));
+    kept->setMessage(QStringLiteral("changed"));
+    dropped->setStatus(Table::Deleted);
+    QCOMPARE(db->saveChanges(false), 2);
+    dispatchDeletions();
+    QCOMPARE(texts(QStringLiteral("SELECT message FROM comments")), QStringList{"changed"});
+}
+
+
+ORV_TEST_MAIN(tst_Table)
 
 #include "tst_table.moc"
