@@ -13,7 +13,10 @@
 //       engines.useFresh(db);               // a new file or a new server database
 //       QVERIFY_SQL(db.database(), db.open());
 //   }
-//   void cleanup() { ...; engines.cleanup(); } // drops the server databases
+//   void cleanup() { dispatchDeletions(); ORV_DROP_ENGINE_DATABASES(engines); }
+//
+// A program whose every test runs on each engine says so once instead:
+// initTestCase_data() { orvEngineRows(); } and ORV_FETCH_GLOBAL_ENGINE in init().
 
 #include <QtCore/QHash>
 #include <QtCore/QScopedPointer>
