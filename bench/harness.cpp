@@ -53,7 +53,11 @@ void Harness::check(bool ok, const QString &what)
 
 void Harness::measure(Workload &w, bool warmUp)
 {
-    rotate(w.variants.size(), warmUp ? -1 : 0, reps, [&w](int round, int i) {
+    // Rounds up to a multiple of the number of variants, which keeps every variant
+    // equally often in each position when a workload has fewer variants on an engine.
+    const int count = w.variants.size();
+    const int rounds = count > 0 ? (reps + count - 1) / count * count : 0;
+    rotate(count, warmUp ? -1 : 0, rounds, [&w](int round, int i) {
         Variant &v = w.variants[i];
         const double ms = v.run();
         if (round >= 0)
@@ -63,8 +67,16 @@ void Harness::measure(Workload &w, bool warmUp)
     for (int i = 1; i < w.variants.size(); ++i) {
         const Variant &v = w.variants.at(i);
         if (!v.ratioKey.isEmpty())
-            (v.target == Variant::HasTarget ? ratios : otherRatios)[v.ratioKey] = w.ratio(i);
+            (v.target == Variant::HasTarget ? ratios : otherRatios)[prefix + v.ratioKey] =
+                w.ratio(i);
     }
+}
+
+void Harness::setRatioPrefix(const QString &p)
+{
+    prefix = p;
+    if (!prefixes.contains(p))
+        prefixes << p;
 }
 
 void Harness::printTableHeader()
@@ -190,7 +202,9 @@ void Harness::memory(const QString &name, int rounds, const std::function<qint64
                        .arg(h * 1024.0 / qMax<qint64>(rows[1], 1), 16, 'f', 0)
                        .arg(l / 1024.0, 0, 'f', 1)
                        .arg(r, 8, 'f', 2);
-    memoryRatio = qMax(memoryRatio, r);
+    // The worst of an engine's memory ratios is its one figure.
+    const QString key = prefix + QStringLiteral("memory");
+    ratios[key] = qMax(ratios.value(key), r);
 }
 
 void Harness::printSummary(const QStringList &ratioOrder, const QStringList &otherOrder)
@@ -208,16 +222,16 @@ void Harness::printSummary(const QStringList &ratioOrder, const QStringList &oth
                               ? "checks: row counts and checksums agree for library and baselines"
                               : qPrintable(QStringLiteral("checks: %1 FAILED").arg(failures.size())));
 
-    auto fmt = [](const QHash<QString, double> &h, const QStringList &keys) {
+    const QStringList engines = prefixes.isEmpty() ? QStringList(QString()) : prefixes;
+    auto fmt = [&engines](const QHash<QString, double> &h, const QStringList &keys) {
         QStringList parts;
-        for (const QString &k : keys)
-            if (h.contains(k))
-                parts << QStringLiteral("%1=%2").arg(k).arg(h.value(k), 0, 'f', 2);
+        for (const QString &e : engines)
+            for (const QString &k : keys)
+                if (h.contains(e + k))
+                    parts << QStringLiteral("%1=%2").arg(e + k).arg(h.value(e + k), 0, 'f', 2);
         return parts.join(QLatin1Char(' '));
     };
     std::printf("other ratios (no targets): %s\n", qPrintable(fmt(otherRatios, otherOrder)));
-    if (memoryRatio > 0)
-        ratios[QStringLiteral("memory")] = memoryRatio;
     std::printf("ratios: %s\n", qPrintable(fmt(ratios, ratioOrder)));
     std::fflush(stdout);
 }

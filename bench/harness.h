@@ -113,6 +113,10 @@ public:
 
     void setScaling(const QString &line) { scaling = line; }
 
+    // Ratios recorded from now on go under prefix + key, one set per engine; the
+    // closing lines give each ratio order once per prefix, in the order set here.
+    void setRatioPrefix(const QString &prefix);
+
     static void printTableHeader();
     // The memory table, the scaling line, the checks line and the two ratio lines,
     // each ratio line in the given order of keys.
@@ -125,8 +129,9 @@ private:
     QStringList failures;
     QHash<QString, double> ratios;
     QHash<QString, double> otherRatios;
+    QStringList prefixes;
+    QString prefix;
     QStringList memoryLines;
-    double memoryRatio = 0;
     QString scaling;
 };
 

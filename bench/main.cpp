@@ -1,5 +1,5 @@
 // orvbench: the library against hand-written code on the same driver and the same
-// SQLite file, in one process and one run. Every workload runs several times, its
+// connection (a SQLite file, and the servers when asked), in one process and one run. Every workload runs several times, its
 // variants interleaved in a rotating order; medians are reported with min and max,
 // and the last line printed holds the ratios (baseline time / library time).
 //
@@ -8,6 +8,7 @@
 //             untimed fixture around them
 // baselines.* the hand-written Qt SQL and sqlite3 code it is measured against
 // data.*      the rows written and the checksums comparing what was read
+// engine.*    the engines measured: SQLite, and the servers scripts/bench starts
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 
+#include "engine.h"
 #include "harness.h"
 #include "workloads.h"
 
@@ -36,11 +38,16 @@ struct Options
     int memoryRounds = 3;
     QStringList workloads;
     QVector<int> scalingSizes;
+    QVector<Engine> engines;
 };
 
 void printHeader(const Options &o)
 {
-    std::printf("orvbench: Orv against hand-written code on the same SQLite connection\n");
+    QStringList names;
+    for (const Engine &e : o.engines)
+        names << e.displayName();
+    std::printf("orvbench: Orv against hand-written code on the same connection, per engine\n");
+    std::printf("engines: %s\n", qPrintable(names.join(QLatin1String("; "))));
     std::printf("build: %s; Qt %s; SQLite %s; TZ %s\n", ORV_BENCH_BUILD_TYPE, qVersion(),
                 sqlite3_libversion(),
                 qEnvironmentVariableIsSet("TZ") ? qPrintable(qEnvironmentVariable("TZ"))
@@ -64,22 +71,27 @@ void printHeader(const Options &o)
 int run(const Options &o)
 {
     Harness harness(o.reps);
-    Workloads w(harness);
-    if (!w.setUp())
-        return 2;
-
     printHeader(o);
-    if (o.workloads.contains(QLatin1String("insert")))
-        w.insert(o.rows);
-    if (o.workloads.contains(QLatin1String("load")))
-        w.load(o.rows, o.memoryRounds);
-    if (o.workloads.contains(QLatin1String("update")))
-        w.update(o.rows);
-    if (o.workloads.contains(QLatin1String("join")))
-        w.join(o.rows / 10, 5, o.memoryRounds);
-    if (o.workloads.contains(QLatin1String("scaling")))
-        w.scaling(o.scalingSizes);
-    w.wipe();
+    for (const Engine &engine : o.engines) {
+        std::printf("-- %s\n", qPrintable(engine.displayName()));
+        std::fflush(stdout);
+        Workloads w(harness, engine);
+        if (!w.setUp())
+            return 2;
+        harness.setRatioPrefix(engine.ratioPrefix());
+        if (o.workloads.contains(QLatin1String("insert")))
+            w.insert(o.rows);
+        if (o.workloads.contains(QLatin1String("load")))
+            w.load(o.rows, o.memoryRounds);
+        if (o.workloads.contains(QLatin1String("update")))
+            w.update(o.rows);
+        if (o.workloads.contains(QLatin1String("join")))
+            w.join(o.rows / 10, 5, o.memoryRounds);
+        // Scaling is a property of the library's code, measured where it is fastest.
+        if (o.workloads.contains(QLatin1String("scaling")) && !engine.isServer())
+            w.scaling(o.scalingSizes);
+        w.wipe();
+    }
 
     harness.printSummary({ QStringLiteral("insert"), QStringLiteral("load"),
                            QStringLiteral("loadstructs"), QStringLiteral("join"),
@@ -100,7 +112,7 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Measures Orv against hand-written Qt SQL and sqlite3 code on one SQLite file."));
+        "Measures Orv against hand-written Qt SQL and sqlite3 code on the same connection."));
     parser.addHelpOption();
     const QCommandLineOption repsOption(QStringLiteral("reps"),
                                         QStringLiteral("Timed rounds per workload (default 8)."),
@@ -117,7 +129,13 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Row counts of the scaling workload."),
                                          QStringLiteral("list"),
                                          QStringLiteral("2000,20000,200000"));
-    parser.addOptions({ repsOption, rowsOption, onlyOption, sizesOption });
+    const QCommandLineOption enginesOption(
+        QStringLiteral("engines"),
+        QStringLiteral("Comma-separated engines: sqlite,psql,mysql (default sqlite; the "
+                       "servers come from the ORV_PSQL_* and ORV_MYSQL_* variables, as "
+                       "scripts/bench sets them)."),
+        QStringLiteral("list"), QStringLiteral("sqlite"));
+    parser.addOptions({ repsOption, rowsOption, onlyOption, sizesOption, enginesOption });
     parser.process(app);
 
     Options o;
@@ -127,6 +145,21 @@ int main(int argc, char *argv[])
     o.memoryRounds = o.workloads.contains(QLatin1String("memory")) ? 3 : 0;
     for (const QString &s : parser.value(sizesOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
         o.scalingSizes << qMax(10, s.toInt());
+
+    for (const QString &name :
+         parser.value(enginesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        Engine e;
+        QString error;
+        if (!Engine::fromName(name.trimmed(), &e, &error)) {
+            std::fprintf(stderr, "orvbench: %s\n", qPrintable(error));
+            return 2;
+        }
+        o.engines << e;
+    }
+    if (o.engines.isEmpty()) {
+        std::fprintf(stderr, "orvbench: no engine given\n");
+        return 2;
+    }
 
     return run(o);
 }

@@ -4,6 +4,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -33,15 +35,24 @@ bool Workloads::setUp()
     qRegisterMetaType<Score *>();
     qRegisterMetaType<WeblogDatabase *>();
 
-    if (!dir.isValid()) {
-        std::printf("cannot create a temporary directory\n");
-        return false;
-    }
     db = new WeblogDatabase;
-    db->setDriver(QStringLiteral("QSQLITE"));
-    db->setDatabaseName(dir.filePath(QStringLiteral("bench.sqlite")));
+    db->setDriver(engine.driver);
+    if (engine.isServer()) {
+        serverDatabase = QStringLiteral("orvbench_%1").arg(QCoreApplication::applicationPid());
+        db->setHostName(engine.host);
+        db->setPort(engine.port);
+        db->setUserName(engine.userName);
+        db->setPassword(engine.password);
+        db->setDatabaseName(serverDatabase);
+    } else {
+        if (!dir.isValid()) {
+            std::printf("cannot create a temporary directory\n");
+            return false;
+        }
+        db->setDatabaseName(dir.filePath(QStringLiteral("bench.sqlite")));
+    }
     if (!db->open()) {
-        std::printf("cannot open the weblog database\n");
+        std::printf("cannot open the weblog database on %s\n", qPrintable(engine.name));
         return false;
     }
     sql = db->database();
@@ -50,12 +61,14 @@ bool Workloads::setUp()
 
     // The driver links the same shared engine as this program; its handle lets the
     // C baselines run on the very connection the library uses.
-    const QVariant h = sql.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        handle = *static_cast<sqlite3 *const *>(h.constData());
-    if (!handle) {
-        std::printf("the SQLite driver gives no engine handle\n");
-        return false;
+    if (!engine.isServer()) {
+        const QVariant h = sql.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3 *const *>(h.constData());
+        if (!handle) {
+            std::printf("the SQLite driver gives no engine handle\n");
+            return false;
+        }
     }
 
     Orv::RelationModel *rel = db->model().relationByClassNames(QStringLiteral("Post"),
@@ -71,13 +84,45 @@ bool Workloads::setUp()
     return true;
 }
 
+Workloads::~Workloads()
+{
+    // No copy of the connection may outlive the database that owns it.
+    sql = QSqlDatabase();
+    delete db;
+    if (serverDatabase.isEmpty())
+        return;
+    // The server keeps what a run leaves behind; each run drops its own database.
+    const QString name = QStringLiteral("orvbench_admin_%1").arg(engine.name);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(engine.driver, name);
+        admin.setHostName(engine.host);
+        admin.setPort(engine.port);
+        admin.setUserName(engine.userName);
+        admin.setPassword(engine.password);
+        admin.setDatabaseName(engine.maintenanceDatabase);
+        QSqlQuery q(admin);
+        if (!admin.open() || !q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + serverDatabase))
+            std::printf("could not drop %s on %s\n", qPrintable(serverDatabase),
+                        qPrintable(engine.name));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void Workloads::check(bool ok, const QString &what)
 {
     harness.check(ok, what);
 }
 
-bool Workloads::sqliteExec(const char *text)
+bool Workloads::exec(const char *text)
 {
+    if (!handle) {
+        QSqlQuery q(sql);
+        if (!q.exec(QLatin1String(text))) {
+            check(false, QStringLiteral("%1: %2").arg(QLatin1String(text), q.lastError().text()));
+            return false;
+        }
+        return true;
+    }
     char *err = nullptr;
     if (sqlite3_exec(handle, text, nullptr, nullptr, &err) != SQLITE_OK) {
         check(false, QStringLiteral("%1: %2").arg(QLatin1String(text), QLatin1String(err)));
@@ -89,16 +134,22 @@ bool Workloads::sqliteExec(const char *text)
 
 void Workloads::wipe()
 {
-    sqliteExec("DELETE FROM comments");
-    sqliteExec("DELETE FROM scores");
-    sqliteExec("DELETE FROM posts");
+    exec("DELETE FROM comments");
+    exec("DELETE FROM scores");
+    exec("DELETE FROM posts");
 }
 
 qint64 Workloads::countRows(const char *table)
 {
-    sqlite3_stmt *st = nullptr;
     const std::string text = std::string("SELECT COUNT(*) FROM ") + table;
     qint64 n = -1;
+    if (!handle) {
+        QSqlQuery q(sql);
+        if (q.exec(QString::fromStdString(text)) && q.next())
+            n = q.value(0).toLongLong();
+        return n;
+    }
+    sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(handle, text.c_str(), -1, &st, nullptr) == SQLITE_OK
         && sqlite3_step(st) == SQLITE_ROW)
         n = sqlite3_column_int64(st, 0);
@@ -108,8 +159,20 @@ qint64 Workloads::countRows(const char *table)
 
 quint64 Workloads::postsContentChecksum()
 {
-    sqlite3_stmt *st = nullptr;
     quint64 sum = 0;
+    if (!handle) {
+        // The servers give the date back as a date-time; its ISO text is what SQLite keeps.
+        QSqlQuery q(sql);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT title, saveDate, body, isPublic FROM posts")))
+            return 0;
+        while (q.next())
+            sum += postHash(0, q.value(0).toString(),
+                            q.value(1).toDateTime().toString(Qt::ISODate), q.value(2).toString(),
+                            q.value(3).toBool());
+        return sum;
+    }
+    sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(handle, "SELECT title, saveDate, body, isPublic FROM posts", -1, &st,
                            nullptr) != SQLITE_OK)
         return 0;
@@ -126,8 +189,24 @@ quint64 Workloads::postsContentChecksum()
 
 void Workloads::insertPostsDirect(const QVector<PostInput> &in)
 {
+    if (!handle) {
+        sql.transaction();
+        QSqlQuery q(sql);
+        q.prepare(QStringLiteral(
+            "INSERT INTO posts (title, saveDate, body, isPublic) VALUES (?, ?, ?, ?)"));
+        for (const PostInput &p : in) {
+            q.addBindValue(p.title);
+            q.addBindValue(p.saveDate);
+            q.addBindValue(p.body);
+            q.addBindValue(p.isPublic);
+            if (!q.exec())
+                check(false, QStringLiteral("insert posts: %1").arg(q.lastError().text()));
+        }
+        sql.commit();
+        return;
+    }
     sqlite3_stmt *st = nullptr;
-    sqliteExec("BEGIN");
+    exec("BEGIN");
     sqlite3_prepare_v2(handle,
                        "INSERT INTO posts (title, saveDate, body, isPublic) VALUES (?1, ?2, ?3, ?4)",
                        -1, &st, nullptr);
@@ -140,44 +219,41 @@ void Workloads::insertPostsDirect(const QVector<PostInput> &in)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqliteExec("COMMIT");
+    exec("COMMIT");
 }
 
 void Workloads::insertCommentsDirect(int commentsPerPost)
 {
     // Comments grouped by post, as an application adding them post by post would.
-    sqlite3_stmt *ids = nullptr;
-    sqlite3_prepare_v2(handle, "SELECT id FROM posts ORDER BY id", -1, &ids, nullptr);
     std::vector<int> postIds;
-    while (sqlite3_step(ids) == SQLITE_ROW)
-        postIds.push_back(sqlite3_column_int(ids, 0));
-    sqlite3_finalize(ids);
+    {
+        QSqlQuery ids(sql);
+        ids.setForwardOnly(true);
+        ids.exec(QStringLiteral("SELECT id FROM posts ORDER BY id"));
+        while (ids.next())
+            postIds.push_back(ids.value(0).toInt());
+    }
 
-    sqliteExec("BEGIN");
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(handle,
-                       "INSERT INTO comments (id, message, saveDate, point, postId) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5)",
-                       -1, &st, nullptr);
+    sql.transaction();
+    QSqlQuery q(sql);
+    q.prepare(QStringLiteral("INSERT INTO comments (id, message, saveDate, point, postId) "
+                             "VALUES (?, ?, ?, ?, ?)"));
     const QDateTime base(QDate(2022, 5, 6), QTime(7, 8, 9));
     int k = 0;
     for (int postId : postIds) {
         for (int j = 0; j < commentsPerPost; ++j, ++k) {
-            const std::string id = QUuid::createUuid().toString().toStdString();
-            const std::string msg =
-                QStringLiteral("Comment %1 on post %2").arg(j).arg(postId).toStdString();
-            const std::string date = base.addSecs(k).toString(Qt::ISODate).toStdString();
-            sqlite3_bind_text(st, 1, id.data(), int(id.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, msg.data(), int(msg.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 3, date.data(), int(date.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(st, 4, j + 0.5);
-            sqlite3_bind_int(st, 5, postId);
-            sqlite3_step(st);
-            sqlite3_reset(st);
+            // Text on SQLite, as the library writes it there; the servers take the types.
+            const QString date = base.addSecs(k).toString(Qt::ISODate);
+            q.addBindValue(QUuid::createUuid().toString());
+            q.addBindValue(QStringLiteral("Comment %1 on post %2").arg(j).arg(postId));
+            q.addBindValue(handle ? QVariant(date) : QVariant(base.addSecs(k)));
+            q.addBindValue(j + 0.5);
+            q.addBindValue(postId);
+            if (!q.exec())
+                check(false, QStringLiteral("insert comments: %1").arg(q.lastError().text()));
         }
     }
-    sqlite3_finalize(st);
-    sqliteExec("COMMIT");
+    sql.commit();
 }
 
 QList<Post *> Workloads::makePosts(const QVector<PostInput> &in, bool append)
@@ -287,10 +363,11 @@ void Workloads::insert(int n)
           [this, &in] { return Baseline::insertPrepared(sql, in); },
           verifyAs(QStringLiteral("(b)")))
         .ratio(QStringLiteral("insertprepared"), Variant::NoTarget);
-    w.add(QStringLiteral("(c) sqlite3 C API, prepared"), wiped,
-          [this, &in] { return Baseline::insertSqlite(handle, in); },
-          verifyAs(QStringLiteral("(c)")))
-        .ratio(QStringLiteral("insertcapi"), Variant::NoTarget);
+    if (handle)
+        w.add(QStringLiteral("(c) sqlite3 C API, prepared"), wiped,
+              [this, &in] { return Baseline::insertSqlite(handle, in); },
+              verifyAs(QStringLiteral("(c)")))
+            .ratio(QStringLiteral("insertcapi"), Variant::NoTarget);
 
     harness.measure(w, true);
     wipe();
@@ -348,19 +425,21 @@ void Workloads::load(int n, int memoryRounds)
               verify(QStringLiteral("(b)"), rows.size(), sum);
           })
         .ratio(QStringLiteral("loadstructs"));
-    w.add(QStringLiteral("(c) sqlite3 C API into plain structs"), noSetup,
-          [this] { return Baseline::loadSqliteRows(handle, selectText); },
-          [verify](const std::vector<CPostRow> &rows) {
-              quint64 sum = 0;
-              for (const CPostRow &p : rows)
-                  sum += postHash(p.id, p.title, p.saveDate, p.body, p.isPublic);
-              verify(QStringLiteral("(c)"), qint64(rows.size()), sum);
-          })
-        .ratio(QStringLiteral("loadcapi"), Variant::NoTarget);
+    if (handle)
+        w.add(QStringLiteral("(c) sqlite3 C API into plain structs"), noSetup,
+              [this] { return Baseline::loadSqliteRows(handle, selectText); },
+              [verify](const std::vector<CPostRow> &rows) {
+                  quint64 sum = 0;
+                  for (const CPostRow &p : rows)
+                      sum += postHash(p.id, p.title, p.saveDate, p.body, p.isPublic);
+                  verify(QStringLiteral("(c)"), qint64(rows.size()), sum);
+              })
+            .ratio(QStringLiteral("loadcapi"), Variant::NoTarget);
 
     harness.measure(w, true);
 
-    if (memoryRounds > 0) {
+    // A forked child would share the server connection with its parent.
+    if (memoryRounds > 0 && !engine.isServer()) {
         harness.memory(QStringLiteral("load"), memoryRounds,
                        [this] {
                            const QList<Post *> list = db->posts()->query()->toList();
@@ -424,7 +503,8 @@ void Workloads::join(int postCount, int commentsPerPost, int memoryRounds)
 
     harness.measure(w, true);
 
-    if (memoryRounds > 0) {
+    // A forked child would share the server connection with its parent.
+    if (memoryRounds > 0 && !engine.isServer()) {
         harness.memory(QStringLiteral("join"), memoryRounds,
                        [this] {
                            const QList<Post *> list =
@@ -462,18 +542,15 @@ void Workloads::update(int n)
     auto verify = [this, n](const QString &who, int run, qint64 affected) {
         check(affected == n, QStringLiteral("update/%1: %2 rows affected for %3")
                                  .arg(who).arg(affected).arg(n));
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(handle, "SELECT id, title FROM posts", -1, &st, nullptr);
+        QSqlQuery q(sql);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT id, title FROM posts"));
         int rows = 0, wrong = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        while (q.next()) {
             ++rows;
-            const QString title = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                sqlite3_column_bytes(st, 1));
-            if (title != updatedTitle(sqlite3_column_int(st, 0), run))
+            if (q.value(1).toString() != updatedTitle(q.value(0).toInt(), run))
                 ++wrong;
         }
-        sqlite3_finalize(st);
         check(rows == n && wrong == 0, QStringLiteral("update/%1: %2 of %3 rows not updated")
                                            .arg(who).arg(wrong).arg(rows));
     };

@@ -12,6 +12,7 @@
 #include <QtSql/QSqlDatabase>
 
 #include "data.h"
+#include "engine.h"
 
 struct sqlite3;
 class Harness;
@@ -24,10 +25,13 @@ class SqlGeneratorBase;
 class Workloads
 {
 public:
-    explicit Workloads(Harness &harness) : harness(harness) {}
+    Workloads(Harness &harness, const Engine &engine) : harness(harness), engine(engine) {}
+    ~Workloads();
 
-    // Opens the weblog database on a file in a temporary directory.
+    // Opens the weblog database: on SQLite a file in a temporary directory, on a
+    // server a database of its own that the library creates and the destructor drops.
     bool setUp();
+    bool hasCInterface() const { return handle != nullptr; }
 
     void insert(int n);
     void load(int n, int memoryRounds);
@@ -41,8 +45,9 @@ public:
 private:
     void check(bool ok, const QString &what);
 
-    // Untimed helpers, on the engine's own interface where they read or write.
-    bool sqliteExec(const char *sql);
+    // Untimed helpers, on the engine's own interface where they read or write:
+    // sqlite3 on SQLite, QSqlQuery on the servers.
+    bool exec(const char *sql);
     qint64 countRows(const char *table);
     quint64 postsContentChecksum();
     void insertPostsDirect(const QVector<PostInput> &in);
@@ -56,6 +61,8 @@ private:
     static quint64 graphChecksum(const QList<Post *> &posts, int *comments);
 
     Harness &harness;
+    Engine engine;
+    QString serverDatabase;
     QTemporaryDir dir;
     WeblogDatabase *db = nullptr;
     QSqlDatabase sql;
