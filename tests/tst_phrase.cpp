@@ -352,17 +352,22 @@ void tst_Phrase::fieldNot()
 
 void tst_Phrase::conditionNot()
 {
+    // Negating a condition leaves every other handle on it as it was, so that
+    // c || !c holds for every row.
     const ConditionalPhrase c = postId() == 1;
     ConditionalPhrase source = c;
     const ConditionalPhrase negated = !source;
-    QCOMPARE(negated.data, c.data);
-    QVERIFY(c.data->isNot);
-    QCOMPARE(c.data->parents, quint64(3));
+    QVERIFY(negated.data != c.data);
+    QVERIFY(negated.data->isNot);
+    QVERIFY(!c.data->isNot);
+    QCOMPARE(negated.data->left, c.data->left);
+    QCOMPARE(negated.data->operand, c.data->operand);
+    QCOMPARE(c.data->parents, quint64(2));
+    QCOMPARE(negated.data->parents, quint64(1));
 
-    // Both flips land on the one shared node.
     const ConditionalPhrase twice = !!source;
-    QVERIFY(c.data->isNot);
-    QCOMPARE(twice.data, c.data);
+    QVERIFY(!twice.data->isNot);
+    QVERIFY(!c.data->isNot);
     QVERIFY(!ConditionalPhrase().operator!().data);
 }
 
@@ -678,9 +683,10 @@ void tst_Phrase::oneNodePerOperator_data()
     QTest::newRow("f == (g == 1)")
         << NODES_FOR(ConditionalPhrase c = postTitle() == (postId() == 1)) << qint64(2);
     QTest::newRow("!f") << NODES_FOR(AbstractFieldPhrase f = !postId()) << qint64(1);
+    // ! on a condition is an operator of its own: it leaves c as it was.
     QTest::newRow("!c")
         << NODES_FOR(ConditionalPhrase c = postId() == 1; ConditionalPhrase n = !c)
-        << qint64(1);
+        << qint64(2);
     QTest::newRow("copies")
         << NODES_FOR(ConditionalPhrase c = postId() == 1; ConditionalPhrase d(c);
                      ConditionalPhrase e = c && d; e = e && c; FieldPhrase<int> f(postId()))

@@ -122,9 +122,30 @@ ConditionalPhrase ConditionalPhrase::operator>=(const QVariant &v)
 
 ConditionalPhrase ConditionalPhrase::operator!()
 {
-    if (data)
-        data->isNot = !data->isNot;
-    return ConditionalPhrase(data);
+    // A new node over the same operands: flipping the shared one would negate every
+    // other handle on it too, and !c || c would select nothing.
+    PhraseData *negated = nullptr;
+    if (!data)
+        return ConditionalPhrase();
+    switch (data->type) {
+    case PhraseData::WithVariant:
+        negated = new PhraseData(data->left, data->operatorCond, data->operand);
+        break;
+    case PhraseData::WithOther:
+        negated = new PhraseData(data->left, data->operatorCond, data->right);
+        break;
+    case PhraseData::WithoutOperand:
+        negated = new PhraseData(data->left, data->operatorCond);
+        break;
+    default:
+        negated = new PhraseData(data->className, data->fieldName);
+        negated->operatorCond = data->operatorCond;
+        break;
+    }
+    negated->isNot = !data->isNot;
+    ConditionalPhrase result;
+    result.data = negated;
+    return result;
 }
 
 void ConditionalPhrase::clear()

@@ -18,6 +18,8 @@ namespace Orv {
 //   between(a, b)    WithVariant, Between, operand QVariantList{a, b}; it renders as
 //                    "left BETWEEN a AND b", each bound escaped on its own
 //   addDays(n) etc.  WithVariant, AddYears..AddSeconds, operand the int count
+//   !c               a new node with c's operator and operands and isNot inverted;
+//                    it renders as the opposite comparison or as NOT (...)
 class ORV_EXPORT PhraseData
 {
 public:
