@@ -580,6 +580,7 @@ void tst_Generators::expressions_data()
     const auto plain = [this](const ConditionalPhrase &c) { return sqlite->phrase(c.data); };
     // Date arithmetic in the base form, which SQL Server keeps.
     const auto dated = [this](const ConditionalPhrase &c) { return mssql->createConditionalPhrase(c.data); };
+    const auto mssqlText = dated;
 
     QTest::newRow("empty") << render(ConditionalPhrase()) << QString();
     QTest::newRow("equal") << render(Post::idField() == 5) << "[Post].id = 5";
@@ -593,7 +594,7 @@ void tst_Generators::expressions_data()
                          << "([Post].id = 5 AND [Post].title IS NULL)";
     QTest::newRow("negated and")
             << render(!(Post::idField() == 5 && Post::titleField().isNull()))
-            << "([Post].id = 5 AND [Post].title IS NULL)";
+            << "NOT ([Post].id = 5 AND [Post].title IS NULL)"; // the NOT was dropped
     QTest::newRow("nested or")
             << render((Post::idField() == 1 || Post::idField() == 2) && Post::bodyField() != "x")
             << "(([Post].id = 1 OR [Post].id = 2) AND [Post].body <> 'x')";
@@ -607,14 +608,45 @@ void tst_Generators::expressions_data()
                           << "[Post].title LIKE 'a%'";
     QTest::newRow("negated like") << render(!Post::titleField().like(QStringLiteral("a%")))
                                   << "[Post].title NOT LIKE 'a%'";
-    QTest::newRow("in") << render(Post::idField().in({1, 2, 3})) << "[Post].id IN ('1', '2', '3')";
-    QTest::newRow("not in") << render(!Post::idField().in({1, 2})) << "[Post].id NOT IN ('1', '2')";
+    // Items as the same value alone: quoted, a boolean or a fraction matched other rows.
+    QTest::newRow("in") << render(Post::idField().in({1, 2, 3})) << "[Post].id IN (1, 2, 3)";
+    QTest::newRow("not in") << render(!Post::idField().in({1, 2})) << "[Post].id NOT IN (1, 2)";
     QTest::newRow("between") << render(Post::idField().between(2, 9))
                              << "[Post].id BETWEEN 2 AND 9";
     QTest::newRow("between dates")
             << render(Post::saveDateField().between(QDateTime(QDate(2018, 1, 1), QTime(0, 0), Qt::UTC),
                                                     QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)))
             << "[Post].saveDate BETWEEN '2018-01-01T00:00:00Z' AND '2019-01-01T00:00:00Z'";
+    QTest::newRow("negated or") << render(!(Post::idField() == 1 || Post::idField() == 2))
+                                << "NOT ([Post].id = 1 OR [Post].id = 2)";
+    QTest::newRow("negated between") << render(!Post::idField().between(2, 9))
+                                     << "[Post].id NOT BETWEEN 2 AND 9";
+    QTest::newRow("conditions compared")
+            << render((Post::idField() > 2) == Post::isPublicField())
+            << "([Post].id > 2) = ([Post].isPublic = 1)";
+    QTest::newRow("negation compared")
+            << render(Post::isPublicField() == !(Post::idField() > 2 && Post::idField() < 5))
+            << "[Post].isPublic = (NOT ([Post].id > 2 AND [Post].id < 5))";
+    QTest::newRow("whole double") << render((Score::scoreField() / -96.0) < 0)
+                                  << "[Score].score / -96.0 < 0";
+    QTest::newRow("modulo") << render((Score::scoreField() % 3) == 1) << "[Score].score % 3 = 1";
+    QTest::newRow("modulo of a double") << render((Comment::pointField() % 2) == 1.5)
+                                        << "mod([Comment].point, 2) = 1.5";
+    QTest::newRow("negated arithmetic") << render(!(Score::scoreField() % 2))
+                                        << "([Score].score % 2) = 0";
+    QTest::newRow("bool items") << render(Post::isPublicField().in(QVariantList{true}))
+                                << "[Post].isPublic IN (1)";
+    QTest::newRow("in nothing") << render(Post::idField().in(QVariantList())) << "1 = 0";
+    QTest::newRow("not in nothing") << render(!Post::idField().in(QVariantList())) << "1 = 1";
+    QTest::newRow("list compared") << render(Post::idField() <= QVariant(QVariantList{1, 2}))
+                                   << "[Post].id <= <FAIL operand>";
+    QTest::newRow("mssql double") << mssqlText((Score::scoreField() / -96.0) < 0)
+                                  << "[Score].score / -96e0 < 0";
+    QTest::newRow("mssql modulo of a double")
+            << mssqlText((Comment::pointField() % 2) == 1.5)
+            << "([Comment].point - 2 * ROUND([Comment].point / 2, 0, 1)) = 1.5e0";
+    QTest::newRow("mssql modulo") << mssqlText((Score::scoreField() % 3) == 1)
+                                  << "[Score].score % 3 = 1";
     QTest::newRow("add years") << dated(Post::saveDateField().addYears(2))
                                << "DATEADD(year, 2, [Post].saveDate)";
     QTest::newRow("add months") << dated(Post::saveDateField().addMonths(-1))

@@ -16,6 +16,11 @@ FieldPhrase<bool> FieldPhrase<bool>::operator!() const
     return f;
 }
 
+ConditionalPhrase FieldPhrase<bool>::operator==(ConditionalPhrase &&c) const
+{
+    return AbstractFieldPhrase::operator==(c);
+}
+
 FieldPhrase<bool>::operator ConditionalPhrase() const
 {
     return withConstant(PhraseData::Equal, QVariant(!data->isNot));

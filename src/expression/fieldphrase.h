@@ -63,6 +63,10 @@ class ORV_EXPORT FieldPhrase<bool> : public AbstractFieldPhrase
     ORV_FIELD_PHRASE_BASE
 
     AssignmentPhrase operator=(const bool &b);
+    using AbstractFieldPhrase::operator==;
+    // Without it a condition built in place would be as close to the operators that
+    // compare two conditions, through the conversion below.
+    ConditionalPhrase operator==(ConditionalPhrase &&c) const;
     FieldPhrase operator!() const;
     operator ConditionalPhrase() const;
 };

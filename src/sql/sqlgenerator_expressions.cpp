@@ -1,5 +1,11 @@
 #include "sqlgeneratorbase.h"
 
+#include <QtCore/QLocale>
+#include <QtCore/QStringList>
+#include <QtCore/QtNumeric>
+
+#include "tablemodel.h"
+
 namespace Orv {
 
 QString SqlGeneratorBase::phrase(const PhraseData *d) const
@@ -77,8 +83,9 @@ QString SqlGeneratorBase::operatorString(const PhraseData::Condition &cond) cons
         return QStringLiteral("*");
     case PhraseData::Divide:
         return QStringLiteral("/");
+    // Every engine knows %; SQLite and PostgreSQL know no MOD operator.
     case PhraseData::Mod:
-        return QStringLiteral("MOD");
+        return QStringLiteral("%");
     case PhraseData::Between:
         return QStringLiteral("BETWEEN");
     default:
@@ -86,63 +93,370 @@ QString SqlGeneratorBase::operatorString(const PhraseData::Condition &cond) cons
     }
 }
 
-QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
-{
-    if (!d)
-        return QString();
+namespace {
 
+// How tightly what a node renders to binds, loosest first. A child that binds more
+// loosely than its parent's operator is put in parentheses, so that no engine's
+// precedence regroups what the tree says.
+enum Precedence {
+    NotLevel,
+    ComparisonLevel,
+    AdditiveLevel,
+    MultiplicativeLevel,
+    PrimaryLevel
+};
+
+// What C++ would make of a value: arithmetic is integral only when both sides are.
+enum class Kind {
+    Unknown,
+    Boolean,
+    Integer,
+    Real,
+    Other
+};
+
+bool isList(const QVariant &v)
+{
+    return v.type() == QVariant::List || v.type() == QVariant::StringList;
+}
+
+bool isNumber(Kind k)
+{
+    return k == Kind::Integer || k == Kind::Real;
+}
+
+bool isIntegral(Kind k)
+{
+    return k == Kind::Integer || k == Kind::Boolean;
+}
+
+Kind kindOfType(int type)
+{
+    switch (type) {
+    case QVariant::Bool:
+        return Kind::Boolean;
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return Kind::Integer;
+    case QVariant::Double:
+    case QMetaType::Float:
+        return Kind::Real;
+    case QVariant::Invalid:
+        return Kind::Unknown;
+    default:
+        return Kind::Other;
+    }
+}
+
+bool isArithmetic(PhraseData::Condition op)
+{
+    return op >= PhraseData::Add && op <= PhraseData::Mod;
+}
+
+bool isDateAddition(PhraseData::Condition op)
+{
+    return op >= PhraseData::AddYears && op <= PhraseData::AddSeconds;
+}
+
+// The operator a node stands for once its negation flag is applied: the comparisons
+// have a pair that says the opposite; every other operator is negated with NOT.
+PhraseData::Condition effectiveOperator(const PhraseData *d)
+{
     PhraseData::Condition op = d->operatorCond;
     if (d->isNot && op <= 19)
         op = static_cast<PhraseData::Condition>((op + 10) % 20);
+    return op;
+}
 
-    QString ret;
-    switch (d->type) {
-    case PhraseData::Field:
-        ret = d->toString();
-        break;
+bool needsNot(const PhraseData *d)
+{
+    return d->isNot && d->operatorCond > 19 && d->operatorCond != PhraseData::Between;
+}
 
-    case PhraseData::WithVariant: {
-        const char *unit = nullptr;
-        switch (op) {
-        case PhraseData::AddYears: unit = "year"; break;
-        case PhraseData::AddMonths: unit = "month"; break;
-        case PhraseData::AddDays: unit = "day"; break;
-        case PhraseData::AddHours: unit = "hour"; break;
-        case PhraseData::AddMinutes: unit = "minute"; break;
-        case PhraseData::AddSeconds: unit = "second"; break;
-        default: break;
+// The text an operand that has no SQL meaning is written as; every engine rejects
+// the statement, as it does the other "<FAIL" forms, rather than selecting rows.
+QString failedOperand()
+{
+    return QStringLiteral("<FAIL operand>");
+}
+
+// Renders one condition tree, one function per operator family. Constants go through
+// constant(); every other text comes from the generator's virtual operations, so a
+// dialect changes spellings there and the structure stays here.
+class ExpressionWriter
+{
+public:
+    explicit ExpressionWriter(const SqlGeneratorBase &generator)
+        : g(generator), model(generator.model())
+    {
+    }
+
+    QString node(const PhraseData *d) const
+    {
+        if (!d)
+            return QString();
+        if (needsNot(d))
+            return negation(d);
+        return plainNode(d);
+    }
+
+private:
+    QString plainNode(const PhraseData *d) const
+    {
+        const PhraseData::Condition op = effectiveOperator(d);
+        switch (d->type) {
+        case PhraseData::Field:
+            return d->toString();
+        case PhraseData::WithVariant:
+        case PhraseData::WithOther:
+            if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
+                return logical(d);
+            if (isDateAddition(op) && d->type == PhraseData::WithVariant)
+                return dateAddition(d, op);
+            if (isArithmetic(op))
+                return arithmetic(d, op);
+            if (op == PhraseData::Between)
+                return between(d);
+            if ((op == PhraseData::In || op == PhraseData::NotIn) && d->type == PhraseData::WithVariant)
+                return list(d, op);
+            return comparison(d, op);
+        case PhraseData::WithoutOperand:
+            return operand(d->left, ComparisonLevel) + QLatin1Char(' ') + g.operatorString(op);
+        default:
+            return QStringLiteral("<FAIL phrase>");
         }
-        if (unit) {
-            ret = dateAddition(QLatin1String(unit), d->operand.toString(),
-                               createConditionalPhrase(d->left));
-        } else if (op == PhraseData::Between && d->operand.type() == QVariant::List) {
-            const QVariantList range = d->operand.toList();
-            ret = createConditionalPhrase(d->left) + QLatin1String(" BETWEEN ")
-                    + escapeValue(range.value(0)) + QLatin1String(" AND ")
-                    + escapeValue(range.value(1));
+    }
+
+    // NOT around a condition that has no opposite operator of its own; a negated
+    // number is, as in C++, true when it is 0.
+    QString negation(const PhraseData *d) const
+    {
+        const QString text = plainNode(d);
+        if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
+            return QLatin1String("NOT ") + text;
+        if (isArithmetic(d->operatorCond))
+            return QLatin1Char('(') + text + QLatin1String(") = 0");
+        return QLatin1String("NOT (") + text + QLatin1Char(')');
+    }
+
+    // AND and OR always write their own parentheses.
+    QString logical(const PhraseData *d) const
+    {
+        const QString right = d->type == PhraseData::WithOther ? node(d->right)
+                                                               : constant(d->operand, Kind::Boolean);
+        return QLatin1Char('(') + node(d->left) + QLatin1Char(' ')
+                + g.operatorString(d->operatorCond) + QLatin1Char(' ') + right + QLatin1Char(')');
+    }
+
+    QString comparison(const PhraseData *d, PhraseData::Condition op) const
+    {
+        QString left = operand(d->left, ComparisonLevel);
+        const Kind leftKind = kindOf(d->left);
+        QString right;
+        Kind rightKind;
+        if (d->type == PhraseData::WithVariant) {
+            if (isList(d->operand))
+                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+            right = constant(d->operand, leftKind);
+            rightKind = kindOfType(d->operand.type());
         } else {
-            ret = createConditionalPhrase(d->left) + QLatin1Char(' ') + operatorString(op)
-                    + QLatin1Char(' ') + escapeValue(d->operand);
+            right = operand(d->right, ComparisonLevel);
+            rightKind = kindOf(d->right);
         }
-        break;
+        // C++ compares a bool with a number as 0 or 1.
+        if (leftKind == Kind::Boolean && isNumber(rightKind))
+            left = g.booleanAsNumber(left);
+        else if (rightKind == Kind::Boolean && isNumber(leftKind) && d->type == PhraseData::WithOther)
+            right = g.booleanAsNumber(right);
+        return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + right;
     }
 
-    case PhraseData::WithOther:
-        ret = createConditionalPhrase(d->left) + QLatin1Char(' ') + operatorString(op)
-                + QLatin1Char(' ') + createConditionalPhrase(d->right);
-        break;
+    // IN and NOT IN; each item is written as the same value compared alone would be.
+    QString list(const PhraseData *d, PhraseData::Condition op) const
+    {
+        if (!isList(d->operand))
+            return comparison(d, op);
+        const QVariantList items = d->operand.toList();
+        // No item equals anything: IN is false and NOT IN true for every row.
+        if (items.isEmpty())
+            return op == PhraseData::In ? QStringLiteral("1 = 0") : QStringLiteral("1 = 1");
 
-    case PhraseData::WithoutOperand:
-        ret = createConditionalPhrase(d->left) + QLatin1Char(' ') + operatorString(op);
-        break;
-
-    default:
-        ret = QStringLiteral("<FAIL phrase>");
+        QString left = operand(d->left, ComparisonLevel);
+        const Kind leftKind = kindOf(d->left);
+        QStringList texts;
+        texts.reserve(items.size());
+        bool numbers = false;
+        for (const QVariant &item : items) {
+            if (isList(item))
+                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+            texts.append(constant(item, leftKind));
+            numbers = numbers || isNumber(kindOfType(item.type()));
+        }
+        if (leftKind == Kind::Boolean && numbers)
+            left = g.booleanAsNumber(left);
+        return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1String(" (")
+                + texts.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
 
-    if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
-        ret = QLatin1Char('(') + ret + QLatin1Char(')');
-    return ret;
+    // between(min, max) keeps its bounds as a list of two.
+    QString between(const PhraseData *d) const
+    {
+        const QString left = operand(d->left, ComparisonLevel);
+        const QString keyword = d->isNot ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ");
+        if (d->type != PhraseData::WithVariant || d->operand.type() != QVariant::List
+                || d->operand.toList().size() != 2) {
+            return left + keyword + failedOperand();
+        }
+        const QVariantList range = d->operand.toList();
+        if (isList(range.at(0)) || isList(range.at(1)))
+            return left + keyword + failedOperand();
+        const Kind leftKind = kindOf(d->left);
+        return left + keyword + constant(range.at(0), leftKind) + QLatin1String(" AND ")
+                + constant(range.at(1), leftKind);
+    }
+
+    QString arithmetic(const PhraseData *d, PhraseData::Condition op) const
+    {
+        const Precedence level = op == PhraseData::Add || op == PhraseData::Minus
+                ? AdditiveLevel : MultiplicativeLevel;
+        QString left = operand(d->left, level);
+        const Kind leftKind = kindOf(d->left);
+        QString right;
+        Kind rightKind;
+        if (d->type == PhraseData::WithVariant) {
+            if (isList(d->operand))
+                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+            rightKind = kindOfType(d->operand.type());
+            right = constant(d->operand, Kind::Integer);
+        } else {
+            right = operand(d->right, level, true);
+            rightKind = kindOf(d->right);
+        }
+        if (leftKind == Kind::Boolean)
+            left = g.booleanAsNumber(left);
+        if (rightKind == Kind::Boolean && d->type == PhraseData::WithOther)
+            right = g.booleanAsNumber(right);
+        return g.arithmeticExpression(op, left, right, isIntegral(leftKind) && isIntegral(rightKind));
+    }
+
+    QString dateAddition(const PhraseData *d, PhraseData::Condition op) const
+    {
+        static const char *const units[] = {"year", "month", "day", "hour", "minute", "second"};
+        return g.dateAddition(QLatin1String(units[op - PhraseData::AddYears]), d->operand.toString(),
+                              node(d->left));
+    }
+
+    // A child's text, in parentheses when the parent's operator binds more tightly,
+    // or as tightly on its right (a - (b - c)) or between comparisons (a = (b = c)).
+    QString operand(const PhraseData *child, Precedence parent, bool right = false) const
+    {
+        const QString text = node(child);
+        const Precedence level = precedenceOf(child);
+        if (level < parent || (level == parent && (right || parent == ComparisonLevel)))
+            return QLatin1Char('(') + text + QLatin1Char(')');
+        return text;
+    }
+
+    Precedence precedenceOf(const PhraseData *d) const
+    {
+        if (!d || d->type == PhraseData::Field)
+            return PrimaryLevel;
+        if (needsNot(d))
+            return isArithmetic(d->operatorCond) ? ComparisonLevel : NotLevel;
+        const PhraseData::Condition op = effectiveOperator(d);
+        if (op == PhraseData::And || op == PhraseData::Or || isDateAddition(op))
+            return PrimaryLevel;
+        if (op == PhraseData::Add || op == PhraseData::Minus)
+            return AdditiveLevel;
+        if (isArithmetic(op))
+            return MultiplicativeLevel;
+        return ComparisonLevel;
+    }
+
+    // The kind of value a subtree yields, from the declared column types.
+    Kind kindOf(const PhraseData *d) const
+    {
+        if (!d)
+            return Kind::Unknown;
+        if (d->type == PhraseData::Field) {
+            const TableModel *table = model.tableByClassName(QString::fromLatin1(d->className));
+            const FieldModel *field = table ? table->field(QString::fromLatin1(d->fieldName)) : nullptr;
+            return field ? kindOfType(field->type) : Kind::Unknown;
+        }
+        const PhraseData::Condition op = effectiveOperator(d);
+        if (isDateAddition(op))
+            return Kind::Other;
+        if (!isArithmetic(op) || needsNot(d))
+            return Kind::Boolean;
+        const Kind left = kindOf(d->left);
+        const Kind right = d->type == PhraseData::WithVariant ? kindOfType(d->operand.type())
+                                                               : kindOf(d->right);
+        if (left == Kind::Real || right == Kind::Real)
+            return Kind::Real;
+        if (isIntegral(left) && isIntegral(right))
+            return Kind::Integer;
+        return Kind::Unknown;
+    }
+
+    // A constant as its own type says, a double staying a double; a bool set against
+    // a number is the 0 or 1 C++ makes of it.
+    QString constant(const QVariant &v, Kind other) const
+    {
+        switch (int(v.type())) {
+        case QVariant::Bool:
+            if (isNumber(other))
+                return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+            return g.booleanLiteral(v.toBool());
+        case QVariant::Double:
+        case QMetaType::Float:
+            return g.doubleLiteral(v.toDouble());
+        default:
+            return g.escapeValue(v);
+        }
+    }
+
+    const SqlGeneratorBase &g;
+    const DatabaseModel model;
+};
+
+} // namespace
+
+QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
+{
+    return ExpressionWriter(*this).node(d);
+}
+
+// The text a double constant is written as: what is integral in value still reads
+// as a double, so that the engine divides as C++ does.
+QString SqlGeneratorBase::doubleLiteral(double value) const
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))
+            && qIsFinite(value)) {
+        text += QLatin1String(".0");
+    }
+    return text;
+}
+
+// op is one of Add, Minus, Multiple, Divide and Mod; integral when both operands are
+// whole numbers, where / is C++'s integer division and % its remainder.
+QString SqlGeneratorBase::arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                               const QString &right, bool integral) const
+{
+    Q_UNUSED(integral)
+    return left + QLatin1Char(' ') + operatorString(op) + QLatin1Char(' ') + right;
+}
+
+// Engines whose booleans are numbers compare them with numbers as they are.
+QString SqlGeneratorBase::booleanAsNumber(const QString &expression) const
+{
+    return expression;
 }
 
 } // namespace Orv

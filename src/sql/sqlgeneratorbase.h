@@ -29,6 +29,7 @@ struct RelationModel;
 //  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 //    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
 //    record statements append a value's literal; date arithmetic: dateAddition();
+//    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber();
 //    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
 //    catalogName() for how the server lists a name the schema statements declared;
 //  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
@@ -134,6 +135,11 @@ public:
     virtual QString dateTimeLiteral(const QDateTime &value) const;
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
+    virtual QString arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                         const QString &right, bool integral) const;
+    virtual QString doubleLiteral(double value) const;
+    // expression, a boolean, as the number 0 or 1 for a comparison with a number.
+    virtual QString booleanAsNumber(const QString &expression) const;
     virtual QString catalogName(const QString &declaredName) const;
     virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
     virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;

@@ -4,6 +4,8 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
+#include <QtCore/QLocale>
+#include <QtCore/QtNumeric>
 #include <QtCore/QTime>
 #include <QtSql/QSqlError>
 
@@ -164,6 +166,25 @@ QString MySqlGenerator::connectOptions() const
 QStringList MySqlGenerator::sessionCommands() const
 {
     return QStringList{QStringLiteral("SET NAMES utf8mb4")};
+}
+
+// The server's / always gives a fraction; DIV truncates toward zero as C++ does.
+QString MySqlGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                             const QString &right, bool integral) const
+{
+    if (op == PhraseData::Divide && integral)
+        return left + QLatin1String(" DIV ") + right;
+    return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
+}
+
+// 2.5 would be a DECIMAL, whose quotients keep four more digits only; with an
+// exponent the constant is a DOUBLE.
+QString MySqlGenerator::doubleLiteral(double value) const
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
+        text += QLatin1String("e0");
+    return text;
 }
 
 } // namespace Orv

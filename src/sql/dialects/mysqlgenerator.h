@@ -24,6 +24,9 @@ public:
     QString dateTimeLiteral(const QDateTime &value) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
+    QString arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                 const QString &right, bool integral) const override;
+    QString doubleLiteral(double value) const override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString createDatabase(const QString &databaseName) const override;
     QString connectOptions() const override;

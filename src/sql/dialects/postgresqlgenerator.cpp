@@ -175,4 +175,20 @@ QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &co
     return QStringLiteral("(%1 + INTERVAL '%2 %3')").arg(expression, count, unit);
 }
 
+// % takes integers and NUMERIC only; mod() of NUMERIC keeps the dividend's sign as
+// fmod() does.
+QString PostgreSqlGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                                  const QString &right, bool integral) const
+{
+    if (op == PhraseData::Mod && !integral)
+        return QStringLiteral("mod(CAST(%1 AS NUMERIC), CAST(%2 AS NUMERIC))").arg(left, right);
+    return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
+}
+
+// BOOLEAN has no comparison with numbers.
+QString PostgreSqlGenerator::booleanAsNumber(const QString &expression) const
+{
+    return QStringLiteral("CAST(%1 AS INTEGER)").arg(expression);
+}
+
 } // namespace Orv

@@ -30,6 +30,9 @@ public:
     QString dateTimeLiteral(const QDateTime &value) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
+    QString arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                 const QString &right, bool integral) const override;
+    QString booleanAsNumber(const QString &expression) const override;
 };
 
 } // namespace Orv

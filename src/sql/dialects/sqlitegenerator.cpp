@@ -256,4 +256,13 @@ bool SqliteGenerator::canDropColumns() const
     return serverVersion() >= QVersionNumber(3, 35, 0);
 }
 
+// % turns both operands into integers first; mod() keeps the fraction, as fmod() does.
+QString SqliteGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                              const QString &right, bool integral) const
+{
+    if (op == PhraseData::Mod && !integral)
+        return QStringLiteral("mod(%1, %2)").arg(left, right);
+    return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
+}
+
 } // namespace Orv

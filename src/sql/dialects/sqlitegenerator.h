@@ -21,6 +21,8 @@ public:
     using SqlGeneratorBase::readValue;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
+    QString arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                 const QString &right, bool integral) const override;
 
     QStringList migrationCommands(const DatabaseModel &lastModel,
                                   const DatabaseModel &newModel) override;

@@ -4,6 +4,8 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
+#include <QtCore/QLocale>
+#include <QtCore/QtNumeric>
 #include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
@@ -195,6 +197,26 @@ QString SqlServerGenerator::timeLiteral(const QTime &value) const
 QString SqlServerGenerator::dateTimeLiteral(const QDateTime &value) const
 {
     return value.isValid() ? SqlGeneratorBase::dateTimeLiteral(value) : QStringLiteral("NULL");
+}
+
+// % takes no FLOAT; the remainder is what is left over a quotient truncated toward
+// zero, as fmod() computes it.
+QString SqlServerGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                                 const QString &right, bool integral) const
+{
+    if (op == PhraseData::Mod && !integral)
+        return QStringLiteral("(%1 - %2 * ROUND(%1 / %2, 0, 1))").arg(left, right);
+    return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
+}
+
+// 2.5 would be a DECIMAL, whose quotients keep six digits only; with an exponent the
+// constant is a FLOAT.
+QString SqlServerGenerator::doubleLiteral(double value) const
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
+        text += QLatin1String("e0");
+    return text;
 }
 
 } // namespace Orv

@@ -23,6 +23,9 @@ public:
     QString dateLiteral(const QDate &value) const override;
     QString timeLiteral(const QTime &value) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
+    QString arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                 const QString &right, bool integral) const override;
+    QString doubleLiteral(double value) const override;
 };
 
 } // namespace Orv
