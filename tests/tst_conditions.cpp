@@ -1,0 +1,511 @@
+#include <QtCore/QUuid>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "database.h"
+#include "sqlgeneratorbase.h"
+#include "tableset.h"
+
+#include "enginematrix.h"
+#include "weblogtest.h"
+
+using Orv::ConditionalPhrase;
+using Orv::PhraseList;
+
+// Every condition selects on the engine the rows that the same expression, written
+// as plain C++ over the rows the test saved, keeps.
+
+namespace {
+
+QDateTime day(int n)
+{
+    return QDateTime(QDate(2020, 1, n), QTime(10, 0));
+}
+
+struct PostRow
+{
+    int id;
+    QString title;
+    QDateTime saveDate;
+    bool hasBody;
+    bool isPublic;
+};
+
+struct ScoreRow
+{
+    int id;
+    int score;
+};
+
+struct CommentRow
+{
+    QUuid id;
+    double point;
+};
+
+const QList<QUuid> &commentIds()
+{
+    static const QList<QUuid> ids{
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000001}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000002}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000003}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000004}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000005}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000006}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000007}")),
+        QUuid(QStringLiteral("{00000000-0000-4000-8000-000000000008}"))};
+    return ids;
+}
+
+// Keys are those the engine gives rows saved in this order to a new table.
+QList<PostRow> postRows()
+{
+    return {{1, QStringLiteral("alpha"), day(1), true, true},
+            {2, QStringLiteral("beta"), day(2), false, false},
+            {3, QStringLiteral("gamma"), day(3), true, true},
+            {4, QStringLiteral("delta"), day(4), false, false},
+            {5, QStringLiteral("epsilon"), day(5), true, true},
+            {6, QStringLiteral("zeta"), day(6), true, true}};
+}
+
+QList<ScoreRow> scoreRows()
+{
+    const QList<int> values{-96, -7, -3, 0, 1, 2, 5, 6, 7, 10, 96, 100};
+    QList<ScoreRow> rows;
+    for (int i = 0; i < values.size(); ++i)
+        rows.append({i + 1, values.at(i)});
+    return rows;
+}
+
+// Values a REAL column of four bytes holds exactly.
+QList<CommentRow> commentRows()
+{
+    const QList<double> points{-2.25, -0.5, 0.0, 0.5, 1.5, 2.25, 3.75, 7.5};
+    QList<CommentRow> rows;
+    for (int i = 0; i < points.size(); ++i)
+        rows.append({commentIds().at(i), points.at(i)});
+    return rows;
+}
+
+// One case: the condition and the C++ filter that says what it means.
+template <typename Row>
+struct Case
+{
+    const char *name;
+    std::function<ConditionalPhrase()> where;
+    std::function<bool(const Row &)> keep;
+};
+
+QList<Case<PostRow>> postCases()
+{
+    using R = const PostRow &;
+    return {
+        {"equal", [] { return Post::idField() == 3; }, [](R r) { return r.id == 3; }},
+        {"not equal", [] { return Post::idField() != 3; }, [](R r) { return r.id != 3; }},
+        {"negated equal", [] { return !(Post::idField() == 3); }, [](R r) { return !(r.id == 3); }},
+        {"negated less", [] { return !(Post::idField() < 3); }, [](R r) { return !(r.id < 3); }},
+        {"negated less-equal", [] { return !(Post::idField() <= 3); }, [](R r) { return !(r.id <= 3); }},
+        {"negated greater", [] { return !(Post::idField() > 3); }, [](R r) { return !(r.id > 3); }},
+        {"negated greater-equal", [] { return !(Post::idField() >= 3); },
+         [](R r) { return !(r.id >= 3); }},
+        {"double negation", [] { return !!(Post::idField() == 2); }, [](R r) { return r.id == 2; }},
+        {"is null", [] { return Post::bodyField().isNull(); }, [](R r) { return !r.hasBody; }},
+        {"negated is null", [] { return !Post::bodyField().isNull(); }, [](R r) { return r.hasBody; }},
+        {"negated or", [] { return !(Post::idField() == 1 || Post::isPublicField()); },
+         [](R r) { return !(r.id == 1 || r.isPublic); }},
+        {"negated and", [] { return !(Post::idField() > 2 && Post::isPublicField()); },
+         [](R r) { return !(r.id > 2 && r.isPublic); }},
+        {"negation inside or",
+         [] { return !(Post::idField() == 2) || Post::idField() == 2; },
+         [](R r) { return !(r.id == 2) || r.id == 2; }},
+        {"nested and, or with negation",
+         [] {
+             return (Post::idField() < 3 || !(Post::idField() < 5 && Post::isPublicField()))
+                     && !(Post::idField() == 6 || !Post::isPublicField());
+         },
+         [](R r) { return (r.id < 3 || !(r.id < 5 && r.isPublic)) && !(r.id == 6 || !r.isPublic); }},
+        {"negated nested or in and",
+         [] { return !((Post::idField() == 1 || Post::idField() == 4) && !Post::bodyField().isNull()); },
+         [](R r) { return !((r.id == 1 || r.id == 4) && r.hasBody); }},
+        {"condition or its negation",
+         [] {
+             ConditionalPhrase c = Post::idField() > 3;
+             return c || !c;
+         },
+         [](R) { return true; }},
+        {"condition and its negation",
+         [] {
+             ConditionalPhrase c = Post::idField() > 3;
+             return c && !c;
+         },
+         [](R) { return false; }},
+        {"bool field", [] { return ConditionalPhrase(Post::isPublicField()); },
+         [](R r) { return r.isPublic; }},
+        {"negated bool field", [] { return ConditionalPhrase(!Post::isPublicField()); },
+         [](R r) { return !r.isPublic; }},
+        {"bool field equal to 1", [] { return Post::isPublicField() == 1; },
+         [](R r) { return r.isPublic == 1; }},
+        {"bool field equal to 2", [] { return Post::isPublicField() == 2; },
+         [](R r) { return int(r.isPublic) == 2; }},
+        {"bool field equal to false", [] { return Post::isPublicField() == false; },
+         [](R r) { return r.isPublic == false; }},
+        {"conditions compared", [] { return (Post::idField() > 2) == Post::isPublicField(); },
+         [](R r) { return (r.id > 2) == r.isPublic; }},
+        {"conditions compared, negated", [] { return !((Post::idField() > 2) == (Post::idField() < 5)); },
+         [](R r) { return !((r.id > 2) == (r.id < 5)); }},
+        {"comparison of compared conditions",
+         [] { return ((Post::idField() > 2) == (Post::idField() < 5)) == Post::isPublicField(); },
+         [](R r) { return ((r.id > 2) == (r.id < 5)) == r.isPublic; }},
+        {"field compared with a condition", [] { return Post::isPublicField() == (Post::idField() > 3); },
+         [](R r) { return r.isPublic == (r.id > 3); }},
+        {"condition compared with a bool", [] { return (Post::idField() > 3) == QVariant(false); },
+         [](R r) { return (r.id > 3) == false; }},
+        {"in ints", [] { return Post::idField().in({1, 3, 5}); },
+         [](R r) { return r.id == 1 || r.id == 3 || r.id == 5; }},
+        {"not in ints", [] { return !Post::idField().in({1, 3, 5}); },
+         [](R r) { return !(r.id == 1 || r.id == 3 || r.id == 5); }},
+        {"in nothing", [] { return Post::idField().in(QVariantList()); }, [](R) { return false; }},
+        {"not in nothing", [] { return !Post::idField().in(QVariantList()); }, [](R) { return true; }},
+        {"in a fraction", [] { return Post::idField().in(QVariantList{2.5}); }, [](R) { return false; }},
+        {"in {true}", [] { return Post::isPublicField().in({true}); },
+         [](R r) { return r.isPublic == true; }},
+        {"in bools", [] { return Post::isPublicField().in(QVariantList{true}); },
+         [](R r) { return r.isPublic; }},
+        {"not in bools", [] { return !Post::isPublicField().in(QVariantList{true}); },
+         [](R r) { return !r.isPublic; }},
+        {"in false", [] { return Post::isPublicField().in(QVariantList{false}); },
+         [](R r) { return !r.isPublic; }},
+        {"in strings", [] { return Post::titleField().in(QStringList{"alpha", "delta", "omega"}); },
+         [](R r) { return r.title == "alpha" || r.title == "delta"; }},
+        {"not in strings", [] { return !Post::titleField().in(QStringList{"alpha", "delta"}); },
+         [](R r) { return !(r.title == "alpha" || r.title == "delta"); }},
+        {"in date-times", [] { return Post::saveDateField().in(QVariantList{day(2), day(5)}); },
+         [](R r) { return r.saveDate == day(2) || r.saveDate == day(5); }},
+        {"not in date-times", [] { return !Post::saveDateField().in(QVariantList{day(2), day(5)}); },
+         [](R r) { return !(r.saveDate == day(2) || r.saveDate == day(5)); }},
+        {"date-time greater", [] { return Post::saveDateField() > day(4); },
+         [](R r) { return r.saveDate > day(4); }},
+        {"like", [] { return Post::titleField().like(QStringLiteral("%ta")); },
+         [](R r) { return r.title.endsWith(QLatin1String("ta")); }},
+        {"not like", [] { return !Post::titleField().like(QStringLiteral("%ta")); },
+         [](R r) { return !r.title.endsWith(QLatin1String("ta")); }},
+        {"between", [] { return Post::idField().between(2, 4); },
+         [](R r) { return 2 <= r.id && r.id <= 4; }},
+        {"not between", [] { return !Post::idField().between(2, 4); },
+         [](R r) { return !(2 <= r.id && r.id <= 4); }},
+        {"between reversed bounds", [] { return Post::idField().between(4, 2); },
+         [](R r) { return 4 <= r.id && r.id <= 2; }},
+        {"between date-times", [] { return Post::saveDateField().between(day(2), day(4)); },
+         [](R r) { return day(2) <= r.saveDate && r.saveDate <= day(4); }},
+        {"not between date-times", [] { return !Post::saveDateField().between(day(2), day(4)); },
+         [](R r) { return !(day(2) <= r.saveDate && r.saveDate <= day(4)); }},
+        {"between in and", [] { return Post::idField().between(2, 5) && !Post::isPublicField(); },
+         [](R r) { return 2 <= r.id && r.id <= 5 && !r.isPublic; }},
+        {"not between compared with a condition",
+         [] { return (!Post::idField().between(2, 4)) == Post::isPublicField(); },
+         [](R r) { return !(2 <= r.id && r.id <= 4) == r.isPublic; }},
+    };
+}
+
+QList<Case<ScoreRow>> scoreCases()
+{
+    using R = const ScoreRow &;
+    const auto score = [] { return Score::scoreField(); };
+    return {
+        {"plus int", [=] { return (score() + 3) > 5; }, [](R r) { return r.score + 3 > 5; }},
+        {"minus negative int", [=] { return (score() - -4) > 5; }, [](R r) { return r.score - -4 > 5; }},
+        {"times negative int", [=] { return (score() * -2) < -5; }, [](R r) { return r.score * -2 < -5; }},
+        {"int division", [=] { return (score() / 2) == 3; }, [](R r) { return r.score / 2 == 3; }},
+        {"int division of negatives", [=] { return (score() / 2) == -3; },
+         [](R r) { return r.score / 2 == -3; }},
+        {"division by negative int", [=] { return (score() / -2) == -3; },
+         [](R r) { return r.score / -2 == -3; }},
+        {"division by negative double", [=] { return (score() / -96.0) < 0; },
+         [](R r) { return r.score / -96.0 < 0; }},
+        {"division by negative double, fraction", [=] { return (score() / -96.0) > -0.05; },
+         [](R r) { return r.score / -96.0 > -0.05; }},
+        {"division by double", [=] { return (score() / 4.0) == 2.5; },
+         [](R r) { return r.score / 4.0 == 2.5; }},
+        {"division by whole double", [=] { return (score() / 2.0) == 3.5; },
+         [](R r) { return r.score / 2.0 == 3.5; }},
+        {"times double", [=] { return (score() * 0.5) == 3.5; }, [](R r) { return r.score * 0.5 == 3.5; }},
+        {"times negative double", [=] { return (score() * -0.25) >= 1.75; },
+         [](R r) { return r.score * -0.25 >= 1.75; }},
+        {"plus double", [=] { return (score() + 0.5) > 5; }, [](R r) { return r.score + 0.5 > 5; }},
+        {"minus negative double", [=] { return (score() - -2.5) < 3; },
+         [](R r) { return r.score - -2.5 < 3; }},
+        {"modulo", [=] { return (score() % 3) == 1; }, [](R r) { return r.score % 3 == 1; }},
+        {"modulo of negatives", [=] { return (score() % 3) == -1; }, [](R r) { return r.score % 3 == -1; }},
+        {"modulo by negative", [=] { return (score() % -4) == 2; }, [](R r) { return r.score % -4 == 2; }},
+        {"negated modulo", [=] { return !(score() % 2); }, [](R r) { return !(r.score % 2); }},
+        {"negated comparison of modulo", [=] { return !((score() % 2) == 0); },
+         [](R r) { return !(r.score % 2 == 0); }},
+        {"arithmetic compared with a condition",
+         [=] { return ((score() % 2) == 0) == (score() > 5); },
+         [](R r) { return (r.score % 2 == 0) == (r.score > 5); }},
+        {"int compared with true", [=] { return score() == true; }, [](R r) { return r.score == true; }},
+        {"in negative ints", [=] { return score().in({-7, 0, 96}); },
+         [](R r) { return r.score == -7 || r.score == 0 || r.score == 96; }},
+        {"not in negative ints", [=] { return !score().in({-7, 0, 96}); },
+         [](R r) { return !(r.score == -7 || r.score == 0 || r.score == 96); }},
+        {"in doubles", [=] { return score().in(QVariantList{5.0, 6.5}); },
+         [](R r) { return r.score == 5.0 || r.score == 6.5; }},
+        {"between negatives", [=] { return score().between(-7, 2); },
+         [](R r) { return -7 <= r.score && r.score <= 2; }},
+        {"not between", [=] { return !score().between(-3, 7); },
+         [](R r) { return !(-3 <= r.score && r.score <= 7); }},
+        {"between doubles", [=] { return score().between(-3.5, 6.5); },
+         [](R r) { return -3.5 <= r.score && r.score <= 6.5; }},
+    };
+}
+
+QList<Case<CommentRow>> commentCases()
+{
+    using R = const CommentRow &;
+    const auto point = [] { return Comment::pointField(); };
+    const QUuid first = commentIds().at(0);
+    const QUuid third = commentIds().at(2);
+    return {
+        {"less", [=] { return point() < 0.5; }, [](R r) { return r.point < 0.5; }},
+        {"negated less", [=] { return !(point() < 0.5); }, [](R r) { return !(r.point < 0.5); }},
+        {"equal to whole double", [=] { return point() == 0.0; }, [](R r) { return r.point == 0.0; }},
+        {"times int", [=] { return (point() * 2) > 3; }, [](R r) { return r.point * 2 > 3; }},
+        {"divided by int", [=] { return (point() / 2) == 0.25; }, [](R r) { return r.point / 2 == 0.25; }},
+        {"divided by negative int", [=] { return (point() / -2) > 0.5; },
+         [](R r) { return r.point / -2 > 0.5; }},
+        {"minus negative double", [=] { return (point() - -0.5) > 2; },
+         [](R r) { return r.point - -0.5 > 2; }},
+        {"modulo", [=] { return (point() % 2) == 1.5; }, [](R r) { return std::fmod(r.point, 2) == 1.5; }},
+        {"modulo of negatives", [=] { return (point() % 2) < 0; },
+         [](R r) { return std::fmod(r.point, 2) < 0; }},
+        {"in doubles", [=] { return point().in(QVariantList{0.5, -2.25, 4.0}); },
+         [](R r) { return r.point == 0.5 || r.point == -2.25 || r.point == 4.0; }},
+        {"not in doubles", [=] { return !point().in(QVariantList{0.5, -2.25}); },
+         [](R r) { return !(r.point == 0.5 || r.point == -2.25); }},
+        {"in ints", [=] { return point().in({0, 7}); }, [](R r) { return r.point == 0 || r.point == 7; }},
+        {"between", [=] { return point().between(-0.5, 1.5); },
+         [](R r) { return -0.5 <= r.point && r.point <= 1.5; }},
+        {"not between", [=] { return !point().between(-0.5, 1.5); },
+         [](R r) { return !(-0.5 <= r.point && r.point <= 1.5); }},
+        {"in uuids", [=] { return Comment::idField().in(QVariantList{first, third}); },
+         [=](R r) { return r.id == first || r.id == third; }},
+        {"not in uuids", [=] { return !Comment::idField().in(QVariantList{first, third}); },
+         [=](R r) { return !(r.id == first || r.id == third); }},
+        {"uuid equal", [=] { return Comment::idField() == first; }, [=](R r) { return r.id == first; }},
+    };
+}
+
+enum Table { Posts, Scores, Comments };
+
+QString keyText(const QVariant &key, Table table)
+{
+    return table == Comments ? QUuid(key.toString()).toString() : key.toString();
+}
+
+template <typename Row>
+QStringList expectedKeys(const QList<Row> &rows, const Case<Row> &c, Table table)
+{
+    QStringList keys;
+    for (const Row &r : rows)
+        if (c.keep(r))
+            keys << keyText(r.id, table);
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+class tst_Conditions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { orvEngineRows(); }
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void selectsWhatCxxSelects_data();
+    void selectsWhatCxxSelects();
+    void listOutsideInIsRefused_data();
+    void listOutsideInIsRefused();
+
+private:
+    bool prepare();
+    void fill();
+    QString selectKeys(Table table, const ConditionalPhrase &where);
+
+    EngineMatrix engines;
+    // One database per engine, filled once: the cases only read it.
+    std::unique_ptr<WeblogDatabase> db;
+    QString dbEngine;
+};
+
+void tst_Conditions::initTestCase()
+{
+    QVERIFY(engines.isValid());
+    registerWeblogTypes();
+}
+
+void tst_Conditions::init()
+{
+    ORV_FETCH_GLOBAL_ENGINE(engines);
+    QVERIFY(prepare());
+}
+
+void tst_Conditions::cleanupTestCase()
+{
+    db.reset();
+    dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
+}
+
+bool tst_Conditions::prepare()
+{
+    if (db && dbEngine == engines.driver())
+        return true;
+    db.reset();
+    dispatchDeletions();
+    if (!engines.dropCreated().isEmpty())
+        return false;
+    db.reset(new WeblogDatabase);
+    engines.useFresh(*db);
+    if (!db->open()) {
+        qWarning("%s", qPrintable(db->database().lastError().text()));
+        db.reset();
+        return false;
+    }
+    fill();
+    dbEngine = engines.driver();
+    return db->posts()->length() == 0;
+}
+
+void tst_Conditions::fill()
+{
+    const QUuid author = QUuid::createUuid();
+    auto *user = new User;
+    user->setId(author);
+    user->setUsername(QStringLiteral("author"));
+    user->setPassword(QStringLiteral("secret"));
+    db->users()->append(user);
+
+    const QList<PostRow> posts = postRows();
+    for (int i = 0; i < posts.size(); ++i) {
+        const PostRow &row = posts.at(i);
+        auto *post = new Post;
+        post->setTitle(row.title);
+        post->setSaveDate(row.saveDate);
+        if (row.hasBody)
+            post->setBody(QStringLiteral("body"));
+        post->setPublic(row.isPublic);
+        if (i == 0) {
+            for (const CommentRow &c : commentRows()) {
+                auto *comment = new Comment(post);
+                comment->setId(c.id);
+                comment->setMessage(QStringLiteral("message"));
+                comment->setSaveDate(row.saveDate);
+                comment->setPoint(c.point);
+                comment->setAuthorId(author);
+                post->comments()->append(comment);
+            }
+            for (const ScoreRow &s : scoreRows()) {
+                auto *score = new Score(post);
+                score->setScore(s.score);
+                post->scores()->append(score);
+            }
+        }
+        db->posts()->append(post);
+    }
+    db->saveChanges(true);
+    dispatchDeletions();
+}
+
+QString tst_Conditions::selectKeys(Table table, const ConditionalPhrase &where)
+{
+    static const char *const classes[] = {"Post", "Score", "Comment"};
+    const QString className = QLatin1String(classes[table]);
+    const Orv::AbstractFieldPhrase key = table == Posts ? Orv::AbstractFieldPhrase(Post::idField())
+            : table == Scores ? Orv::AbstractFieldPhrase(Score::idField())
+                              : Orv::AbstractFieldPhrase(Comment::idField());
+    return db->sqlGenertor()->selectCommand(db->tableName(className), PhraseList(key), where,
+                                            PhraseList(key), {}, -1, -1);
+}
+
+void tst_Conditions::selectsWhatCxxSelects_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<int>("index");
+    const QList<Case<PostRow>> posts = postCases();
+    for (int i = 0; i < posts.size(); ++i)
+        QTest::addRow("posts: %s", posts.at(i).name) << int(Posts) << i;
+    const QList<Case<ScoreRow>> scores = scoreCases();
+    for (int i = 0; i < scores.size(); ++i)
+        QTest::addRow("scores: %s", scores.at(i).name) << int(Scores) << i;
+    const QList<Case<CommentRow>> comments = commentCases();
+    for (int i = 0; i < comments.size(); ++i)
+        QTest::addRow("comments: %s", comments.at(i).name) << int(Comments) << i;
+}
+
+void tst_Conditions::selectsWhatCxxSelects()
+{
+    QFETCH(int, table);
+    QFETCH(int, index);
+
+    ConditionalPhrase where;
+    QStringList expected;
+    switch (table) {
+    case Posts:
+        where = postCases().at(index).where();
+        expected = expectedKeys(postRows(), postCases().at(index), Posts);
+        break;
+    case Scores:
+        where = scoreCases().at(index).where();
+        expected = expectedKeys(scoreRows(), scoreCases().at(index), Scores);
+        break;
+    default:
+        where = commentCases().at(index).where();
+        expected = expectedKeys(commentRows(), commentCases().at(index), Comments);
+        break;
+    }
+
+    const QString sql = selectKeys(Table(table), where);
+    QSqlQuery q(db->database());
+    QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+    QStringList actual;
+    while (q.next())
+        actual << keyText(q.value(0), Table(table));
+    actual.sort();
+    QVERIFY2(actual == expected,
+             qPrintable(QStringLiteral("%1\n   selected: %2\n   expected: %3")
+                                .arg(sql, actual.join(QLatin1Char(' ')),
+                                     expected.join(QLatin1Char(' ')))));
+}
+
+void tst_Conditions::listOutsideInIsRefused_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("one item") << 1;
+    QTest::newRow("two items") << 2;
+}
+
+// A list has no order against a number: the statement is one the engine refuses,
+// not one that selects some rows.
+void tst_Conditions::listOutsideInIsRefused()
+{
+    QFETCH(int, length);
+    QVariantList items;
+    for (int i = 0; i < length; ++i)
+        items << 3 + i;
+    const QString sql = selectKeys(Posts, Post::idField() <= QVariant(items));
+    QSqlQuery q(db->database());
+    QVERIFY2(!q.exec(sql), qPrintable(sql));
+}
+
+QTEST_MAIN(tst_Conditions)
+
+#include "tst_conditions.moc"
