@@ -1,7 +1,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QProcessEnvironment>
 #include <QtTest/QtTest>
-#include <QtWidgets/QApplication>
+#include <QtCore/QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     MainTest test;
     test.setConnectionSettings(settings);

@@ -4,10 +4,11 @@
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaType>
+#include <QtCore/QSysInfo>
 #include <QtCore/QUuid>
 
-#include "tablemodel.h"
-#include "query.h"
+#include <orv/tablemodel.h>
+#include <orv/query.h>
 #include "post.h"
 #include "comment.h"
 #include "user.h"
@@ -258,13 +259,12 @@ void MainTest::cleanupTestCase()
 
     qDeleteAll(Orv::TableModel::allModels());
 
+    const QByteArray os = QByteArray("\n\tOS: ") + QSysInfo::prettyProductName().toUtf8();
     const QByteArray qtVersion = QByteArray("\n\tQt version: ") + qVersion();
     qDebug() << "\n\n****************************"
              << "\nAll tests passed,"
-             << "please fill in bellow form and email it to me at"
-             << "maintainers@orv.invalid"
              << "\n\tDriver:" << db.driver()
-             << "\n\tOS: Linux (version: ________)"
+             << os.constData()
              << qtVersion.constData()
              << "\n\tTest:" << metaObject()->className()
              << "\n****************************\n";

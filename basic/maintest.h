@@ -5,14 +5,11 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include "expect.h"
 #include "weblogdatabase.h"
 
 class Post;
 class User;
-
-// Checked in every build type: a failed expectation stops the program with Qt's
-// assertion message, quoting the expression, the file and the line.
-#define ORV_EXPECT(cond) ((cond) ? static_cast<void>(0) : qt_assert(#cond, __FILE__, __LINE__))
 
 // Where the scenario connects to; the defaults open the SQLite file in the
 // current directory.

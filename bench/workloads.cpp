@@ -20,7 +20,7 @@
 #include "harness.h"
 #include "post.h"
 #include "score.h"
-#include "sqlgeneratorbase.h"
+#include <orv/sqlgeneratorbase.h>
 #include "user.h"
 #include "weblogdatabase.h"
 

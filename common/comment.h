@@ -4,8 +4,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
-#include "table.h"
-#include "tableset.h"
+#include <orv/table.h>
+#include <orv/tableset.h>
 #include "post.h"
 #include "user.h"
 

@@ -1,8 +1,8 @@
 #ifndef SCORE_H
 #define SCORE_H
 
-#include "table.h"
-#include "tableset.h"
+#include <orv/table.h>
+#include <orv/tableset.h>
 #include "post.h"
 #include "user.h"
 

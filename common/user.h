@@ -3,8 +3,8 @@
 
 #include <QtCore/QUuid>
 
-#include "table.h"
-#include "tableset.h"
+#include <orv/table.h>
+#include <orv/tableset.h>
 
 class Comment;
 class Score;

@@ -1,8 +1,8 @@
 #ifndef WEBLOGDATABASE_H
 #define WEBLOGDATABASE_H
 
-#include "database.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/tableset.h>
 
 class Post;
 class Comment;

@@ -1,5 +1,5 @@
-# A failed expectation must stop the scenario program: non-zero status, Qt's
-# assertion message quoting the expression, and no closing banner. The database is
+# A failed expectation must stop the scenario program: status 1, a message quoting
+# the expression, its place and both values compared, and no closing banner. The database is
 # prepared by a first run; a trigger then adds a public post for every post the
 # scenario inserts, so its count of public posts is no longer 1.
 #
@@ -13,7 +13,8 @@ endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(ENV{QT_QPA_PLATFORM} offscreen)
+# No display settings: the program is a console program.
+unset(ENV{QT_QPA_PLATFORM})
 foreach(name DRIVER HOST PORT DATABASE USER PASSWORD)
     unset(ENV{ORV_BASIC_${name}})
 endforeach()
@@ -41,13 +42,15 @@ execute_process(COMMAND "${BASIC}"
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out
     ERROR_VARIABLE out)
-if(rc STREQUAL "0")
-    message(FATAL_ERROR "the program passed although an expectation had to fail\n${out}")
+if(NOT rc STREQUAL "1")
+    message(FATAL_ERROR "the program ended with status ${rc}, not 1, although an expectation had to fail\n${out}")
 endif()
-string(FIND "${out}" "ASSERT: \"q == 1\"" at)
-if(at EQUAL -1)
-    message(FATAL_ERROR "the assertion message for \"q == 1\" is missing (status ${rc})\n${out}")
-endif()
+foreach(text "Expectation \"q == 1\" does not hold" "maintest.cpp(" "Left:  3" "Right: 1")
+    string(FIND "${out}" "${text}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the failure message lacks \"${text}\" (status ${rc})\n${out}")
+    endif()
+endforeach()
 string(FIND "${out}" "All tests passed," at)
 if(NOT at EQUAL -1)
     message(FATAL_ERROR "the closing banner was printed after a failed expectation\n${out}")

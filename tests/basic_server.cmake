@@ -19,7 +19,8 @@ if("$ENV{ORV_${PREFIX}_HOST}" STREQUAL "")
     return()
 endif()
 
-set(ENV{QT_QPA_PLATFORM} offscreen)
+# No display settings: the program is a console program.
+unset(ENV{QT_QPA_PLATFORM})
 set(ENV{ORV_BASIC_DRIVER} "${DRIVER}")
 set(ENV{ORV_BASIC_HOST} "$ENV{ORV_${PREFIX}_HOST}")
 set(ENV{ORV_BASIC_PORT} "$ENV{ORV_${PREFIX}_PORT}")

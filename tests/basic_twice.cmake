@@ -12,7 +12,8 @@ endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(ENV{QT_QPA_PLATFORM} offscreen)
+# No display settings: the program is a console program.
+unset(ENV{QT_QPA_PLATFORM})
 # The defaults must be what this run sees.
 foreach(name DRIVER HOST PORT DATABASE USER PASSWORD)
     unset(ENV{ORV_BASIC_${name}})

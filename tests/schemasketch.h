@@ -4,8 +4,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 
-#include "databasemodel.h"
-#include "tablemodel.h"
+#include <orv/databasemodel.h>
+#include <orv/tablemodel.h>
 
 // A database model written in one line, for generator tests:
 //   "posts: id int*, title QString(50)!, body QString; tags: name QString"

@@ -8,12 +8,12 @@
 
 #include <limits>
 
-#include "mysqlgenerator.h"
-#include "postgresqlgenerator.h"
-#include "sqlitegenerator.h"
-#include "sqlservergenerator.h"
-#include "phrase.h"
-#include "tablemodel.h"
+#include <orv/mysqlgenerator.h>
+#include <orv/postgresqlgenerator.h>
+#include <orv/sqlitegenerator.h>
+#include <orv/sqlservergenerator.h>
+#include <orv/phrase.h>
+#include <orv/tablemodel.h>
 
 #include "comment.h"
 #include "post.h"

@@ -1,6 +1,6 @@
 #include <QtTest/QtTest>
 
-#include "phrase.h"
+#include <orv/phrase.h>
 
 using namespace Orv;
 

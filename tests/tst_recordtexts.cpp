@@ -8,9 +8,9 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
-#include "sqlitegenerator.h"
-#include "query.h"
-#include "tablemodel.h"
+#include <orv/sqlitegenerator.h>
+#include <orv/query.h>
+#include <orv/tablemodel.h>
 
 #include "comment.h"
 #include "post.h"

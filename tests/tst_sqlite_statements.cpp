@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "sqlitegenerator.h"
-#include "phrase.h"
-#include "tablemodel.h"
+#include <orv/sqlitegenerator.h>
+#include <orv/phrase.h>
+#include <orv/tablemodel.h>
 
 #include "comment.h"
 #include "post.h"

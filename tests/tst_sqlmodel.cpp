@@ -4,9 +4,9 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 
-#include "database.h"
-#include "sqlmodel.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/sqlmodel.h>
+#include <orv/tableset.h>
 
 #include "weblogtest.h"
 
@@ -77,6 +77,10 @@ private Q_SLOTS:
     void rowAppendedTwiceBeforeTheModel();
     void tableSetDestroyedFirst();
     void modelDestroyedFirst();
+    void roleNamesAndFieldRoles();
+    void flagsOfColumns();
+    void editWritesThroughTheSetter();
+    void editRejected();
 
 private:
     QTemporaryDir dir;
@@ -313,6 +317,125 @@ void tst_SqlModel::modelDestroyedFirst()
     delete b;
     db->posts()->clearChilds();
     QCOMPARE(db->posts()->length(), 0);
+}
+
+// The model reads and writes rows through their properties only; the engine under
+// the table set makes no difference to it, so these run on SQLite alone.
+void tst_SqlModel::roleNamesAndFieldRoles()
+{
+    QObject owner;
+    Post *p = newPost(QStringLiteral("first"), &owner);
+    db->posts()->append(p);
+    SqlModel model(db, db->posts());
+
+    const QHash<int, QByteArray> names = model.roleNames();
+    QCOMPARE(names.count(), 6);
+    QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));
+    QStringList fields;
+    for (const char *name : {"id", "title", "saveDate", "body", "isPublic"}) {
+        const int role = model.fieldRole(QLatin1String(name));
+        QVERIFY(role > Qt::UserRole);
+        QCOMPARE(names.value(role), QByteArray(name));
+        fields << QLatin1String(name);
+    }
+    QCOMPARE(model.fieldRole(QStringLiteral("nothing")), -1);
+
+    // A field's role reads that field in any column of the row, as a list view asks.
+    const int title = model.fieldRole(QStringLiteral("title"));
+    QCOMPARE(model.data(model.index(0, 0), title).toString(), QStringLiteral("first"));
+    QCOMPARE(model.data(model.index(0, 3), title).toString(), QStringLiteral("first"));
+    QCOMPARE(model.data(model.index(0, 0), model.fieldRole(QStringLiteral("isPublic"))),
+             QVariant(true));
+    // The display behaviour stays: the column's field for DisplayRole, nothing for EditRole.
+    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("first body"));
+    QVERIFY(!model.data(model.index(0, 1), Qt::EditRole).isValid());
+}
+
+void tst_SqlModel::flagsOfColumns()
+{
+    QObject owner;
+    db->posts()->append(newPost(QStringLiteral("first"), &owner));
+    db->comments()->append(new Comment(&owner));
+    SqlModel posts(db, db->posts());
+    SqlModel comments(db, db->comments());
+
+    // The auto-increment key is the database's to write; every other column is editable.
+    QVERIFY(!(posts.flags(posts.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(posts.flags(posts.index(0, 0)) & Qt::ItemIsSelectable);
+    for (int c = 1; c < posts.columnCount(); ++c)
+        QVERIFY(posts.flags(posts.index(0, c)) & Qt::ItemIsEditable);
+    // A key that is not auto-increment is written by the application.
+    QVERIFY(comments.flags(comments.index(0, 0)) & Qt::ItemIsEditable);
+    QCOMPARE(posts.flags(QModelIndex()), Qt::ItemFlags());
+}
+
+void tst_SqlModel::editWritesThroughTheSetter()
+{
+    db->posts()->append(newPost(QStringLiteral("x")));
+    db->posts()->append(newPost(QStringLiteral("y")));
+    QCOMPARE(db->saveChanges(true), 2);
+    dispatchDeletions();
+
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<Post *> loaded = db->posts()->query()->orderBy(Post::titleField())->toList();
+    QCOMPARE(loaded.count(), 2);
+    Post *y = loaded.at(1);
+    QCOMPARE(y->status(), Orv::Table::FeatchedFromDB);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // As a table view's delegate writes: EditRole on the cell of the column.
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("y2")));
+    QCOMPARE(y->title(), QStringLiteral("y2"));
+    QCOMPARE(y->status(), Orv::Table::Modified);
+    QCOMPARE(y->changedProperties(), QSet<QString>{QStringLiteral("title")});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
+    QVERIFY(changed.at(0).at(2).value<QVector<int>>().contains(Qt::DisplayRole));
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("y2"));
+
+    // As QML writes model.body: the field's role, on column 0.
+    const int body = model.fieldRole(QStringLiteral("body"));
+    QVERIFY(model.setData(model.index(1, 0), QStringLiteral("new body"), body));
+    QCOMPARE(y->body(), QStringLiteral("new body"));
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(changed.at(1).at(2).value<QVector<int>>().contains(body));
+    // A value the property converts to its type.
+    QVERIFY(model.setData(model.index(0, 4), QStringLiteral("false")));
+    QCOMPARE(loaded.at(0)->isPublic(), false);
+
+    // saveChanges() stores what the model wrote.
+    QCOMPARE(db->saveChanges(false), 2);
+    QCOMPARE(y->status(), Orv::Table::FeatchedFromDB);
+    Post *again = db->posts()->query()->where(Post::idField() == y->id())->first();
+    QVERIFY(again);
+    QCOMPARE(again->title(), QStringLiteral("y2"));
+    QCOMPARE(again->body(), QStringLiteral("new body"));
+    dispatchDeletions();
+}
+
+void tst_SqlModel::editRejected()
+{
+    QObject owner;
+    Post *p = newPost(QStringLiteral("first"), &owner);
+    db->posts()->append(p);
+    ProbeModel model(db, db->posts());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QSet<QString> before = p->changedProperties();
+
+    QVERIFY(!model.setData(model.index(0, 0), 5));                      // auto-increment key
+    QVERIFY(!model.setData(model.index(0, 0), 5, model.fieldRole(QStringLiteral("id"))));
+    QVERIFY(!model.setData(QModelIndex(), QStringLiteral("x")));
+    QVERIFY(!model.setData(model.cell(1, 1), QStringLiteral("x")));      // past the rows
+    QVERIFY(!model.setData(model.cell(0, 7), QStringLiteral("x")));      // past the fields
+    QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("x"), Qt::ToolTipRole));
+    // A value the property cannot take.
+    QVERIFY(!model.setData(model.index(0, 2), QVariant::fromValue(&owner)));
+    QCOMPARE(p->id(), 0);
+    QCOMPARE(p->title(), QStringLiteral("first"));
+    QCOMPARE(p->changedProperties(), before);
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SqlModel)

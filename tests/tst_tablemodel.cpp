@@ -3,10 +3,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include "database.h"
-#include "databasemodel.h"
-#include "tablemodel.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/databasemodel.h>
+#include <orv/tablemodel.h>
+#include <orv/tableset.h>
 
 #include "weblogtest.h"
 

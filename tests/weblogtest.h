@@ -6,7 +6,7 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 
-#include "database.h"
+#include <orv/database.h>
 
 #include "comment.h"
 #include "post.h"

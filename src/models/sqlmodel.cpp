@@ -16,6 +16,18 @@ SqlModelPrivate::SqlModelPrivate(SqlModel *parent)
 {
 }
 
+const FieldModel *SqlModelPrivate::fieldOfRole(int role) const
+{
+    if (!model || role < FirstFieldRole)
+        return nullptr;
+    return model->field(role - FirstFieldRole);
+}
+
+int SqlModelPrivate::roleOfField(int column) const
+{
+    return FirstFieldRole + column;
+}
+
 void SqlModelPrivate::rowAdded(TableSetBase *set, Table *row)
 {
     Q_UNUSED(set)
@@ -111,13 +123,83 @@ QVariant SqlModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (index.row() < 0 || index.row() >= d->rows.count())
         return QVariant(QStringLiteral("-"));
-    if (role != Qt::DisplayRole)
-        return QVariant();
 
-    const FieldModel *field = d->model ? d->model->field(index.column()) : nullptr;
+    const FieldModel *field = nullptr;
+    if (role == Qt::DisplayRole)
+        field = d->model ? d->model->field(index.column()) : nullptr;
+    else
+        field = d->fieldOfRole(role);
     if (!field)
         return QVariant();
     return d->rows.at(index.row())->property(field->name.toLocal8Bit().constData());
+}
+
+Qt::ItemFlags SqlModel::flags(const QModelIndex &index) const
+{
+    Q_D(const SqlModel);
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !d->model)
+        return f;
+    // The database assigns an auto-increment key; nothing may write it.
+    const FieldModel *field = d->model->field(index.column());
+    if (field && !field->isAutoIncrement)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool SqlModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    Q_D(SqlModel);
+    if (!index.isValid() || index.model() != this || !d->model)
+        return false;
+    if (index.row() < 0 || index.row() >= d->rows.count())
+        return false;
+
+    const FieldModel *field = nullptr;
+    if (role == Qt::EditRole || role == Qt::DisplayRole)
+        field = d->model->field(index.column());
+    else
+        field = d->fieldOfRole(role);
+    if (!field || field->isAutoIncrement)
+        return false;
+
+    // Through the property, so the row's setter runs and records the change.
+    Table *row = d->rows.at(index.row());
+    if (!row->setProperty(field->name.toLocal8Bit().constData(), value))
+        return false;
+
+    const int column = d->model->fields().indexOf(const_cast<FieldModel *>(field));
+    const QVector<int> roles{Qt::DisplayRole, d->roleOfField(column)};
+    // The whole row: a list view asks for the field's role at column 0.
+    Q_EMIT dataChanged(this->index(index.row(), 0),
+                       this->index(index.row(), columnCount() - 1), roles);
+    return true;
+}
+
+QHash<int, QByteArray> SqlModel::roleNames() const
+{
+    Q_D(const SqlModel);
+    QHash<int, QByteArray> names;
+    names.insert(Qt::DisplayRole, QByteArrayLiteral("display"));
+    if (d->model) {
+        const QList<FieldModel *> fields = d->model->fields();
+        for (int i = 0; i < fields.count(); ++i)
+            names.insert(d->roleOfField(i), fields.at(i)->name.toUtf8());
+    }
+    return names;
+}
+
+int SqlModel::fieldRole(const QString &fieldName) const
+{
+    Q_D(const SqlModel);
+    if (!d->model)
+        return -1;
+    const QList<FieldModel *> fields = d->model->fields();
+    for (int i = 0; i < fields.count(); ++i) {
+        if (fields.at(i)->name == fieldName)
+            return d->roleOfField(i);
+    }
+    return -1;
 }
 
 QVariant SqlModel::headerData(int section, Qt::Orientation orientation, int role) const

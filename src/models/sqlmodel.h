@@ -24,6 +24,12 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value,
+                 int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int fieldRole(const QString &fieldName) const;
 
 private:
     SqlModelPrivate *d_ptr;

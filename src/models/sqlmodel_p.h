@@ -19,6 +19,7 @@ namespace Orv {
 class SqlModel;
 class Table;
 class TableModel;
+struct FieldModel;
 
 class SqlModelPrivate : public TableSetObserver
 {
@@ -31,6 +32,11 @@ public:
     void rowRemoved(TableSetBase *set, Table *row) override;
     void rowsCleared(TableSetBase *set) override;
     void tableSetDestroyed(TableSetBase *set) override;
+
+    // Field i of the table model has the role FirstFieldRole + i.
+    enum { FirstFieldRole = Qt::UserRole + 1 };
+    const FieldModel *fieldOfRole(int role) const;
+    int roleOfField(int column) const;
 
     SqlModel *q_ptr;
     QString tableName;

@@ -5,10 +5,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 
-#include "database.h"
-#include "query.h"
-#include "table.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/query.h>
+#include <orv/table.h>
+#include <orv/tableset.h>
 
 class Post : public Orv::Table
 {
