@@ -6,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qRegisterMetaType<Post *>();   // open() creates rows through the meta-type system
+    qRegisterMetaType<Post *>();   // open() finds the class Post through it
 
     BlogDatabase db;
     db.setDriver("QSQLITE");
