@@ -16,55 +16,103 @@ class SqlGeneratorBase;
 class TableSetBase;
 class Table;
 
+/// \brief The connection to one database and the root of its table sets.
+///
+/// Derive one class per application schema and declare its tables with
+/// ORV_DB_VERSION() and ORV_DECLARE_TABLE(); its constructor creates one TableSet<T>
+/// per table with the database as parent. Set the driver and connection settings,
+/// then call open(), which creates a missing database and migrates the schema to
+/// the declarations. The generator, the table sets and the queries are children of
+/// the database and die with it. Use a database object only on the thread that
+/// opened it.
 class ORV_EXPORT Database : public QObject
 {
     Q_OBJECT
 
 public:
+    /// A database with no settings; \a parent owns it as any QObject.
     explicit Database(QObject *parent = nullptr);
+    /// A database with the settings (not the connection) of \a other.
     Database(const Database &other);
+    /// A database with the settings of the Qt connection \a other.
     explicit Database(const QSqlDatabase &other);
+    /// Closes the connection; the table sets, their queries and the generator go with it.
     ~Database() override;
 
+    /// Opens the connection and migrates the schema: creates a missing database,
+    /// compares the declarations with the newest change-log record, runs the DDL that
+    /// turns one into the other in a transaction and records the new schema.
+    /// Returns false when the connection or the migration fails (the error is logged).
     bool open();
+    /// Opens the connection; with \a updateDatabase false the schema is not migrated.
     bool open(bool updateDatabase);
+    /// Closes the connection; the object can be opened again.
     void close();
 
+    /// Runs \a sql on the connection and returns the query for the caller to inspect
+    /// (QSqlQuery::lastError() tells of failure, which is also logged).
     QSqlQuery exec(QString sql);
 
+    /// Writes every new, changed and deleted row of every table set (INSERT, UPDATE,
+    /// DELETE; new keys are read back, child rows get their parent's key) and returns
+    /// the number of rows the statements affected. With \a cleanUp the sets are
+    /// emptied afterwards and the saved rows released with deleteLater().
     int saveChanges(bool cleanUp = false);
+    /// Empties every table set; their rows are released with deleteLater().
     void cleanUp();
 
-    // Transactions opened here are known to saveChanges(), which then leaves the
-    // commit or rollback to the caller.
+    /// Starts a transaction on the connection; false if the driver refuses.
+    /// Transactions opened here are known to saveChanges(), which then leaves the
+    /// commit or rollback to the caller.
     bool transaction();
+    /// Commits the transaction that transaction() started.
     bool commit();
+    /// Rolls back the transaction that transaction() started.
     bool rollback();
 
+    /// The database name; for SQLite the file name.
     QString databaseName() const;
+    /// The server host name.
     QString hostName() const;
+    /// The server port; -1 for the default of the driver.
     int port() const;
+    /// The user name of the connection.
     QString userName() const;
+    /// The password of the connection.
     QString password() const;
+    /// The name of the Qt connection; one is made up when none is set.
     QString connectionName() const;
+    /// The Qt SQL driver name, such as "QSQLITE" or "QPSQL".
     QString driver() const;
 
+    /// The schema the declarations give, as read by open().
     DatabaseModel model() const;
+    /// The table name declared for the entity class \a className; empty if none.
     QString tableName(QString className);
 
+    /// The SQL generator of the dialect of the driver; null before open(). Owned by the database.
     SqlGeneratorBase *sqlGenertor() const;
+    /// The Qt connection this object opened.
     QSqlDatabase database();
 
 public Q_SLOTS:
+    /// Sets the database name (for SQLite the file name); takes effect at open().
     void setDatabaseName(QString databaseName);
+    /// Sets the server host name; takes effect at open().
     void setHostName(QString hostName);
+    /// Sets the server port; takes effect at open().
     void setPort(int port);
+    /// Sets the user name; takes effect at open().
     void setUserName(QString userName);
+    /// Sets the password; takes effect at open(). It is never logged.
     void setPassword(QString password);
+    /// Sets the name of the Qt connection; takes effect at open().
     void setConnectionName(QString connectionName);
+    /// Sets the Qt SQL driver name; takes effect at open().
     void setDriver(QString driver);
 
 protected:
+    /// Called by open() after a migration from schema version \a oldVersion to \a newVersion.
     virtual void databaseUpdated(QString oldVersion, QString newVersion);
 
 private:

@@ -18,42 +18,73 @@ class TableSetBase;
 class TablePrivate;
 struct FieldProperties;
 
+/// \brief The base of entity classes: one row of a table, with its change state.
+///
+/// Declare the columns with ORV_DECLARE_FIELD() and the keys with the other ORV_*
+/// macros of defines.h; the setters that the macros write report each change, which
+/// moves the row from NewCreated to Added or from FeatchedFromDB to Modified.
+/// An entity class needs a Q_INVOKABLE constructor taking a QObject parent, as
+/// queries create rows through the meta-object, and its pointer type registered
+/// with qRegisterMetaType() before Database::open(). A row is owned by its QObject
+/// parent; table sets only list it.
 class ORV_EXPORT Table : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Where a row stands against the database.
     enum Status {
+        /// Created and never changed or appended.
         NewCreated,
+        /// As the database holds it: read by a query or just saved.
         FeatchedFromDB,
+        /// New, to be inserted by the next save.
         Added,
+        /// Read or saved before and changed since, to be updated by the next save.
         Modified,
+        /// To be deleted by the next save.
         Deleted
     };
     Q_ENUM(Status)
 
+    /// A new row owned by \a parent, with status NewCreated.
     explicit Table(QObject *parent = nullptr);
+    /// Leaves every table set that lists the row.
     ~Table() override;
 
+    /// Writes the row through \a db (INSERT, UPDATE or DELETE by its status), reads a
+    /// new auto-increment key back and saves the child table sets. Returns the rows
+    /// affected, or -1 on failure (logged), which leaves status and changes as they were.
     int save(Database *db);
 
+    /// The name of the primary-key column.
     QString primaryKey() const;
+    /// Whether the database assigns the primary key.
     bool isPrimaryKeyAutoIncrement() const;
+    /// The value of the primary key.
     QVariant primaryValue() const;
 
+    /// The status of the row.
     Status status() const;
+    /// Sets the status; Deleted makes the next save delete the record.
     void setStatus(const Status &status);
 
+    /// The table set the row was appended to or loaded into; null if none.
     TableSetBase *parentTableSet() const;
+    /// Lists the row in \a parent (which does not own it).
     void setParentTableSet(TableSetBase *parent);
 
+    /// The child table set of the row whose rows are of class \a name; null if none.
     TableSetBase *childTableSet(const QString &name) const;
 
+    /// The columns changed since the row was read or saved.
     QSet<QString> changedProperties() const;
 
+    /// Copies the key of \a master into the foreign-key column of the relation to its class; false if there is none.
     bool setParentTable(Table *master);
 
 protected:
+    /// Records that the column \a propName changed; called by the setters that ORV_DECLARE_FIELD() writes.
     void propertyChanged(QString propName);
 
 private:

@@ -11,28 +11,42 @@ namespace Orv {
 template <class T>
 class Query;
 
+/// \brief The rows of the entity class T in one table, or in one relation of a row.
+///
+/// Rows are appended by the application or added by queries. The set does not own
+/// them (see TableSetBase); query() starts a query over the set's table.
 template <class T>
 class TableSet : public TableSetBase
 {
 public:
+    /// A table set of \a parent, which owns it.
     explicit TableSet(Database *parent) : TableSetBase(parent)
     { setChildClassName(QString::fromLatin1(T::staticMetaObject.className())); }
+    /// A child table set of the row \a parent, which owns it.
     explicit TableSet(Table *parent) : TableSetBase(parent)
     { setChildClassName(QString::fromLatin1(T::staticMetaObject.className())); }
     ~TableSet() override = default;
 
+    /// Lists \a t for saving; a row not read from the database becomes Table::Added. Not owned.
     void append(T *t);
+    /// Appends each row of \a t.
     void append(QList<T *> t);
+    /// Takes \a t out of the set: it is not saved with it any more, and not released.
     void remove(T *t);
+    /// Removes each row of \a t.
     void remove(QList<T *> t);
 
+    /// Null; its type names T in templates.
     inline T *type() const { return nullptr; }
 
+    /// The number of rows.
     int length() const { return count(); }
+    /// The row at \a i, 0 <= \a i < length().
     T *at(int i) const { return static_cast<T *>(rowAt(i)); }
+    /// The row at \a i, which must exist.
     const T &operator[](int i) const { return *at(i); }
 
-    // Rows in the order they entered the set; destroyed rows are never listed.
+    /// Rows in the order they entered the set; destroyed rows are never listed.
     QList<T *> toList() const
     {
         const QList<Table *> &r = rows();
@@ -43,7 +57,9 @@ public:
         return list;
     }
 
+    /// A new self-deleting query over the table of the set; see Query.
     Query<T> *query();
+    /// A new query over the table of the set; with \a autoDelete false it stays until the database goes.
     Query<T> *query(bool autoDelete);
 };
 

@@ -15,43 +15,69 @@ class Table;
 class TableSetBase;
 class TableSetBasePrivate;
 
-// Told when rows enter or leave a set, so that a view of the set can follow it.
+/// \brief Told when rows enter or leave a table set, so that a view of the set can follow it.
+/// Told when rows enter or leave a set, so that a view of the set can follow it.
 class ORV_EXPORT TableSetObserver
 {
 public:
+    /// Destroys the observer; remove it from its sets first.
     virtual ~TableSetObserver();
 
+    /// \a row entered \a set.
     virtual void rowAdded(TableSetBase *set, Table *row) = 0;
-    // Also sent from the row's destructor: the row must not be used any more.
+    /// \a row left \a set.
+    /// Also sent from the row's destructor: the row must not be used any more.
     virtual void rowRemoved(TableSetBase *set, Table *row) = 0;
+    /// Every row left \a set.
     virtual void rowsCleared(TableSetBase *set) = 0;
+    /// \a set is being destroyed; it must not be used any more.
     virtual void tableSetDestroyed(TableSetBase *set) = 0;
 };
 
+/// \brief The untyped part of TableSet<T>: the rows of one table, or of one relation of a row.
+///
+/// A set lists its rows and does not own them: clearing it releases them with
+/// deleteLater(), and a row destroyed elsewhere leaves its sets on its own.
 class ORV_EXPORT TableSetBase : public QObject
 {
 public:
+    /// A table set of \a parent, which owns it and saves it in Database::saveChanges().
     explicit TableSetBase(Database *parent);
+    /// A child table set of the row \a parent, which owns it and saves it after itself.
     explicit TableSetBase(Table *parent);
+    /// Forgets the rows without releasing them and tells the observers.
     ~TableSetBase() override;
 
+    /// Saves every new, changed or deleted row through \a db; returns the rows affected. With \a cleanUp the set is emptied and the saved rows are released.
     virtual int save(Database *db, bool cleanUp = false);
+    /// Empties the set and releases its rows with deleteLater().
     void clearChilds();
 
+    /// The class name of the rows of the set.
     QString childClassName() const;
 
+    /// The database the set saves to; that of the parent row for a child set.
     Database *database() const;
+    /// Sets the database the set saves to.
     void setDatabase(Database *database);
 
+    /// Tells \a observer of every change of the rows from now on; not owned.
     void addObserver(TableSetObserver *observer);
+    /// Stops telling \a observer.
     void removeObserver(TableSetObserver *observer);
 
 protected:
+    /// The number of rows.
     int count() const;
+    /// The row at \a i, 0 <= \a i < count().
     Table *rowAt(int i) const;
+    /// The rows in the order they entered.
     const QList<Table *> &rows() const;
+    /// Lists \a t and tells the observers; not owned.
     void appendRow(Table *t);
+    /// Takes \a t out of the set without releasing it; false if it is not listed.
     bool removeRow(Table *t);
+    /// Sets the class name of the rows.
     void setChildClassName(const QString &name);
 
 private:

@@ -9,7 +9,11 @@
 
 namespace Orv {
 
-// One row per schema migration: the JSON of the database model that was reached.
+/// \brief A row of the change-log table "__change_logs": one schema version as JSON.
+///
+/// Every database has this table; Database::open() reads its newest row and
+/// writes one after each migration.
+/// One row per schema migration: the JSON of the database model that was reached.
 class ORV_EXPORT ChangeLogTable : public Table
 {
     Q_OBJECT
@@ -20,6 +24,7 @@ class ORV_EXPORT ChangeLogTable : public Table
     ORV_DECLARE_FIELD(QString, version, version, setVersion)
 
 public:
+    /// A new change-log row owned by \a tableSet.
     explicit ChangeLogTable(QObject *tableSet = nullptr);
 };
 

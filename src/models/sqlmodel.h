@@ -11,24 +11,46 @@ class Database;
 class TableSetBase;
 class SqlModelPrivate;
 
+/// \brief An item model over a table set, for Widgets views and QML.
+///
+/// One row per row of the set (the model follows appends, removals and clean-ups),
+/// one column per field of the table. roleNames() hold "display" and one role per
+/// field, named after the field, for QML delegates. Every column but an
+/// auto-increment key is editable; setData() writes through the row's property,
+/// so the row's setter runs and records the change, which saveChanges() stores.
+/// The model owns no rows.
 class ORV_EXPORT SqlModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    /// A model over \a tableSet, whose table \a database declares; both must outlive the model or tell it (the set does).
     explicit SqlModel(Database *database, TableSetBase *tableSet, QObject *parent = nullptr);
+    /// Stops following the table set.
     ~SqlModel() override;
 
+    /// The number of rows of the set; 0 below a cell.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    /// The number of fields of the table; 0 below a cell.
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    /// The field of the column for Qt::DisplayRole, the field of a field role in any
+    /// column; "-" for a row that is gone, invalid for other roles.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /// The display name of the field as the horizontal header.
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    /// The default flags, plus Qt::ItemIsEditable for a column that is not an auto-increment key.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Writes \a value through the row's property: the field of the column for
+    /// Qt::EditRole (and Qt::DisplayRole), the field of a field role in any column.
+    /// Emits dataChanged() for the row. False for an auto-increment key, a row that is
+    /// gone, another role, or a value the property cannot take.
     bool setData(const QModelIndex &index, const QVariant &value,
                  int role = Qt::EditRole) override;
+    /// Qt::DisplayRole as "display" and one role per field, named after the field.
     QHash<int, QByteArray> roleNames() const override;
 
+    /// The role of the field \a fieldName; -1 if the table has none.
     int fieldRole(const QString &fieldName) const;
 
 private:

@@ -17,30 +17,43 @@ namespace Orv {
 
 class Database;
 
-// A typed query over the entity class T. Builder calls return the query so that
-// they chain; a self-deleting query releases itself (and the rows it loaded) after
-// toList(), first(), select(), remove(), update() and toModel().
+/// \brief A typed query over the entity class T.
+///
+/// Get one from TableSet<T>::query(). Builder calls (where(), join(), orderBy(),
+/// skip(), take()) return the query so that they chain; terminal calls run one
+/// statement and return rows or a number. The query is a child of its database.
+/// A self-deleting query releases itself with deleteLater() after toList(),
+/// first(), select(), remove(), update() and toModel(), and with it the rows it
+/// created: use them before the next return to the event loop, or give them
+/// another parent. count(), average(), max(), min() and insert() leave it alive.
+/// On failure (logged) terminal calls return an empty list, null, -1 or an
+/// invalid QVariant.
 template <class T>
 class Query : public QueryBase
 {
 public:
+    /// A query over the table of \a tableSet in \a database; TableSet<T>::query() makes it.
     explicit Query(Database *database, TableSetBase *tableSet, bool autoDelete = true)
         : QueryBase(database, tableSet, T::staticMetaObject.className(), autoDelete)
     {
     }
+    /// A query with the conditions, order, joins and paging of \a other; it does not delete itself.
     Query(const Query<T> &other) : QueryBase(other) { }
     ~Query() override = default;
 
+    /// Joins the table of the entity class \a className, through the relation between the two; an unknown class is logged and ignored.
     Query<T> *join(const QString &className)
     {
         addJoin(className);
         return this;
     }
+    /// Joins the table of TJoin; see join(const QString &).
     template <class TJoin>
     Query<T> *join()
     {
         return join(QString::fromLatin1(TJoin::staticMetaObject.className()));
     }
+    /// Joins the table of the class of \a c; a null \a c is ignored.
     Query<T> *join(Table *c)
     {
         if (!c)
@@ -48,38 +61,45 @@ public:
         return join(QString::fromLatin1(c->metaObject()->className()));
     }
 
+    /// Adds the condition \a ph, joined with AND to those before.
     Query<T> *where(const ConditionalPhrase &ph)
     {
         appendWhere(ph);
         return this;
     }
+    /// Replaces the conditions with \a ph.
     Query<T> *setWhere(const ConditionalPhrase &ph)
     {
         replaceWhere(ph);
         return this;
     }
+    /// Limits the columns read to \a ph.
     Query<T> *fields(const PhraseList &ph)
     {
         appendFields(ph);
         return this;
     }
+    /// Adds the orderings \a ph; `!field` sorts descending, `|` lists several.
     Query<T> *orderBy(const PhraseList &ph)
     {
         appendOrder(ph);
         return this;
     }
+    /// Skips the first \a n rows.
     Query<T> *skip(int n)
     {
         setSkip(n);
         return this;
     }
+    /// Reads at most \a n rows.
     Query<T> *take(int n)
     {
         setTake(n);
         return this;
     }
 
-    // count has no effect: the number of rows comes from skip() and take().
+    /// Runs the select and returns its rows, children of the query, joined rows linked; the rows also join the table set of the query.
+    /// count has no effect: the number of rows comes from skip() and take().
     QList<T *> toList(int count = -1)
     {
         Q_UNUSED(count)
@@ -90,6 +110,7 @@ public:
             list.append(static_cast<T *>(t));
         return list;
     }
+    /// The first row of the select; null if there is none.
     T *first()
     {
         skip(0);
@@ -98,11 +119,16 @@ public:
         return list.isEmpty() ? nullptr : list.first();
     }
 
+    /// The number of rows the conditions select; -1 on failure.
     int count() { return countRows(); }
+    /// The average of \a f over the selected rows.
     QVariant average(const FieldPhrase<int> &f) { return averageValue(f); }
+    /// The largest \a f of the selected rows.
     QVariant max(const FieldPhrase<int> &f) { return maxValue(f); }
+    /// The smallest \a f of the selected rows.
     QVariant min(const FieldPhrase<int> &f) { return minValue(f); }
 
+    /// The values of the one column \a f of the selected rows.
     template <typename F>
     QList<F> select(const FieldPhrase<F> f)
     {
@@ -114,13 +140,16 @@ public:
         return list;
     }
 
+    /// Deletes the selected records; returns how many, or -1 on failure.
     int remove() { return removeRows(); }
+    /// Sets the assignments \a ph on the selected records; returns how many, or -1 on failure.
     int update(const AssignmentPhraseList &ph) { return updateRows(ph); }
+    /// Inserts one record with the assignments \a ph; returns its new key, invalid on failure.
     QVariant insert(AssignmentPhraseList ph) { return insertRow(ph); }
 
-    // The rows of toList() in a plain item model, owned by the caller.
+    /// The rows of toList() in a plain item model, owned by the caller.
     QSqlQueryModel *toModel() { return createModel(); }
-    // The statement toList() would run now.
+    /// The statement toList() would run now.
     QString sqlCommand() { return selectStatement(); }
 
 private:

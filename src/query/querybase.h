@@ -18,14 +18,18 @@ class QueryPrivate;
 class Table;
 class TableSetBase;
 
-// The untyped half of Query<T>: builder state, statement execution and the
-// turning of result rows into entity objects. Query<T> only casts.
+/// \brief The untyped half of Query<T>; applications use Query<T>.
+///
+/// The untyped half of Query<T>: builder state, statement execution and the
+/// turning of result rows into entity objects. Query<T> only casts.
 class ORV_EXPORT QueryBase : public QObject
 {
     Q_OBJECT
 
 public:
+    /// An empty query with no database; of no use but as a QObject.
     explicit QueryBase(QObject *parent = nullptr);
+    /// Destroys the query and the rows it created.
     ~QueryBase() override;
 
 protected:

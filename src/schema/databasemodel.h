@@ -13,37 +13,60 @@ namespace Orv {
 class TableModel;
 struct RelationModel;
 
+/// \brief The schema of a whole database: its tables and a version.
+///
+/// Its JSON form, with "version" and "tables", is what the change log stores.
+/// The list does not own its tables (see TableModel).
 class ORV_EXPORT DatabaseModel : public QList<TableModel *>
 {
 public:
+    /// An empty schema of the database class \a name.
     DatabaseModel(const QString &name = QString());
+    /// A schema listing the same tables as \a other.
     DatabaseModel(const DatabaseModel &other);
+    /// The schema that toJson() wrote as \a json.
     DatabaseModel(const QJsonObject &json);
+    /// Forgets the tables without deleting them.
     ~DatabaseModel();
 
+    /// Lists the tables of \a other.
     DatabaseModel &operator=(const DatabaseModel &other);
 
+    /// The table \a tableName; null if none.
     TableModel *tableByName(QString tableName) const;
+    /// The table of the entity class \a className; null if none.
     TableModel *tableByClassName(QString className) const;
 
+    /// The foreign key between the classes; null if none.
     RelationModel *relationByClassNames(const QString &masterClassName,
                                         const QString &childClassName);
+    /// The foreign key between the tables; null if none.
     RelationModel *relationByTableNames(const QString &masterTableName,
                                         const QString &childTableName);
 
+    /// Whether both hold the same tables.
     bool operator==(const DatabaseModel &other) const;
+    /// The tables of both.
     DatabaseModel operator+(const DatabaseModel &other);
 
+    /// The schema as JSON, as the change log stores it.
     QJsonObject toJson() const;
+    /// The schema as JSON.
     operator QJsonObject();
+    /// The schema \a json describes.
     static DatabaseModel fromJson(QJsonObject &json);
 
+    /// The schema version.
     QString version() const;
+    /// Sets the schema version.
     void setVersion(QString version);
 
+    /// Drops the table \a tableName from the list (not from the database); false if none.
     bool remove(const QString &tableName);
 
+    /// The declared schema of the database class \a name, once read; null before.
     static DatabaseModel *modelByName(const QString &name);
+    /// Deletes every declared schema read so far.
     static void deleteAllModels();
 
 private:

@@ -14,21 +14,33 @@
 QT_FORWARD_DECLARE_CLASS(QMetaClassInfo)
 
 // Diagnostics of the library, filterable with QT_LOGGING_RULES ("orv.sql.debug=false").
+
+/// Category "orv.sql": statements run and SQL errors.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvSql)
+/// Category "orv.schema": reading the declarations, migrations.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvSchema)
+/// Category "orv.table": rows and table sets.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvTable)
+/// Category "orv.query": queries and their results.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvQuery)
+/// Category "orv.phrase": expression handles.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvPhrase)
 
+/// The key prefix of every declaration entry in a class info.
 #define ORV_INFO_PREFIX "orv_info::"
 
-// One declaration entry: key "orv_info::<kind><name><value>", value "<kind>\n<name>\n<value>".
+/// One declaration entry: key "orv_info::<kind><name><value>", value "<kind>\n<name>\n<value>".
 #define ORV_INFO(kind, name, value) \
     Q_CLASSINFO(ORV_INFO_PREFIX #kind #name #value, #kind "\n" #name "\n" #value)
 
 // Database class declarations.
+
+/// In a Database class: the schema version, recorded in the change log.
 #define ORV_DB_VERSION(version) ORV_INFO(database_version, version, 0)
 
+/// In a Database class: the table \a name of the entity class \a type, with the
+/// property and accessor `name()` returning its TableSet<type>; the class's
+/// constructor creates the set in `m_name`.
 #define ORV_DECLARE_TABLE(type, name)                                      \
     ORV_INFO(table, type, name)                                            \
     Q_PROPERTY(Orv::TableSet<type> *name READ name)                        \
@@ -37,7 +49,7 @@ public:                                                                    \
     Orv::TableSet<type> *name() const { return m_##name; }                 \
 private:
 
-// Entity column: class-info entry, property, member, getter, setter and field handle.
+/// Entity column: class-info entry, property, member, getter, setter and field handle.
 #define ORV_DECLARE_FIELD(type, name, read, write)                         \
     Q_PROPERTY(type name READ read WRITE write)                            \
     ORV_INFO(field, name, 0)                                               \
@@ -56,8 +68,8 @@ public:                                                                    \
     }                                                                      \
 private:
 
-// Relation to a master entity: the pointer property plus its key column, declared
-// as a column right before the foreign-key entry.
+/// Relation to a master entity: the pointer property plus its key column, declared
+/// as a column right before the foreign-key entry.
 #define ORV_DECLARE_FOREIGN_KEY(type, keytype, name, read, write, keyname, keyread, keywrite) \
     Q_PROPERTY(type *name READ read WRITE write)                           \
     type *m_##name = nullptr;                                              \
@@ -68,9 +80,9 @@ public:                                                                    \
     void write(type *name) { m_##name = name; }                            \
 private:
 
-// One-to-many collection of child rows; created in the entity's constructor. The
-// prototype row of name##Table() is defined with ORV_DEFINE_CHILD_TABLE in the
-// entity's source, where the child class is complete.
+/// One-to-many collection of child rows; created in the entity's constructor. The
+/// prototype row of `name##Table()` is defined with ORV_DEFINE_CHILD_TABLE in the
+/// entity's source, where the child class is complete.
 #define ORV_DECLARE_CHILD_TABLE(type, name)                                \
     Orv::TableSet<type> *m_##name = nullptr;                               \
 public:                                                                    \
@@ -78,6 +90,7 @@ public:                                                                    \
     Orv::TableSet<type> *name() const { return m_##name; }                 \
 private:
 
+/// In the entity's source file: the definition that ORV_DECLARE_CHILD_TABLE() needs.
 #define ORV_DEFINE_CHILD_TABLE(className, type, name)                      \
     type *className::name##Table()                                         \
     {                                                                      \
@@ -85,16 +98,24 @@ private:
         return f;                                                          \
     }
 
+/// In an entity class: \a name is the primary key, written by the application.
 #define ORV_PRIMARY_KEY(name) ORV_INFO(primary_key, name, 0)
+/// In an entity class: the database assigns the values of \a name.
 #define ORV_AUTO_INCREMENT(name) ORV_INFO(auto_increment, name, 0)
+/// In an entity class: \a name is the primary key, assigned by the database.
 #define ORV_PRIMARY_AUTO_INCREMENT(name) ORV_INFO(primary_key_ai, name, 0)
+/// In an entity class: \a name is NOT NULL.
 #define ORV_NOT_NULL(name) ORV_INFO(notnull, name, 1)
+/// In an entity class: the text column \a name holds at most \a length characters.
 #define ORV_LEN(name, length) ORV_INFO(len, name, length)
+/// In an entity class: the default value of \a name.
 #define ORV_DEFAULT_VALUE(name, value) ORV_INFO(def, name, value)
+/// In an entity class: \a name is UNIQUE.
 #define ORV_UNIQUE(name) ORV_INFO(unique, name, 0)
+/// In an entity class: the display name of \a name, the header of SqlModel.
 #define ORV_DISPLAY(name, text) ORV_INFO(display, name, text)
 
-// Splits a declaration entry into kind, name and value; false for anything else.
+/// Splits a declaration entry into kind, name and value; false for anything else.
 ORV_EXPORT bool orvClassInfoString(const QMetaClassInfo &classInfo, QString &type,
                                    QString &name, QString &value);
 
