@@ -33,39 +33,64 @@ public:
     ~QueryBase() override;
 
 protected:
+    /// A query over the table of \a className in \a database, whose rows join \a tableSet; with \a autoDelete it deletes itself after a terminal call.
     QueryBase(Database *database, TableSetBase *tableSet, const char *className,
               bool autoDelete);
     // A new query on the same database with the other's conditions, order, joins
     // and paging; it owns no rows yet and does not delete itself.
     QueryBase(const QueryBase &other);
 
+    /// Lists \a table in \a set.
     void addTableToSet(TableSetBase *set, Table *table);
 
+    /// See Query::where().
     void appendWhere(const ConditionalPhrase &ph);
+    /// See Query::setWhere().
     void replaceWhere(const ConditionalPhrase &ph);
+    /// See Query::orderBy().
     void appendOrder(const PhraseList &ph);
+    /// See Query::fields().
     void appendFields(const PhraseList &ph);
+    /// See Query::skip().
     void setSkip(int n);
+    /// See Query::take().
     void setTake(int n);
+    /// See Query::join().
     void addJoin(const QString &className);
 
+    /// Makes one row of the class of the query.
     typedef Table *(*RowFactory)();
+    /// See Query::toList(); \a createRow makes the rows of the main class.
     QList<Table *> fetchRows(RowFactory createRow);
+    /// See Query::count().
     int countRows();
+    /// See Query::average().
     QVariant averageValue(const AbstractFieldPhrase &f);
+    /// See Query::max().
     QVariant maxValue(const AbstractFieldPhrase &f);
+    /// See Query::min().
     QVariant minValue(const AbstractFieldPhrase &f);
+    /// See Query::select().
     QVariantList selectValues(const AbstractFieldPhrase &f);
+    /// See Query::remove().
     int removeRows();
+    /// See Query::update().
     int updateRows(const AssignmentPhraseList &ph);
+    /// See Query::insert().
     QVariant insertRow(const AssignmentPhraseList &ph);
+    /// See Query::sqlCommand().
     QString selectStatement();
+    /// See Query::toModel().
     QSqlQueryModel *createModel();
 
+    /// The private data.
     QueryPrivate *d_ptr;
+    /// Whether the query deletes itself after a terminal call.
     bool m_autoDelete = false;
 
+    /// The private data.
     inline QueryPrivate *d_func() { return d_ptr; }
+    /// The private data.
     inline const QueryPrivate *d_func() const { return d_ptr; }
 
 private:

@@ -23,145 +23,220 @@ class TableModel;
 struct FieldModel;
 struct RelationModel;
 
-// The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
-// and overrides only what its server spells differently, calling the base for the rest:
-//  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
-//  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
-//    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
-//    record statements append a value's literal; date arithmetic: dateAddition();
-//    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber();
-//    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
-//    catalogName() for how the server lists a name the schema statements declared;
-//  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
-//    a row with no value to write: defaultValuesInsert();
-//  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
-//    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
-//    masterDatabaseName(), createDatabase();
-//    settings every new connection needs: connectOptions(), sessionCommands();
-//    what the connection must tell it about the server: serverVersionCommand().
-// Then register it for its driver names with SqlDialects::registerDialect().
-// A generator only writes statements; the connection runs them and hands back
-// what the generator needs to know (the schema model, the server version).
+/// \brief The dialect-neutral SQL writer, the base of every dialect.
+///
+/// The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
+/// and overrides only what its server spells differently, calling the base for the rest:
+///  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
+///  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
+///    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
+///    record statements append a value's literal; date arithmetic: dateAddition();
+///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber();
+///    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
+///    catalogName() for how the server lists a name the schema statements declared;
+///  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
+///    a row with no value to write: defaultValuesInsert();
+///  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
+///    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
+///    masterDatabaseName(), createDatabase();
+///    settings every new connection needs: connectOptions(), sessionCommands();
+///    what the connection must tell it about the server: serverVersionCommand().
+/// Then register it for its driver names with SqlDialects::registerDialect().
+/// A generator only writes statements; the connection runs them and hands back
+/// what the generator needs to know (the schema model, the server version).
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
 public:
+    /// The aggregate of an aggregate select.
     enum AgregateType {
+        /// COUNT(*).
         Count,
+        /// MIN of a column.
         Min,
+        /// MAX of a column.
         Max,
+        /// AVG of a column.
         Average,
+        /// One column, not aggregated.
         SignleField
     };
 
+    /// A generator owned by \a parent.
     explicit SqlGeneratorBase(QObject *parent = nullptr);
+    /// Destroys the generator.
     ~SqlGeneratorBase() override;
 
-    // The declared schema the query commands resolve class names and joins in.
+    /// The declared schema the query commands resolve class names and joins in.
     DatabaseModel model() const;
+    /// Sets the declared schema.
     void setModel(const DatabaseModel &model);
 
-    // The statement whose first value is the server's version, run by the connection
-    // once it is open; empty when the dialect writes the same for every version.
+    /// The statement whose first value is the server's version, run by the connection
+    /// once it is open; empty when the dialect writes the same for every version.
     virtual QString serverVersionCommand() const;
+    /// The server version the connection reported; null before.
     QVersionNumber serverVersion() const;
+    /// Sets the server version; the connection calls it after opening.
     void setServerVersion(const QVersionNumber &version);
 
+    /// The maintenance database to connect to when \a databaseName must be created.
     virtual QString masterDatabaseName(QString databaseName);
+    /// The CREATE TABLE statement of \a table.
     virtual QString createTable(TableModel *table);
+    /// The column type of \a field in the dialect; empty for a type it cannot store.
     virtual QString fieldType(FieldModel *field) = 0;
+    /// The declaration of \a field in a CREATE or ALTER TABLE.
     virtual QString fieldDeclare(FieldModel *field);
+    /// The declaration of the foreign key \a relation.
     virtual QString relationDeclare(const RelationModel *relation);
 
+    /// The statements that turn the schema \a lastModel into \a newModel; never a drop of a table.
     virtual QStringList diff(DatabaseModel lastModel, DatabaseModel newModel);
+    /// The change of one column from \a oldField to \a newField; null if none.
     virtual QString diff(FieldModel *oldField, FieldModel *newField);
+    /// The statement that turns \a oldTable into \a newTable; null if none.
     virtual QString diff(TableModel *oldTable, TableModel *newTable);
+    /// The foreign-key changes between \a oldTable and \a newTable; null if none.
     virtual QString diffRelation(TableModel *oldTable, TableModel *newTable);
+    /// The change of one foreign key; null if none.
     virtual QString diff(RelationModel *oldRel, RelationModel *newRel);
 
+    /// The FROM clause of \a mainTable joined through \a list; \a order receives the table order.
     virtual QString join(const QString &mainTable, QList<RelationModel *> list,
                          QStringList *order = nullptr);
+    /// The FROM clause of the tables \a list joined through their relations.
     virtual QString join(const QStringList &list, QStringList *order = nullptr);
 
+    /// The INSERT, UPDATE or DELETE that the status of \a t asks for; null if none.
     virtual QString saveRecord(Table *t, QString tableName);
+    /// The column list of \a table in a select, with their aliases.
     virtual QString recordsPhrase(TableModel *table);
+    /// The INSERT of the changed columns of \a t.
     virtual QString insertRecord(Table *t, QString tableName);
+    /// The UPDATE of the changed columns of \a t, by its key.
     virtual QString updateRecord(Table *t, QString tableName);
+    /// The DELETE of \a t, by its key.
     virtual QString deleteRecord(Table *t, QString tableName);
+    /// The DELETE of the records of \a tableName that \a where selects.
     virtual QString deleteRecords(QString tableName, QString where);
 
+    /// The SELECT of a query: columns, joins, conditions, order and paging.
     virtual QString selectCommand(const QString &tableName, const PhraseList &fields,
                                   const ConditionalPhrase &where, const PhraseList &order,
                                   QList<RelationModel *> joins, int skip, int take);
+    /// The aggregate SELECT \a t of \a agregateArg.
     virtual QString selectCommand(const QString &tableName, const AgregateType &t,
                                   const QString &agregateArg, const ConditionalPhrase &where,
                                   const QList<RelationModel *> &joins, int skip, int take);
+    /// The DELETE of a query.
     virtual QString deleteCommand(const QString &tableName, const ConditionalPhrase &where);
+    /// The UPDATE of a query with \a assigments.
     virtual QString updateCommand(const QString &tableName,
                                   const AssignmentPhraseList &assigments,
                                   const ConditionalPhrase &where);
+    /// The INSERT of one record with \a assigments.
     virtual QString insertCommand(const QString &tableName,
                                   const AssignmentPhraseList &assigments);
 
+    /// The literal of \a v in the dialect, for logs and sqlCommand().
     virtual QString escapeValue(const QVariant &v) const;
-    // Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
-    // may write the common ones in place with appendBaseLiteral().
+    /// Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
+    /// may write the common ones in place with appendBaseLiteral().
     virtual void appendValue(QString &sql, const QVariant &v) const;
+    /// The value of a column of \a type as the driver gave it in \a dbValue.
     virtual QVariant readValue(const QVariant::Type &type, const QVariant &dbValue);
-    // A column's value as the driver gave it, made ready for a property of type
-    // metaType (a QMetaType id); the property system converts the rest. A dialect
-    // that stores a type in a form of its own reads it back here.
+    /// A column's value as the driver gave it, made ready for a property of type
+    /// metaType (a QMetaType id); the property system converts the rest. A dialect
+    /// that stores a type in a form of its own reads it back here.
     virtual QVariant readValue(const QVariant &value, int metaType) const;
-    // A key the server made, as callers get it whatever the driver: integers as
-    // qlonglong.
+    /// A key the server made, as callers get it whatever the driver: integers as
+    /// qlonglong.
     virtual QVariant readKey(const QVariant &key) const;
+    /// The SQL of the expression \a d.
     virtual QString phrase(const PhraseData *d) const;
+    /// The SQL operator of \a cond.
     virtual QString operatorString(const PhraseData::Condition &cond) const;
+    /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 
     // Dialect hooks beyond the statement builders above.
+
+    /// The identifier \a name quoted for the dialect.
     virtual QString escapeIdentifier(const QString &name) const;
+    /// How a statement names the table \a tableName.
     virtual QString tableReference(const QString &tableName) const;
+    /// The alias of a column in a select.
     virtual QString recordAlias(const QString &tableName, const QString &fieldName) const;
+    /// The literal of \a value.
     virtual QString booleanLiteral(bool value) const;
+    /// What an INSERT adds to return the new key \a keyName; empty if the driver reports it.
     virtual QString insertKeyClause(const QString &keyName) const;
+    /// The INSERT of a record with no value to write.
     virtual QString defaultValuesInsert(const QString &tableName) const;
+    /// The new key after an INSERT ran in \a query.
     virtual QVariant insertedKey(QSqlQuery &query) const;
+    /// The statements of a migration, for servers that cannot take every change as one ALTER TABLE.
     virtual QStringList migrationCommands(const DatabaseModel &lastModel,
                                           const DatabaseModel &newModel);
+    /// The literal of \a text.
     virtual QString stringLiteral(const QString &text) const;
+    /// The literal of \a data.
     virtual QString blobLiteral(const QByteArray &data) const;
+    /// The literal of \a value.
     virtual QString dateLiteral(const QDate &value) const;
+    /// The literal of \a value.
     virtual QString timeLiteral(const QTime &value) const;
+    /// The literal of \a value.
     virtual QString dateTimeLiteral(const QDateTime &value) const;
+    /// The expression that adds \a count \a unit to \a expression.
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
+    /// The SQL of the arithmetic  op between  left and  right;  integral when
+    /// both sides are integers.
     virtual QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                          const QString &right, bool integral) const;
+    /// The literal of  value.
     virtual QString doubleLiteral(double value) const;
-    // expression, a boolean, as the number 0 or 1 for a comparison with a number.
+    /// The boolean  expression as the number 0 or 1, for a comparison with a number.
     virtual QString booleanAsNumber(const QString &expression) const;
+    /// How the server lists the name  declaredName in its catalog.
     virtual QString catalogName(const QString &declaredName) const;
+    /// Whether opening \a databaseName creates it (as SQLite does).
     virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
+    /// Whether \a error tells that \a databaseName does not exist.
     virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
+    /// The statement that creates \a databaseName.
     virtual QString createDatabase(const QString &databaseName) const;
+    /// The connect options every connection of the dialect needs.
     virtual QString connectOptions() const;
+    /// The statements every new connection runs first.
     virtual QStringList sessionCommands() const;
 
 protected:
+    /// The SQL of the condition \a d.
     QString createConditionalPhrase(const PhraseData *d) const;
+    /// The column list of \a ph.
     QString createFieldPhrase(const PhraseList &ph);
+    /// The ORDER BY list of \a ph.
     QString createOrderPhrase(const PhraseList &ph);
+    /// The column and value lists of an INSERT with \a ph.
     void createInsertPhrase(const AssignmentPhraseList &ph, QString &fields, QString &values);
+    /// The select list of the aggregate \a t of \a arg.
     QString agregateText(const AgregateType &t, const QString &arg = QString()) const;
+    /// The FROM clause of \a tableName with the join to \a joinClassName.
     QString fromTableText(const QString &tableName, QString &joinClassName,
                           QString &orderBy) const;
+    /// Appends the WHERE clause \a whereText to \a sql, if any.
     static void appendWhere(QString &sql, const QString &whereText);
+    /// Replaces the class names in \a command by table names.
     void replaceTableNames(QString &command);
+    /// Removes the class-name qualifiers from \a command.
     void removeTableNames(QString &command);
+    /// The literal of \a value in local time.
     QString localDateTimeLiteral(const QDateTime &value) const;
-    // Appends the text that SqlGeneratorBase::escapeValue() gives v for text, integers
-    // and date-times without building it apart; false, with nothing appended, for
-    // every other value.
+    /// Appends the text that SqlGeneratorBase::escapeValue() gives v for text, integers
+    /// and date-times without building it apart; false, with nothing appended, for
+    /// every other value.
     bool appendBaseLiteral(QString &sql, const QVariant &v) const;
 
 private:

@@ -5,9 +5,11 @@
 
 namespace Orv {
 
+/// \brief The SQL dialect of MySQL and MariaDB ("QMYSQL"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT MySqlGenerator : public SqlGeneratorBase
 {
 public:
+    /// A generator owned by \a parent (the database that opens it).
     explicit MySqlGenerator(QObject *parent = nullptr);
 
     QString fieldType(FieldModel *field) override;

@@ -5,9 +5,11 @@
 
 namespace Orv {
 
+/// \brief The SQL dialect of PostgreSQL ("QPSQL"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT PostgreSqlGenerator : public SqlGeneratorBase
 {
 public:
+    /// A generator owned by \a parent (the database that opens it).
     explicit PostgreSqlGenerator(QObject *parent = nullptr);
 
     QString masterDatabaseName(QString databaseName) override;

@@ -12,25 +12,31 @@ namespace Orv {
 
 class SqlGeneratorBase;
 
-// The SQL dialect of each Qt SQL driver name: Database::open() makes the
-// generator of its driver here. The built-in dialects are registered for
-// QSQLITE, QSQLITE3, QPSQL, QPSQL7, QMYSQL, QMYSQL3, QMARIADB, QODBC and QODBC3.
-// Driver names are compared without regard to case.
+/// \brief The registry that maps a Qt SQL driver name to the generator of its dialect.
+/// The SQL dialect of each Qt SQL driver name: Database::open() makes the
+/// generator of its driver here. The built-in dialects are registered for
+/// QSQLITE, QSQLITE3, QPSQL, QPSQL7, QMYSQL, QMYSQL3, QMARIADB, QODBC and QODBC3.
+/// Driver names are compared without regard to case.
 class ORV_EXPORT SqlDialects
 {
 public:
+    /// Makes a generator owned by \a parent.
     typedef SqlGeneratorBase *(*Factory)(QObject *parent);
 
-    // A later registration of a name replaces the earlier one; a null factory
-    // removes it.
+    /// Registers \a factory for \a driverName.
+    /// A later registration of a name replaces the earlier one; a null factory
+    /// removes it.
     static void registerDialect(const QString &driverName, Factory factory);
+    /// Whether a dialect is registered for \a driverName.
     static bool isRegistered(const QString &driverName);
+    /// The driver names with a registered dialect.
     static QStringList driverNames();
 
-    // A new generator of the driver's dialect, or null when none is registered.
+    /// A new generator of the driver's dialect, or null when none is registered.
     static SqlGeneratorBase *create(const QString &driverName, QObject *parent = nullptr);
 
     template <class Generator>
+    /// The factory of \a Generator, for registerDialect().
     static SqlGeneratorBase *creator(QObject *parent)
     {
         return new Generator(parent);

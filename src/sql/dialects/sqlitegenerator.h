@@ -5,9 +5,11 @@
 
 namespace Orv {
 
+/// \brief The SQL dialect of SQLite ("QSQLITE"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT SqliteGenerator : public SqlGeneratorBase
 {
 public:
+    /// A generator owned by \a parent (the database that opens it).
     explicit SqliteGenerator(QObject *parent = nullptr);
 
     QString fieldType(FieldModel *field) override;

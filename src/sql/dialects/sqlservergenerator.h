@@ -5,9 +5,11 @@
 
 namespace Orv {
 
+/// \brief The SQL dialect of Microsoft SQL Server through ODBC ("QODBC"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT SqlServerGenerator : public SqlGeneratorBase
 {
 public:
+    /// A generator owned by \a parent (the database that opens it).
     explicit SqlServerGenerator(QObject *parent = nullptr);
 
     QString masterDatabaseName(QString databaseName) override;
