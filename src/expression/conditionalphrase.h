@@ -37,6 +37,7 @@ public:
     /// The condition \a c between the column \a l and \a r.
     ConditionalPhrase(const AbstractFieldPhrase *l, PhraseData::Condition c,
                       const AbstractFieldPhrase &r);
+    /// The condition \a c between the column \a l and the expression \a r, adopting \a r.
     ConditionalPhrase(const AbstractFieldPhrase *l, PhraseData::Condition c,
                       ConditionalPhrase &r);
     /// The condition \a c between the expression \a l and \a r.

@@ -49,6 +49,11 @@ public:                                                                         
     AssignmentPhrase operator=(const ConditionalPhrase &c);                     \
     ConditionalPhrase between(const QVariant &min, const QVariant &max) const;
 
+/// \brief The typed handle on a column of type T, as the static `<name>Field()` of an entity class gives it.
+///
+/// Beside the operators of AbstractFieldPhrase, the specializations add what their
+/// type allows: `!` and use as a condition for bool, like() for QString,
+/// arithmetic for int and double, date arithmetic and between() for QDateTime.
 template <typename T>
 class FieldPhrase : public AbstractFieldPhrase
 {
@@ -57,29 +62,37 @@ class FieldPhrase : public AbstractFieldPhrase
     AssignmentPhrase operator=(const QVariant &v) { return AbstractFieldPhrase::operator=(v); }
 };
 
+/// \brief The handle on a bool column: usable as a condition itself, `!` negates it.
 template <>
 class ORV_EXPORT FieldPhrase<bool> : public AbstractFieldPhrase
 {
     ORV_FIELD_PHRASE_BASE
 
+    /// The assignment "the column becomes \a b".
     AssignmentPhrase operator=(const bool &b);
     using AbstractFieldPhrase::operator==;
-    // Without it a condition built in place would be as close to the operators that
-    // compare two conditions, through the conversion below.
+    /// The condition "the column equals the condition  c".
+    /// Without it a condition built in place would be as close to the operators that
+    /// compare two conditions, through the conversion below.
     ConditionalPhrase operator==(ConditionalPhrase &&c) const;
+    /// The negated condition.
     FieldPhrase operator!() const;
+    /// The condition "the column is true".
     operator ConditionalPhrase() const;
 };
 
+/// \brief The handle on a text column, with like().
 template <>
 class ORV_EXPORT FieldPhrase<QString> : public AbstractFieldPhrase
 {
     ORV_FIELD_PHRASE_BASE
 
     AssignmentPhrase operator=(const QVariant &v);
+    /// The condition "the column is LIKE \a pattern".
     ConditionalPhrase like(const QString &pattern) const;
 };
 
+/// \brief The handle on an int column, with comparisons and arithmetic on constants.
 template <>
 class ORV_EXPORT FieldPhrase<int> : public AbstractFieldPhrase
 {
@@ -88,6 +101,7 @@ class ORV_EXPORT FieldPhrase<int> : public AbstractFieldPhrase
     ORV_FIELD_PHRASE_NUMBER
 };
 
+/// \brief The handle on a double column, with comparisons and arithmetic on constants.
 template <>
 class ORV_EXPORT FieldPhrase<double> : public AbstractFieldPhrase
 {
@@ -96,6 +110,7 @@ class ORV_EXPORT FieldPhrase<double> : public AbstractFieldPhrase
     ORV_FIELD_PHRASE_NUMBER
 };
 
+/// \brief The handle on a date-time column, with comparisons, between() and date arithmetic.
 template <>
 class ORV_EXPORT FieldPhrase<QDateTime> : public AbstractFieldPhrase
 {
@@ -103,15 +118,23 @@ class ORV_EXPORT FieldPhrase<QDateTime> : public AbstractFieldPhrase
 
     ORV_FIELD_PHRASE_COMPARISONS
 
+    /// The assignment "the column becomes \a d".
     AssignmentPhrase operator=(const QDateTime &d);
 
+    /// The condition "the column lies between \a min and \a max".
     ConditionalPhrase between(const QDateTime &min, const QDateTime &max) const;
 
+    /// The column plus \a years years, for comparisons.
     ConditionalPhrase addYears(int years) const;
+    /// The column plus \a months months.
     ConditionalPhrase addMonths(int months) const;
+    /// The column plus \a days days.
     ConditionalPhrase addDays(int days) const;
+    /// The column plus \a hours hours.
     ConditionalPhrase addHours(int hours) const;
+    /// The column plus \a minutes minutes.
     ConditionalPhrase addMinutes(int minutes) const;
+    /// The column plus \a seconds seconds.
     ConditionalPhrase addSeconds(int seconds) const;
 };
 

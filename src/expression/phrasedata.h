@@ -120,12 +120,12 @@ public:
     /// Releases the subtree \a d.
     void cleanUp(PhraseData *d);
 
-    // Takes one more reference on d (if any).
+    /// Takes one more reference on d (if any).
     static void addRef(PhraseData *d);
-    // Gives one reference back and deletes d when it was the last.
+    /// Gives one reference back and deletes d when it was the last.
     static void release(PhraseData *d);
 
-    // Number of nodes currently allocated in the process.
+    /// Number of nodes currently allocated in the process.
     static qint64 liveCount();
 };
 
@@ -140,7 +140,7 @@ public:
     /// Gives back the references to the nodes.
     virtual ~PhraseDataList();
 
-    // Copies the pointers only: the source must be emptied right after.
+    /// Copies the pointers only: the source must be emptied right after.
     PhraseDataList &operator=(const PhraseDataList &other) = default;
 
     /// Appends \a d, taking one reference.

@@ -36,8 +36,8 @@ protected:
     /// A query over the table of \a className in \a database, whose rows join \a tableSet; with \a autoDelete it deletes itself after a terminal call.
     QueryBase(Database *database, TableSetBase *tableSet, const char *className,
               bool autoDelete);
-    // A new query on the same database with the other's conditions, order, joins
-    // and paging; it owns no rows yet and does not delete itself.
+    /// A new query on the same database with the other's conditions, order, joins
+    /// and paging; it owns no rows yet and does not delete itself.
     QueryBase(const QueryBase &other);
 
     /// Lists \a table in \a set.

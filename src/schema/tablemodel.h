@@ -75,6 +75,7 @@ struct ORV_EXPORT RelationModel
     /// The entity class of the master table.
     QString masterClassName;
 
+    /// The relation as JSON.
     QJsonObject toJson() const;
 };
 
@@ -98,6 +99,7 @@ public:
     /// Deletes the columns and relations and leaves the registry.
     virtual ~TableModel();
 
+    /// The table as JSON, as the change log stores it.
     QJsonObject toJson() const;
 
     /// The table name.
