@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QtCore/QByteArray>
 #include <QtCore/QProcessEnvironment>
 #include <QtTest/QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "maintest.h"
 
 #include <QtCore/QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MAINTEST_H
 #define MAINTEST_H
 

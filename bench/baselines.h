@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-written code the library is measured against: what an application would
 // write with QSqlQuery or the sqlite3 C interface instead of the library. Each function
 // is the whole timed part of one baseline; the benchmark only calls it and checks what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows every workload writes or reads, and the checksums by which the library and
 // its baselines are shown to have stored or loaded the same values.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engines a run measures: SQLite on a file of its own, and the PostgreSQL and
 // MariaDB servers that scripts/bench starts, found through the same ORV_PSQL_* and
 // ORV_MYSQL_* variables as the tests.

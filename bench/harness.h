@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measuring side of orvbench, which knows nothing of the library: a workload is a
 // table of variants, each an untimed setup, a timed part and an untimed check. The
 // harness runs the variants in rotating order, keeps their times, prints one table row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvbench: the library against hand-written code on the same driver and the same
 // connection (a SQLite file, and the servers when asked), in one process and one run. Every workload runs several times, its
 // variants interleaved in a rotating order; medians are reported with min and max,

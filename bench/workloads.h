@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the library is measured doing, each workload as a table of variants: the
 // library first, then the hand-written baselines of baselines.h on the same
 // connection, all checked against the same expectations.

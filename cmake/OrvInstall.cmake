@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules of the library: the shared object, its public headers flat under
 # include/orv (the layer folders are a matter of the source tree only), a CMake
 # package for find_package(Orv) and a pkg-config file orv.pc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "comment.h"
 
 #include "post.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef COMMENT_H
 #define COMMENT_H
 

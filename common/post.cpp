@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "post.h"
 
 #include "comment.h"

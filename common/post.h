@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef POST_H
 #define POST_H
 

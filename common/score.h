@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SCORE_H
 #define SCORE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef USER_H
 #define USER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "weblogdatabase.h"
 
 #include "comment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WEBLOGDATABASE_H
 #define WEBLOGDATABASE_H
 

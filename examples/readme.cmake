@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README's quickstart must be the program the quickstart tests build: each of
 # its files must appear in the README word for word.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs an example program headless on a fresh SQLite file with --edit, then checks
 # its output and, with the sqlite3 client, what the database holds.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Throwaway PostgreSQL and MariaDB servers for the test and benchmark scripts,
 # sourced by them. They live in a temporary directory, listen on 127.0.0.1 only,
 # and are stopped and removed when the sourcing script ends, however it ends.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A failed expectation must stop the scenario program: status 1, a message quoting
 # the expression, its place and both values compared, and no closing banner. The database is
 # prepared by a first run; a trigger then adds a public post for every post the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the scenario program against a database server, twice (new database, then
 # the one the first run left), with the connection taken from the test servers'
 # environment. Without a configured server the run is skipped, unless

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the scenario program twice in a fresh directory: first on a new database
 # file, then on the file the first run left. Both runs must pass and print the
 # closing banner; the file must then hold the weblog tables and one change-log row.

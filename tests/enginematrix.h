@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TEST_ENGINEMATRIX_H
 #define ORV_TEST_ENGINEMATRIX_H
 
@@ -27,7 +28,7 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
-#include "database.h"
+#include <orv/database.h>
 
 #include "serverconfig.h"
 

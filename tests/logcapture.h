@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TEST_LOGCAPTURE_H
 #define ORV_TEST_LOGCAPTURE_H
 

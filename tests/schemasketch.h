@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SCHEMASKETCH_H
 #define SCHEMASKETCH_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TEST_SERVERCONFIG_H
 #define ORV_TEST_SERVERCONFIG_H
 

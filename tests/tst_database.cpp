@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -10,16 +11,16 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
-#include "database.h"
-#include "databasemodel.h"
-#include "mysqlgenerator.h"
-#include "postgresqlgenerator.h"
-#include "sqldialects.h"
-#include "sqlgeneratorbase.h"
-#include "sqlitegenerator.h"
-#include "sqlservergenerator.h"
-#include "tablemodel.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/databasemodel.h>
+#include <orv/mysqlgenerator.h>
+#include <orv/postgresqlgenerator.h>
+#include <orv/sqldialects.h>
+#include <orv/sqlgeneratorbase.h>
+#include <orv/sqlitegenerator.h>
+#include <orv/sqlservergenerator.h>
+#include <orv/tablemodel.h>
+#include <orv/tableset.h>
 
 #include "weblogtest.h"
 

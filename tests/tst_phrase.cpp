@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QtTest/QtTest>
 
 #include <orv/phrase.h>

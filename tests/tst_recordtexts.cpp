@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record statements and literals have fast paths of their own; these tests hold
 // them to the plain definitions: Qt's own text forms and the statement built name by
 // name from the row's properties.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database servers the other tests run against: reachable with the
 // configured login, which may create and drop databases.
 #include <QtSql/QSqlDatabase>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values of every column type, written and read back on each engine.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUuid>
@@ -9,9 +10,9 @@
 #include <functional>
 #include <limits>
 
-#include "database.h"
-#include "query.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/query.h>
+#include <orv/tableset.h>
 
 #include "enginematrix.h"
 #include "weblogtest.h"

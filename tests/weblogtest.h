@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TEST_WEBLOGTEST_H
 #define ORV_TEST_WEBLOGTEST_H
 

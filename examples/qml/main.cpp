@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A QML ListView over the posts of a SQLite file, through SqlModel's role names;
 // a delegate's text field writes its title back through the model, and "Save"
 // stores the changes. Without a file argument, qml.sqlite in the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef BLOG_H
 #define BLOG_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Widgets table over the posts of a SQLite file: edit a title in the table,
 // then press "Save" to store it. Without a file argument, tableview.sqlite in
 // the current directory, with three sample posts when it is new.

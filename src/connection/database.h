@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_DATABASE_H
 #define ORV_DATABASE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_DATABASE_P_H
 #define ORV_DATABASE_P_H
 

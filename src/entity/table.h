@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TABLE_H
 #define ORV_TABLE_H
 

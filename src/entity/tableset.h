@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TABLESET_H
 #define ORV_TABLESET_H
 

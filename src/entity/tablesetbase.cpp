@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tablesetbase.h"
 #include "tablesetbase_p.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TABLESETBASE_P_H
 #define ORV_TABLESETBASE_P_H
 

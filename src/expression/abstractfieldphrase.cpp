@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "abstractfieldphrase.h"
 
 namespace Orv {

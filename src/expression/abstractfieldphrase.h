@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_ABSTRACTFIELDPHRASE_H
 #define ORV_ABSTRACTFIELDPHRASE_H
 

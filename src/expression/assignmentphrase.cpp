@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "assignmentphrase.h"
 
 #include "abstractfieldphrase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_ASSIGNMENTPHRASE_H
 #define ORV_ASSIGNMENTPHRASE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conditionalphrase.h"
 
 #include "abstractfieldphrase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_CONDITIONALPHRASE_H
 #define ORV_CONDITIONALPHRASE_H
 

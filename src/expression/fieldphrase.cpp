@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fieldphrase.h"
 
 namespace Orv {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_FIELDPHRASE_H
 #define ORV_FIELDPHRASE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_PHRASE_H
 #define ORV_PHRASE_H
 

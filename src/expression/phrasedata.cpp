@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "phrasedata.h"
 
 #include <QtCore/QVarLengthArray>

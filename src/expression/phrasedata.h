@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_PHRASEDATA_H
 #define ORV_PHRASEDATA_H
 

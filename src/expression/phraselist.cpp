@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "phraselist.h"
 
 #include "abstractfieldphrase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_PHRASELIST_H
 #define ORV_PHRASELIST_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "changelogtable.h"
 
 namespace Orv {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_CHANGELOGTABLE_H
 #define ORV_CHANGELOGTABLE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sqlmodel.h"
 #include "sqlmodel_p.h"
 

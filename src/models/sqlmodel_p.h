@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SQLMODEL_P_H
 #define ORV_SQLMODEL_P_H
 

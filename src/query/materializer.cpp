@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "materializer_p.h"
 
 #include <QtCore/QMap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_MATERIALIZER_P_H
 #define ORV_MATERIALIZER_P_H
 

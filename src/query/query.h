@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_QUERY_H
 #define ORV_QUERY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "querybase.h"
 #include "querybase_p.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_QUERYBASE_P_H
 #define ORV_QUERYBASE_P_H
 

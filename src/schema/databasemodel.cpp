@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "databasemodel.h"
 
 #include <QtCore/QStringList>

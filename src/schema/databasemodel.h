@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_DATABASEMODEL_H
 #define ORV_DATABASEMODEL_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_DEFINES_H
 #define ORV_DEFINES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "propertyindex_p.h"
 
 #include <QtCore/QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_PROPERTYINDEX_P_H
 #define ORV_PROPERTYINDEX_P_H
 

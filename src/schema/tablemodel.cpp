@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tablemodel.h"
 
 #include <QtCore/QHash>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_TABLEMODEL_H
 #define ORV_TABLEMODEL_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 

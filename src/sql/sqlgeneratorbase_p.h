@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SQLGENERATORBASE_P_H
 #define ORV_SQLGENERATORBASE_P_H
 

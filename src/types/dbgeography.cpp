@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dbgeography.h"
 
 #include <QtCore/QStringList>

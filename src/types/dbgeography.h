@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_DBGEOGRAPHY_H
 #define ORV_DBGEOGRAPHY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SERIALIZABLEOBJECT_H
 #define ORV_SERIALIZABLEOBJECT_H
 

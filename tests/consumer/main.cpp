@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's example as an application builds it against an installed Orv:
 // declare, open a SQLite file, save a row and query it back.
 #include <QtCore/QCoreApplication>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs a built Orv into a scratch prefix, then configures, builds and runs
 # the consumer project against that prefix only.
 #

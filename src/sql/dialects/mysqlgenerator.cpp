@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mysqlgenerator.h"
 
 #include <QtCore/QDate>

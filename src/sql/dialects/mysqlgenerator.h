@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_MYSQLGENERATOR_H
 #define ORV_MYSQLGENERATOR_H
 

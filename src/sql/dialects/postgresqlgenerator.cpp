@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postgresqlgenerator.h"
 
 #include <QtCore/QDate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_POSTGRESQLGENERATOR_H
 #define ORV_POSTGRESQLGENERATOR_H
 

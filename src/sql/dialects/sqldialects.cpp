@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sqldialects.h"
 
 #include <QtCore/QHash>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SQLDIALECTS_H
 #define ORV_SQLDIALECTS_H
 

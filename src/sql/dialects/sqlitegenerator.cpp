@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sqlitegenerator.h"
 
 #include <QtCore/QDateTime>

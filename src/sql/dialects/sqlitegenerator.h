@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SQLITEGENERATOR_H
 #define ORV_SQLITEGENERATOR_H
 

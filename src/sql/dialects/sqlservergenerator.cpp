@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sqlservergenerator.h"
 
 #include <QtCore/QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SQLSERVERGENERATOR_H
 #define ORV_SQLSERVERGENERATOR_H
 
