@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -7,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "database.h"
-#include "sqlgeneratorbase.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/sqlgeneratorbase.h>
+#include <orv/tableset.h>
 
 #include "enginematrix.h"
 #include "weblogtest.h"
