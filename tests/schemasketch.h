@@ -9,9 +9,9 @@
 #include <orv/tablemodel.h>
 
 // A database model written in one line, for generator tests:
-//   "posts: id int*, title QString(50)!, body QString; tags: name QString"
+//   "posts: id int*, title QString(50)!, body QString = 'none'; tags: name QString"
 // A length in parentheses, "!" for NOT NULL, "*" for an auto-increment primary key,
-// "#" for a plain primary key. Columns come out in alphabetical order, as in every
+// "#" for a plain primary key, and a default after " = ". Columns come out in alphabetical order, as in every
 // model read back from JSON.
 inline Orv::DatabaseModel sketchModel(const QString &text)
 {
@@ -28,6 +28,14 @@ inline Orv::DatabaseModel sketchModel(const QString &text)
         for (QString f : fieldTexts) {
             f = f.trimmed();
             QJsonObject field;
+            const int def = f.indexOf(QLatin1String(" = "));
+            if (def > 0) {
+                QString value = f.mid(def + 3).trimmed();
+                if (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+                    value = value.mid(1, value.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+                field.insert(QStringLiteral("def"), value);
+                f = f.left(def).trimmed();
+            }
             bool key = false;
             bool ai = false;
             for (;;) {

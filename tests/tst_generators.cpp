@@ -164,6 +164,8 @@ void tst_Generators::fieldType_data()
         {"sqlite", QVariant::Uuid, 0, false, "text"},
         {"sqlite", QVariant::UInt, 0, false, "integer"},
         {"sqlite", QVariant::LongLong, 0, false, "integer"},
+        {"sqlite", QVariant::LongLong, 0, true, "integer"},
+        {"sqlite", QVariant::ULongLong, 0, false, ""},
         {"sqlite", QVariant::Char, 0, false, "text"},
         {"sqlite", QVariant::Map, 0, false, ""},
         {"psql", QVariant::Bool, 0, false, "BOOLEAN"},
@@ -171,7 +173,10 @@ void tst_Generators::fieldType_data()
         {"psql", QVariant::Int, 0, true, "SERIAL"},
         {"psql", QVariant::Int, 0, false, "INTEGER"},
         {"psql", QVariant::LongLong, 0, true, "BIGSERIAL"},
-        {"psql", QVariant::ULongLong, 0, false, "BIGINT"},
+        {"psql", QVariant::UInt, 0, false, "BIGINT"},
+        {"psql", QVariant::LongLong, 0, false, "BIGINT"},
+        {"psql", QVariant::ULongLong, 0, false, "NUMERIC(20)"},
+        {"psql", QVariant::ULongLong, 0, true, ""},
         {"psql", QVariant::String, 50, false, "VARCHAR(50)"},
         {"psql", QVariant::String, 0, false, "TEXT"},
         {"psql", QVariant::ByteArray, 0, false, "BYTEA"},
@@ -189,6 +194,8 @@ void tst_Generators::fieldType_data()
         {"mysql", QVariant::Uuid, 0, false, "VARCHAR(64)"},
         {"mysql", QVariant::LongLong, 0, false, "BIGINT"},
         {"mysql", QVariant::LongLong, 0, true, "BIGINT AUTO_INCREMENT"},
+        {"mysql", QVariant::UInt, 0, false, "INT UNSIGNED"},
+        {"mysql", QVariant::ULongLong, 0, false, "BIGINT UNSIGNED"},
         {"mysql", QVariant::Map, 0, false, ""},
         {"mssql", QVariant::Bool, 0, false, "BIT"},
         {"mssql", QVariant::Int, 0, true, "INT IDENTITY(1,1)"},
@@ -198,6 +205,9 @@ void tst_Generators::fieldType_data()
         {"mssql", QVariant::ByteArray, 0, false, "VARBINARY (MAX)"},
         {"mssql", QVariant::Uuid, 0, false, "UNIQUEIDENTIFIER"},
         {"mssql", QVariant::Point, 0, false, "GEOMETRY"},
+        {"mssql", QVariant::UInt, 0, false, "BIGINT"},
+        {"mssql", QVariant::LongLong, 0, true, "BIGINT IDENTITY(1,1)"},
+        {"mssql", QVariant::ULongLong, 0, false, "NUMERIC(20)"},
     };
     for (const auto &c : cases)
         QTest::addRow("%s %s%s%s", c.dialect, QMetaType::typeName(c.type),
@@ -244,45 +254,68 @@ void tst_Generators::diff_data()
             << QStringList{QStringLiteral("CREATE TABLE tags \n(n integer NOT NULL,\nname text)")};
     QTest::newRow("removed table")
             << "sqlite" << posts + QStringLiteral("; tags: name QString") << posts
-            << QStringList{QStringLiteral("DROP TABLE tags")};
+            << QStringList{QStringLiteral("DROP TABLE `tags`")};
     QTest::newRow("added column")
             << "sqlite" << posts << posts + QStringLiteral(", summary QString(10)")
             << QStringList{QStringLiteral("ALTER TABLE posts ADD COLUMN summary varchar(10)")};
     // The connection's SQLite drops a column in place (3.35 and later).
     QTest::newRow("removed column")
             << "sqlite" << posts << QStringLiteral("posts: id int, title QString(50)!")
-            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN body")};
+            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN `body`")};
     // SQLite changes no column in place: the table is rebuilt with its rows.
     QTest::newRow("changed length")
             << "sqlite" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
             << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(body text,\nid integer,\ntitle varchar(100) NOT NULL)"),
-                           QStringLiteral("INSERT INTO posts__rebuild (body, id, title) SELECT body, id, title FROM posts"),
+                           QStringLiteral("INSERT INTO posts__rebuild (body, id, title) SELECT `body`, `id`, `title` FROM posts"),
                            QStringLiteral("DROP TABLE posts"),
                            QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
     QTest::newRow("mysql several changes in one table")
             << "mysql" << posts << QStringLiteral("posts: id int, title QString(50), extra bool")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body,\n"
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN `body`,\n"
                                           "MODIFY COLUMN title VARCHAR(50),\n"
                                           "ADD COLUMN extra BOOLEAN")};
+    // The server folds bare names: Title is the column title, which stays as it is.
     QTest::newRow("psql case-only rename")
             << "psql" << posts << QStringLiteral("posts: id int, Title QString(50)!, body QString")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN title,\n"
-                                          "ADD COLUMN Title VARCHAR(50) NOT NULL")};
+            << QStringList();
+    QTest::newRow("mysql case-only rename")
+            << "mysql" << posts << QStringLiteral("Posts: id int, Title QString(50)!, BODY QString")
+            << QStringList();
     QTest::newRow("psql changed length")
             << "psql" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
             << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE VARCHAR(100)")};
     QTest::newRow("psql not-null only")
             << "psql" << posts << QStringLiteral("posts: id int, title QString(50), body QString")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE VARCHAR(50)")};
+            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title DROP NOT NULL")};
+    QTest::newRow("psql not-null and default")
+            << "psql" << QStringLiteral("posts: id int, title QString(50)") << QStringLiteral("posts: id int, title QString(50)! = 'it''s'")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title SET NOT NULL,\n"
+                                          "ALTER COLUMN title SET DEFAULT 'it''s'")};
+    QTest::newRow("psql default dropped")
+            << "psql" << QStringLiteral("posts: id int = 5") << QStringLiteral("posts: id int")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN id DROP DEFAULT")};
+    QTest::newRow("psql type with cast")
+            << "psql" << QStringLiteral("posts: id int, title QString(50)") << QStringLiteral("posts: id int, title qlonglong")
+            << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE BIGINT USING title::BIGINT")};
     QTest::newRow("psql dropped and added")
             << "psql" << posts << QStringLiteral("posts: id int, title QString(50)!, at QDateTime")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN body,\nADD COLUMN at TIMESTAMP")};
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN \"body\",\nADD COLUMN at TIMESTAMP")};
     QTest::newRow("mysql changed length")
             << "mysql" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
             << QStringList{QStringLiteral("ALTER TABLE posts \nMODIFY COLUMN title VARCHAR(100) NOT NULL")};
     QTest::newRow("mssql added column")
             << "mssql" << posts << posts + QStringLiteral(", data QByteArray")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nADD data VARBINARY (MAX)")};
+            << QStringList{QStringLiteral("ALTER TABLE posts ADD data VARBINARY (MAX)")};
+    // T-SQL: ALTER COLUMN, and one ADD or DROP a statement.
+    QTest::newRow("mssql several changes in one table")
+            << "mssql" << posts << QStringLiteral("posts: id int, title QString(100)!, extra bool, n qlonglong")
+            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN [body]"),
+                           QStringLiteral("ALTER TABLE posts ALTER COLUMN title NVARCHAR(100) NOT NULL"),
+                           QStringLiteral("ALTER TABLE posts ADD extra BIT"),
+                           QStringLiteral("ALTER TABLE posts ADD n BIGINT")};
+    QTest::newRow("mssql removed table")
+            << "mssql" << posts + QStringLiteral("; tags: name QString") << posts
+            << QStringList{QStringLiteral("DROP TABLE [tags]")};
 }
 
 void tst_Generators::diff()
@@ -305,7 +338,7 @@ void tst_Generators::sqliteMigration_data()
     const QString posts = QStringLiteral("posts: body QString, id int, title QString(50)!");
     const QStringList rebuild{
         QStringLiteral("CREATE TABLE posts__rebuild \n(body text,\nid integer,\ntitle varchar(100) NOT NULL)"),
-        QStringLiteral("INSERT INTO posts__rebuild (body, id, title) SELECT body, id, title FROM posts"),
+        QStringLiteral("INSERT INTO posts__rebuild (body, id, title) SELECT `body`, `id`, `title` FROM posts"),
         QStringLiteral("DROP TABLE posts"),
         QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
 
@@ -315,10 +348,10 @@ void tst_Generators::sqliteMigration_data()
             << QStringList{QStringLiteral("CREATE TABLE tags \n(name text)")};
     QTest::newRow("removed table") << "3.35.0"
             << posts + QStringLiteral("; tags: name QString") << posts
-            << QStringList{QStringLiteral("DROP TABLE tags")};
+            << QStringList{QStringLiteral("DROP TABLE `tags`")};
     QTest::newRow("one statement per column") << "3.35.0"
             << posts << QStringLiteral("posts: id int, title QString(50)!, a QString, b bool")
-            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN body"),
+            << QStringList{QStringLiteral("ALTER TABLE posts DROP COLUMN `body`"),
                            QStringLiteral("ALTER TABLE posts ADD COLUMN a text"),
                            QStringLiteral("ALTER TABLE posts ADD COLUMN b int")};
     QTest::newRow("changed length") << "3.35.0" << posts
@@ -326,7 +359,7 @@ void tst_Generators::sqliteMigration_data()
     // Before 3.35 SQLite drops no column in place; a version not read counts as old.
     const QStringList dropRebuild{
         QStringLiteral("CREATE TABLE posts__rebuild \n(id integer,\ntitle varchar(50) NOT NULL)"),
-        QStringLiteral("INSERT INTO posts__rebuild (id, title) SELECT id, title FROM posts"),
+        QStringLiteral("INSERT INTO posts__rebuild (id, title) SELECT `id`, `title` FROM posts"),
         QStringLiteral("DROP TABLE posts"),
         QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
     QTest::newRow("dropped column before 3.35")
@@ -339,15 +372,13 @@ void tst_Generators::sqliteMigration_data()
     QTest::newRow("added not-null column") << "3.35.0"
             << QStringLiteral("posts: id int") << QStringLiteral("posts: id int, title QString!")
             << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(id integer,\ntitle text NOT NULL)"),
-                           QStringLiteral("INSERT INTO posts__rebuild (id) SELECT id FROM posts"),
+                           QStringLiteral("INSERT INTO posts__rebuild (id) SELECT `id` FROM posts"),
                            QStringLiteral("DROP TABLE posts"),
                            QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
-    QTest::newRow("case-only rename keeps the column's rows") << "3.35.0"
-            << posts << QStringLiteral("posts: body QString, id int, Title QString(50)!")
-            << QStringList{QStringLiteral("CREATE TABLE posts__rebuild \n(Title varchar(50) NOT NULL,\nbody text,\nid integer)"),
-                           QStringLiteral("INSERT INTO posts__rebuild (Title, body, id) SELECT title, body, id FROM posts"),
-                           QStringLiteral("DROP TABLE posts"),
-                           QStringLiteral("ALTER TABLE posts__rebuild RENAME TO posts")};
+    // SQLite takes Title for title: a change of letter case alone rebuilds nothing.
+    QTest::newRow("case-only rename changes nothing") << "3.35.0"
+            << posts << QStringLiteral("Posts: body QString, id int, Title QString(50)!")
+            << QStringList();
 }
 
 void tst_Generators::sqliteMigration()

@@ -54,6 +54,7 @@ public:
 class ItemsV1 : public Orv::Database
 {
     Q_OBJECT
+    ORV_DB_OWNER(Items)
     ORV_DB_VERSION(1)
     ORV_DECLARE_TABLE(ItemV1, items)
 public:
@@ -63,6 +64,7 @@ public:
 class ItemsV2 : public Orv::Database
 {
     Q_OBJECT
+    ORV_DB_OWNER(Items)
     ORV_DB_VERSION(2)
     ORV_DECLARE_TABLE(ItemV2, items)
 public:
@@ -80,6 +82,7 @@ protected:
 class ItemsV3 : public Orv::Database
 {
     Q_OBJECT
+    ORV_DB_OWNER(Items)
     ORV_DB_VERSION(3)
     ORV_DECLARE_TABLE(ItemV3, items)
 public:
@@ -114,6 +117,7 @@ public:
 class NotesV1 : public Orv::Database
 {
     Q_OBJECT
+    ORV_DB_OWNER(Notes)
     ORV_DB_VERSION(1)
     ORV_DECLARE_TABLE(NoteV1, dailyNotes)
 public:
@@ -123,6 +127,7 @@ public:
 class NotesV2 : public Orv::Database
 {
     Q_OBJECT
+    ORV_DB_OWNER(Notes)
     ORV_DB_VERSION(2)
     ORV_DECLARE_TABLE(NoteV2, dailyNotes)
 public:
@@ -468,9 +473,11 @@ void tst_Migration::failingDdlRecordsNothing()
         QVERIFY_SQL(db.database(), db.open());
     }
     {
-        // A column of the coming version already exists: its ADD COLUMN must fail.
+        // A column of the coming version already exists, as bytes where a number is
+        // declared: the migration must not take it for its own.
         Inspector in(engines.inspect(name));
-        QVERIFY(in->exec("ALTER TABLE items ADD COLUMN extra int"));
+        QVERIFY(in->exec(engines.isPostgres() ? "ALTER TABLE items ADD COLUMN extra bytea"
+                                              : "ALTER TABLE items ADD COLUMN extra blob"));
     }
     messages.clear();
     {
@@ -478,10 +485,9 @@ void tst_Migration::failingDdlRecordsNothing()
         engines.use(db, name);
         QVERIFY(!db.open());
         QVERIFY(db.calls.isEmpty());
-        bool warned = false;
-        for (const QString &m : qAsConst(messages))
-            warned = warned || m.startsWith(QLatin1String("Unable update database, error = "));
-        QVERIFY2(warned, qPrintable(messages.join('\n')));
+        QVERIFY2(messages.contains(QStringLiteral("Table items exists already and contradicts its declaration "
+                                                  "in the columns extra; it is not adopted")),
+                 qPrintable(messages.join('\n')));
     }
     Inspector in(engines.inspect(name));
     QCOMPARE(in->scalar("SELECT COUNT(*) FROM __change_logs").toInt(), 1);
@@ -512,7 +518,7 @@ void tst_Migration::unreadableChangeLogAdoptsTables()
         engines.use(db, name);
         QVERIFY_SQL(db.database(), db.open());
         QVERIFY(messages.contains(QStringLiteral("Databse is new")));
-        QVERIFY2(!messages.filter(QStringLiteral("The newest change-log row holds no JSON document")).isEmpty(),
+        QVERIFY2(!messages.filter(QStringLiteral("The newest change-log row of WeblogDatabase is not used: it holds no JSON document")).isEmpty(),
                  qPrintable(messages.join('\n')));
         bool adopted = false;
         for (const QString &m : qAsConst(messages))
@@ -537,7 +543,7 @@ void tst_Migration::adoptsTablesWithoutRecord_data()
     for (const OrvEngineKind &k : orvEngineKinds()) {
         QTest::addRow("%s, same declarations", k.tag) << QString::fromLatin1(k.driver) << false << kept;
         QTest::addRow("%s, a column more", k.tag) << QString::fromLatin1(k.driver) << true
-                << kept + QStringLiteral("; it lacks the declared columns extra");
+                << kept + QStringLiteral("; the declared columns extra are added");
     }
 }
 
@@ -570,10 +576,8 @@ void tst_Migration::adoptsTablesWithoutRecord()
         LogCapture log;
         QVERIFY_SQL(db->database(), db->open());
         QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
-        // No CREATE TABLE was tried and failed: the only warnings are the adoptions.
-        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"),
-                 (QStringList{QStringLiteral("Table __change_logs exists already and is kept as it is"),
-                              warning}));
+        // No CREATE TABLE was tried and failed: the only warning is the adoption.
+        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"), QStringList{warning});
     }
     {
         Inspector in(engines.inspect(name));

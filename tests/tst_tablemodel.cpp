@@ -712,6 +712,7 @@ void tst_TableModel::weblogTables_data()
         "id int/int len=0 def=<null> [pk ai] display=\"id\"",
         "data QString/QString len=0 def=<null> [] display=\"data\"",
         "version QString/QString len=0 def=<null> [] display=\"version\"",
+        "owner QString/QString len=0 def=<null> [] display=\"owner\"",
     } << QStringList();
 }
 

@@ -62,6 +62,7 @@ bool DatabasePrivate::open(bool update)
         db.setDatabaseName(databaseName);
         db.setUserName(userName);
         db.setPassword(password);
+        sqlGenertor->setLockTimeout(busyTimeout);
         db.setConnectOptions(sqlGenertor->connectOptions());
 
         if (sqlGenertor->createsDatabaseOnOpen(databaseName))
@@ -76,7 +77,12 @@ bool DatabasePrivate::open(bool update)
                     qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
                               db.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
             }
-            return updateDatabase();
+            if (updateDatabase())
+                return true;
+            // Half a migration is no schema to work on: the next open() decides again.
+            resetRecordQuery();
+            db.close();
+            return false;
         }
 
         const QSqlError error = db.lastError();
@@ -193,155 +199,6 @@ bool DatabasePrivate::getCurrectScheema()
 
     allTableMaps().insert(className, currentModel);
     return true;
-}
-
-DatabaseModel DatabasePrivate::getLastScheema()
-{
-    Q_Q(Database);
-    // A database without the change-log table answers with an error and no row.
-    if (!db.tables().contains(sqlGenertor->catalogName(QLatin1String(changeLogTableName))))
-        return DatabaseModel(QString());
-
-    ChangeLogTable *row = changeLogs->query()->orderBy(!ChangeLogTable::idField())->first();
-    Q_UNUSED(q)
-    if (!row)
-        return DatabaseModel(QString());
-
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(row->data().toUtf8(), &error);
-    // Unreadable, the record counts as absent: existing tables are then adopted.
-    if (error.error != QJsonParseError::NoError)
-        qCWarning(orvSchema, "The newest change-log row holds no JSON document (%s); the stored schema is ignored",
-                  qPrintable(error.errorString()));
-    else if (!doc.isObject())
-        qCWarning(orvSchema, "The newest change-log row holds no JSON object; the stored schema is ignored");
-    return DatabaseModel(doc.object());
-}
-
-bool DatabasePrivate::putModelToDatabase()
-{
-    Q_Q(Database);
-    DatabaseModel current = currentModel;
-
-    auto *row = new ChangeLogTable();
-    row->setData(QString::fromUtf8(QJsonDocument(current.toJson()).toJson()));
-    row->setVersion(current.version());
-    changeLogs->append(row);
-
-    const int n = q->saveChanges(false);
-
-    // The row is recorded once; the set must never see it again.
-    changeLogs->remove(row);
-    row->deleteLater();
-    return n >= 0;
-}
-
-bool DatabasePrivate::updateDatabase()
-{
-    Q_Q(Database);
-
-    getCurrectScheema();
-    sqlGenertor->setModel(currentModel);
-
-    DatabaseModel last = isDatabaseNew ? DatabaseModel(QString()) : getLastScheema();
-    DatabaseModel current = currentModel;
-
-    // The recorded model is read for this update only; adopted tables added to it
-    // below belong to the declared model and stay.
-    struct RecordedTables {
-        const QList<TableModel *> tables;
-        ~RecordedTables() { qDeleteAll(tables); }
-    } recorded{ last };
-
-    if (last == current) {
-        qCDebug(orvSchema) << "Databse is up-to-date";
-        return true;
-    }
-
-    const bool isNew = last.isEmpty();
-    if (isNew) {
-        qCDebug(orvSchema) << "Databse is new";
-
-        // Without a usable record, tables that exist already are adopted, not created
-        // again: they stand in the last model as they are declared.
-        const QStringList existing = db.tables();
-        for (TableModel *t : qAsConst(current)) {
-            const QString listed = sqlGenertor->catalogName(t->name());
-            if (!existing.contains(listed))
-                continue;
-            const QSqlRecord record = db.record(listed);
-            QStringList missing;
-            const QStringList names = t->fieldsNames();
-            for (const QString &f : names)
-                if (!record.contains(sqlGenertor->catalogName(f)))
-                    missing.append(f);
-            if (missing.isEmpty())
-                qCWarning(orvSchema, "Table %s exists already and is kept as it is",
-                          qPrintable(t->name()));
-            else
-                qCWarning(orvSchema, "Table %s exists already and is kept as it is; it lacks the declared columns %s",
-                          qPrintable(t->name()), qPrintable(missing.join(QStringLiteral(", "))));
-            last.append(t);
-        }
-    } else {
-        qCDebug(orvSchema) << "Databse is changed";
-    }
-
-    const QStringList sql = sqlGenertor->migrationCommands(last, current);
-    qCDebug(orvSchema) << "database Sql =\n" << sql;
-
-    const bool own = q->transaction();
-
-    bool ok = true;
-    for (const QString &s : sql) {
-        db.exec(s);
-        if (db.lastError().type() != QSqlError::NoError) {
-            qCWarning(orvSchema, "Error executing sql command `%s`, %s", s.toLocal8Bit().constData(),
-                      db.lastError().text().toLatin1().constData());
-            ok = false;
-            break;
-        }
-    }
-
-    QString error;
-    if (!ok) {
-        error = db.lastError().text();
-    } else {
-        saveError = QSqlError();
-        ok = putModelToDatabase();
-        if (!ok)
-            error = saveError.type() != QSqlError::NoError ? saveError.text() : db.lastError().text();
-    }
-
-    if (!ok) {
-        if (own)
-            q->rollback();
-        qCWarning(orvSchema, "Unable update database, error = %s", error.toLatin1().constData());
-        return false;
-    }
-
-    const bool committed = own ? q->commit() : true;
-    if (!committed) {
-        qCWarning(orvSchema, "Unable update database, error = %s",
-                  db.lastError().text().toLatin1().constData());
-        return false;
-    }
-
-    const QString oldVersion = last.version();
-    const QString newVersion = current.version();
-    q->databaseUpdated(oldVersion, newVersion);
-
-    const QByteArray methodName = "update" + newVersion.toLatin1();
-    const QMetaObject *mo = q->metaObject();
-    for (int i = 0; i < mo->methodCount(); ++i) {
-        const QMetaMethod m = mo->method(i);
-        if (m.name() != methodName)
-            continue;
-        m.invoke(q, Qt::DirectConnection, Q_ARG(QString, newVersion));
-        break;
-    }
-
-    return committed;
 }
 
 void DatabasePrivate::remember(Table *row)
@@ -466,6 +323,9 @@ void Database::setUserName(QString userName) { d_func()->userName = userName; }
 void Database::setPassword(QString password) { d_func()->password = password; }
 void Database::setConnectionName(QString connectionName) { d_func()->connectionName = connectionName; }
 void Database::setDriver(QString driver) { d_func()->driver = driver.toUpper(); }
+
+int Database::busyTimeout() const { return d_func()->busyTimeout; }
+void Database::setBusyTimeout(int msecs) { d_func()->busyTimeout = msecs; }
 
 DatabaseModel Database::model() const
 {

@@ -85,6 +85,9 @@ public:
     QString connectionName() const;
     /// The Qt SQL driver name, such as "QSQLITE" or "QPSQL".
     QString driver() const;
+    /// How long opening and the migration wait for a lock another connection
+    /// holds, in milliseconds, before they fail; 5000 unless set.
+    int busyTimeout() const;
 
     /// The schema the declarations give, as read by open().
     DatabaseModel model() const;
@@ -111,6 +114,8 @@ public Q_SLOTS:
     void setConnectionName(QString connectionName);
     /// Sets the Qt SQL driver name; takes effect at open().
     void setDriver(QString driver);
+    /// Sets busyTimeout() to \a msecs; takes effect at open().
+    void setBusyTimeout(int msecs);
 
 protected:
     /// Called by open() after a migration from schema version \a oldVersion to \a newVersion.

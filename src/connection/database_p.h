@@ -41,11 +41,17 @@ public:
     bool open(bool update);
     void readServerVersion();
 
+    // The schema update; src/migration/databasemigration.cpp.
     bool updateDatabase();
     void createChangeLogs();
     bool getCurrectScheema();
-    DatabaseModel getLastScheema();
-    bool putModelToDatabase();
+    // Appends this class's change-log row for the declared model, with what the
+    // class has made itself so far, and saves it.
+    bool putModelToDatabase(const QStringList &createdTables, const QStringList &createdColumns);
+    // The name this class's change-log rows are kept under.
+    QString ownerName() const;
+    // Why the last open() failed; logged once as a warning.
+    void recordFailure(const QString &message);
 
     // What a row looked like before saveChanges() touched it, to undo a failed save.
     struct SavedRow {
@@ -84,6 +90,8 @@ public:
     QMap<QString, QString> tables;
     QSet<TableSetBase *> tableSets;
     bool isDatabaseNew = false;
+    int busyTimeout = 5000;
+    QString failure;
 
     // Fixed at construction so that databases of one class never share a connection name.
     qulonglong id = 0;

@@ -12,9 +12,9 @@ namespace Orv {
 
 /// \brief A row of the change-log table "__change_logs": one schema version as JSON.
 ///
-/// Every database has this table; Database::open() reads its newest row and
-/// writes one after each migration.
-/// One row per schema migration: the JSON of the database model that was reached.
+/// Every database has this table; Database::open() reads the newest row that
+/// its database class wrote (the class name is in owner, so several classes
+/// may share one database) and writes one after each migration.
 class ORV_EXPORT ChangeLogTable : public Table
 {
     Q_OBJECT
@@ -23,6 +23,7 @@ class ORV_EXPORT ChangeLogTable : public Table
     ORV_DECLARE_FIELD(int, id, id, setId)
     ORV_DECLARE_FIELD(QString, data, data, setData)
     ORV_DECLARE_FIELD(QString, version, version, setVersion)
+    ORV_DECLARE_FIELD(QString, owner, owner, setOwner)
 
 public:
     /// A new change-log row owned by \a tableSet.

@@ -38,6 +38,10 @@ ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvPhrase)
 
 /// In a Database class: the schema version, recorded in the change log.
 #define ORV_DB_VERSION(version) ORV_INFO(database_version, version, 0)
+/// In a Database class: the name the change log keeps this class's schema under;
+/// the class name unless declared, so that a renamed class (or a class per
+/// schema version) keeps its schema.
+#define ORV_DB_OWNER(name) ORV_INFO(database_owner, name, 0)
 
 /// In a Database class: the table \a name of the entity class \a type, with the
 /// property and accessor `name()` returning its TableSet<type>; the class's

@@ -29,19 +29,50 @@ QString SqlGeneratorBase::relationDeclare(const RelationModel *relation)
                  relation->masterTable->primaryKey());
 }
 
-QStringList SqlGeneratorBase::diff(DatabaseModel lastModel, DatabaseModel newModel)
+// Tables and columns are matched the way the server tells names apart, so that
+// a record that spells a name in other letters names the same object.
+TableModel *SqlGeneratorBase::tableByKey(const DatabaseModel &model, const QString &name) const
+{
+    const QString key = nameKey(name);
+    for (TableModel *t : model)
+        if (nameKey(t->name()) == key)
+            return t;
+    return nullptr;
+}
+
+FieldModel *SqlGeneratorBase::fieldByKey(const TableModel *table, const QString &name) const
+{
+    const QString key = nameKey(name);
+    const QList<FieldModel *> fields = table->fields();
+    for (FieldModel *f : fields)
+        if (nameKey(f->name) == key)
+            return f;
+    return nullptr;
+}
+
+QStringList SqlGeneratorBase::tableNames(const DatabaseModel &lastModel,
+                                         const DatabaseModel &newModel) const
 {
     QStringList names;
-    for (const TableModel *t : qAsConst(lastModel))
-        if (!names.contains(t->name()))
+    QStringList keys;
+    for (const DatabaseModel *model : {&lastModel, &newModel}) {
+        for (const TableModel *t : *model) {
+            const QString key = nameKey(t->name());
+            if (keys.contains(key))
+                continue;
+            keys.append(key);
             names.append(t->name());
-    for (const TableModel *t : qAsConst(newModel))
-        if (!names.contains(t->name()))
-            names.append(t->name());
+        }
+    }
+    return names;
+}
 
+QStringList SqlGeneratorBase::diff(DatabaseModel lastModel, DatabaseModel newModel)
+{
     QStringList ret;
-    for (const QString &name : qAsConst(names)) {
-        const QString sql = diff(lastModel.tableByName(name), newModel.tableByName(name));
+    const QStringList names = tableNames(lastModel, newModel);
+    for (const QString &name : names) {
+        const QString sql = diff(tableByKey(lastModel, name), tableByKey(newModel, name));
         if (!sql.isEmpty())
             ret.append(sql);
     }
@@ -57,8 +88,25 @@ QString SqlGeneratorBase::diff(FieldModel *oldField, FieldModel *newField)
         return (oldField ? QLatin1String("MODIFY COLUMN ") : QLatin1String("ADD COLUMN "))
                 + fieldDeclare(newField);
     if (oldField)
-        return QLatin1String("DROP COLUMN ") + oldField->name;
+        return QLatin1String("DROP COLUMN ") + schemaIdentifier(oldField->name);
     return QString();
+}
+
+QStringList SqlGeneratorBase::columnChanges(TableModel *oldTable, TableModel *newTable)
+{
+    QStringList names = oldTable->fieldsNames();
+    const QList<FieldModel *> newFields = newTable->fields();
+    for (const FieldModel *f : newFields)
+        if (!fieldByKey(oldTable, f->name))
+            names.append(f->name);
+
+    QStringList columns;
+    for (const QString &name : qAsConst(names)) {
+        const QString sql = diff(fieldByKey(oldTable, name), fieldByKey(newTable, name));
+        if (!sql.isNull())
+            columns.append(sql);
+    }
+    return columns;
 }
 
 QString SqlGeneratorBase::diff(TableModel *oldTable, TableModel *newTable)
@@ -66,32 +114,22 @@ QString SqlGeneratorBase::diff(TableModel *oldTable, TableModel *newTable)
     if (oldTable && newTable && *oldTable == *newTable)
         return QString();
     if (!newTable)
-        return oldTable ? QLatin1String("DROP TABLE ") + oldTable->name() : QString();
-
-    QStringList names;
-    if (oldTable)
-        names = oldTable->fieldsNames();
-    const QStringList newNames = newTable->fieldsNames();
-    for (const QString &name : newNames)
-        if (!names.contains(name))
-            names.append(name);
-
-    QStringList columns;
-    for (const QString &name : qAsConst(names)) {
-        if (oldTable) {
-            const QString sql = diff(oldTable->field(name), newTable->field(name));
-            if (!sql.isNull())
-                columns.append(sql);
-        } else {
-            columns.append(fieldDeclare(newTable->field(name)));
-        }
-    }
+        return oldTable ? QLatin1String("DROP TABLE ") + schemaIdentifier(oldTable->name()) : QString();
 
     const QString separator = QStringLiteral(",\n");
-    if (oldTable)
+    if (oldTable) {
+        const QStringList columns = columnChanges(oldTable, newTable);
+        // Names that differ in letter case only change nothing.
+        if (columns.isEmpty())
+            return QString();
         return QStringLiteral("ALTER TABLE %1 \n%2")
                 .arg(newTable->name(), columns.join(separator));
+    }
 
+    QStringList columns;
+    const QList<FieldModel *> fields = newTable->fields();
+    for (FieldModel *f : fields)
+        columns.append(fieldDeclare(f));
     const QString key = newTable->primaryKey();
     if (!key.isNull())
         columns.append(QStringLiteral("CONSTRAINT pk_%1 PRIMARY KEY (%2)")

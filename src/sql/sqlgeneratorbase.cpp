@@ -108,6 +108,44 @@ QStringList SqlGeneratorBase::sessionCommands() const
     return QStringList();
 }
 
+int SqlGeneratorBase::lockTimeout() const
+{
+    return _lockTimeout;
+}
+
+void SqlGeneratorBase::setLockTimeout(int msecs)
+{
+    _lockTimeout = qMax(0, msecs);
+}
+
+QString SqlGeneratorBase::tablesCommand() const
+{
+    return QStringLiteral("SELECT table_name FROM information_schema.tables "
+                          "WHERE table_type = 'BASE TABLE'");
+}
+
+QString SqlGeneratorBase::columnsCommand(const QString &catalogTable) const
+{
+    return QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(escapeIdentifier(catalogTable));
+}
+
+QString SqlGeneratorBase::nameKey(const QString &name) const
+{
+    return catalogName(name);
+}
+
+QString SqlGeneratorBase::schemaIdentifier(const QString &name) const
+{
+    return escapeIdentifier(catalogName(name));
+}
+
+bool SqlGeneratorBase::rewritesTable(TableModel *oldTable, TableModel *newTable) const
+{
+    Q_UNUSED(oldTable)
+    Q_UNUSED(newTable)
+    return false;
+}
+
 void SqlGeneratorBase::replaceTableNames(QString &command)
 {
     // Every name this pass changes is bracketed; record statements rarely hold one.

@@ -41,6 +41,8 @@ struct RelationModel;
 ///    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
 ///    masterDatabaseName(), createDatabase();
 ///    settings every new connection needs: connectOptions(), sessionCommands();
+///    what the migration reads of the live schema: tablesCommand(), columnsCommand(),
+///    nameKey(), rewritesTable();
 ///    what the connection must tell it about the server: serverVersionCommand().
 /// Then register it for its driver names with SqlDialects::registerDialect().
 /// A generator only writes statements; the connection runs them and hands back
@@ -213,7 +215,37 @@ public:
     /// The statements every new connection runs first.
     virtual QStringList sessionCommands() const;
 
+    /// How long a statement waits for a lock another connection holds before it
+    /// fails, in milliseconds; connectOptions() and sessionCommands() apply it.
+    int lockTimeout() const;
+    /// Sets lockTimeout() to \a msecs.
+    void setLockTimeout(int msecs);
+
+    /// The statement listing the base tables of the connection's database, one
+    /// name a row; unlike QSqlDatabase::tables(), it fails visibly.
+    virtual QString tablesCommand() const;
+    /// A statement whose record lists the columns of \a catalogTable, a name
+    /// as tablesCommand() lists it.
+    virtual QString columnsCommand(const QString &catalogTable) const;
+    /// The form under which the server tells names apart, so that a table or
+    /// column is never dropped or made again for a change of letter case.
+    virtual QString nameKey(const QString &name) const;
+    /// \a name, taken from a recorded model, as a schema statement must write it.
+    QString schemaIdentifier(const QString &name) const;
+    /// Whether the migration from \a oldTable to \a newTable writes the table
+    /// afresh and copies its rows, so that live columns outside \a oldTable would be lost.
+    virtual bool rewritesTable(TableModel *oldTable, TableModel *newTable) const;
+
 protected:
+    /// The table of \a model named \a name, matched as the server matches names.
+    TableModel *tableByKey(const DatabaseModel &model, const QString &name) const;
+    /// The field of \a table named \a name, matched as the server matches names.
+    FieldModel *fieldByKey(const TableModel *table, const QString &name) const;
+    /// The names of the tables of both models, each once, old ones first.
+    QStringList tableNames(const DatabaseModel &lastModel, const DatabaseModel &newModel) const;
+    /// The items of the ALTER TABLE that turns \a oldTable into \a newTable.
+    QStringList columnChanges(TableModel *oldTable, TableModel *newTable);
+
     /// The SQL of the condition \a d.
     QString createConditionalPhrase(const PhraseData *d) const;
     /// The column list of \a ph.
@@ -243,6 +275,7 @@ protected:
 private:
     DatabaseModel _model;
     QVersionNumber _serverVersion;
+    int _lockTimeout = 5000;
 };
 
 } // namespace Orv

@@ -30,10 +30,15 @@ QString MySqlGenerator::fieldType(FieldModel *field)
     case QVariant::Int:
         return field->isAutoIncrement ? QStringLiteral("INT(4) AUTO_INCREMENT")
                                       : QStringLiteral("INT(4)");
+    case QVariant::UInt:
+        return field->isAutoIncrement ? QStringLiteral("INT UNSIGNED AUTO_INCREMENT")
+                                      : QStringLiteral("INT UNSIGNED");
     case QVariant::LongLong:
-    case QVariant::ULongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGINT AUTO_INCREMENT")
                                       : QStringLiteral("BIGINT");
+    case QVariant::ULongLong:
+        return field->isAutoIncrement ? QStringLiteral("BIGINT UNSIGNED AUTO_INCREMENT")
+                                      : QStringLiteral("BIGINT UNSIGNED");
     case QVariant::Double:
         return QStringLiteral("REAL");
     case QVariant::String:
@@ -164,9 +169,28 @@ QString MySqlGenerator::connectOptions() const
 
 // The driver settles for three-byte UTF-8 with some client libraries, which can't
 // carry characters beyond the Basic Multilingual Plane.
+// A lock another session holds is waited for as long as the server's own
+// limits say, which is a year for a table's definition; the limit is in whole seconds.
 QStringList MySqlGenerator::sessionCommands() const
 {
-    return QStringList{QStringLiteral("SET NAMES utf8mb4")};
+    const int seconds = qMax(1, (lockTimeout() + 999) / 1000);
+    return QStringList{QStringLiteral("SET NAMES utf8mb4"),
+                       QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds),
+                       QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds)};
+}
+
+QString MySqlGenerator::tablesCommand() const
+{
+    return QStringLiteral("SELECT table_name FROM information_schema.tables "
+                          "WHERE table_schema = DATABASE() AND table_type = 'BASE TABLE'");
+}
+
+// Column names never differ by case alone here; table names follow the file
+// system, so a name in other letters is taken for the same table rather than
+// made a second time.
+QString MySqlGenerator::nameKey(const QString &name) const
+{
+    return name.toLower();
 }
 
 // The server's / always gives a fraction; DIV truncates toward zero as C++ does.

@@ -34,6 +34,8 @@ public:
     QString createDatabase(const QString &databaseName) const override;
     QString connectOptions() const override;
     QStringList sessionCommands() const override;
+    QString tablesCommand() const override;
+    QString nameKey(const QString &name) const override;
 };
 
 } // namespace Orv

@@ -40,11 +40,14 @@ QString PostgreSqlGenerator::fieldType(FieldModel *field)
     case QVariant::Bool:
         return QStringLiteral("BOOLEAN");
     case QVariant::Int:
-    case QVariant::UInt:
         return field->isAutoIncrement ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER");
+    // INTEGER is signed: a uint above 2^31 needs the wider column.
+    case QVariant::UInt:
     case QVariant::LongLong:
-    case QVariant::ULongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
+    case QVariant::ULongLong:
+        // No serial type holds the unsigned range.
+        return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
     case QVariant::Double:
         // REAL is single precision here; a double would lose digits.
         return QStringLiteral("DOUBLE PRECISION");
@@ -75,17 +78,41 @@ QString PostgreSqlGenerator::fieldType(FieldModel *field)
     }
 }
 
+// One item per change of the column: its type, its NOT NULL flag, its default.
 QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
 {
     if (oldField && newField && *oldField == *newField)
         return QString();
 
     if (!newField)
-        return oldField ? QLatin1String("DROP COLUMN ") + oldField->name : QString();
-    if (oldField)
-        return QLatin1String("ALTER COLUMN ") + newField->name + QLatin1String(" TYPE ")
-                + fieldType(newField);
-    return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
+        return oldField ? QLatin1String("DROP COLUMN ") + schemaIdentifier(oldField->name) : QString();
+    if (!oldField)
+        return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
+
+    const QString column = QLatin1String("ALTER COLUMN ") + newField->name;
+    QStringList items;
+    const QString oldType = fieldType(oldField);
+    const QString newType = fieldType(newField);
+    if (oldType != newType) {
+        QString item = column + QLatin1String(" TYPE ") + newType;
+        // A length alone converts by itself; another type is cast, or the server
+        // refuses the change (text to number, for one).
+        if (oldField->type != newField->type)
+            item += QStringLiteral(" USING %1::%2").arg(newField->name, newType);
+        items.append(item);
+    }
+    if (oldField->notNull != newField->notNull)
+        items.append(column + (newField->notNull ? QLatin1String(" SET NOT NULL")
+                                                 : QLatin1String(" DROP NOT NULL")));
+    if (oldField->defaultValue != newField->defaultValue) {
+        if (newField->defaultValue.isEmpty())
+            items.append(column + QLatin1String(" DROP DEFAULT"));
+        else
+            items.append(column + QLatin1String(" SET DEFAULT ") + stringLiteral(newField->defaultValue));
+    }
+    if (items.isEmpty())
+        return QString();
+    return items.join(QStringLiteral(",\n"));
 }
 
 // A negative value, -1 or any other, is "not set", for both; OFFSET stands on
@@ -98,6 +125,18 @@ void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
         sql.append(QStringLiteral(" OFFSET %1").arg(skip));
     else
         sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
+}
+
+QString PostgreSqlGenerator::tablesCommand() const
+{
+    return QStringLiteral("SELECT table_name FROM information_schema.tables "
+                          "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
+}
+
+// Without a limit a statement waits for a lock as long as the other session holds it.
+QStringList PostgreSqlGenerator::sessionCommands() const
+{
+    return QStringList{QStringLiteral("SET lock_timeout = %1").arg(lockTimeout())};
 }
 
 QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const

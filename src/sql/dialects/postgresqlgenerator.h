@@ -20,6 +20,8 @@ public:
     using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
 
+    QString tablesCommand() const override;
+    QStringList sessionCommands() const override;
     QString escapeIdentifier(const QString &name) const override;
     QString catalogName(const QString &declaredName) const override;
     QString tableReference(const QString &tableName) const override;

@@ -66,8 +66,9 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     case QVariant::Int:
     case QVariant::UInt:
     case QVariant::LongLong:
-    case QVariant::ULongLong:
         return QStringLiteral("integer");
+    // INTEGER holds signed 64-bit values only: no column keeps a qulonglong above
+    // 2^63 as a number, so the declaration is refused rather than wrapped.
     case QVariant::Double:
         return QStringLiteral("real");
     case QVariant::String:
@@ -98,6 +99,12 @@ void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
 }
 
 // The driver makes the file it is asked to open.
+// Without a timeout the driver fails at once while another connection writes.
+QString SqliteGenerator::connectOptions() const
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeout());
+}
+
 bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
 {
     return !QFile::exists(databaseName);
@@ -135,20 +142,13 @@ QStringList SqliteGenerator::diff(DatabaseModel lastModel, DatabaseModel newMode
 QStringList SqliteGenerator::migrationCommands(const DatabaseModel &lastModel,
                                                const DatabaseModel &newModel)
 {
-    QStringList names;
-    for (const TableModel *t : lastModel)
-        if (!names.contains(t->name()))
-            names.append(t->name());
-    for (const TableModel *t : newModel)
-        if (!names.contains(t->name()))
-            names.append(t->name());
-
     QStringList ret;
-    for (const QString &name : qAsConst(names)) {
-        TableModel *oldTable = lastModel.tableByName(name);
-        TableModel *newTable = newModel.tableByName(name);
+    const QStringList names = tableNames(lastModel, newModel);
+    for (const QString &name : names) {
+        TableModel *oldTable = tableByKey(lastModel, name);
+        TableModel *newTable = tableByKey(newModel, name);
         if (!oldTable || !newTable) {
-            const QString sql = diff(oldTable, newTable);
+            const QString sql = SqlGeneratorBase::diff(oldTable, newTable);
             if (!sql.isEmpty())
                 ret.append(sql);
         } else if (*oldTable != *newTable) {
@@ -158,51 +158,66 @@ QStringList SqliteGenerator::migrationCommands(const DatabaseModel &lastModel,
     return ret;
 }
 
-static FieldModel *sameColumn(const TableModel *table, const QString &name)
+// SQLite compares table and column names without regard to case.
+QString SqliteGenerator::nameKey(const QString &name) const
 {
-    // SQLite compares column names without regard to case.
-    const QList<FieldModel *> fields = table->fields();
-    for (FieldModel *f : fields)
-        if (f->name.compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
+    return name.toLower();
 }
 
-QStringList SqliteGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
+QString SqliteGenerator::tablesCommand() const
 {
-    const QString name = newTable->name();
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
+}
+
+bool SqliteGenerator::rewritesTable(TableModel *oldTable, TableModel *newTable) const
+{
+    return oldTable && newTable && needsRebuild(oldTable, newTable);
+}
+
+bool SqliteGenerator::needsRebuild(TableModel *oldTable, TableModel *newTable) const
+{
     const QString oldKey = oldTable->primaryKey();
     const QString newKey = newTable->primaryKey();
     const bool dropSupported = canDropColumns();
 
-    QStringList ret;
-    bool rebuild = false;
-
     const QList<FieldModel *> oldFields = oldTable->fields();
     for (const FieldModel *f : oldFields) {
-        const FieldModel *n = sameColumn(newTable, f->name);
+        const FieldModel *n = fieldByKey(newTable, f->name);
         if (n) {
-            if (n->name != f->name || *n != *f)
-                rebuild = true;
-        } else if (!dropSupported || f->name == oldKey || f->isUnique) {
-            rebuild = true;
-        } else {
-            ret.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(name, f->name));
+            if (*n != *f)
+                return true;
+        } else if (!dropSupported || nameKey(f->name) == nameKey(oldKey) || f->isUnique) {
+            return true;
         }
     }
 
     const QList<FieldModel *> newFields = newTable->fields();
-    for (FieldModel *f : newFields) {
-        if (sameColumn(oldTable, f->name))
+    for (const FieldModel *f : newFields) {
+        if (fieldByKey(oldTable, f->name))
             continue;
         // A column added by ALTER TABLE may be neither key nor NOT NULL without default.
         if (f->notNull || f->name == newKey || f->isUnique)
-            rebuild = true;
-        else
-            ret.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(name, fieldDeclare(f)));
+            return true;
     }
+    return false;
+}
 
-    return rebuild ? rebuildTable(oldTable, newTable) : ret;
+QStringList SqliteGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
+{
+    if (needsRebuild(oldTable, newTable))
+        return rebuildTable(oldTable, newTable);
+
+    const QString name = newTable->name();
+    QStringList ret;
+    const QList<FieldModel *> oldFields = oldTable->fields();
+    for (const FieldModel *f : oldFields)
+        if (!fieldByKey(newTable, f->name))
+            ret.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(name, schemaIdentifier(f->name)));
+    const QList<FieldModel *> newFields = newTable->fields();
+    for (FieldModel *f : newFields)
+        if (!fieldByKey(oldTable, f->name))
+            ret.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(name, fieldDeclare(f)));
+    return ret;
 }
 
 QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newTable)
@@ -210,7 +225,7 @@ QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newT
     const QString name = newTable->name();
     const QString temporary = name + QLatin1String("__rebuild");
 
-    QString create = diff(nullptr, newTable);
+    QString create = SqlGeneratorBase::diff(nullptr, newTable);
     const QString head = QLatin1String("CREATE TABLE ") + name + QLatin1String(" \n");
     create.replace(0, head.size(), QLatin1String("CREATE TABLE ") + temporary + QLatin1String(" \n"));
 
@@ -218,9 +233,9 @@ QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newT
     QStringList source;
     const QList<FieldModel *> newFields = newTable->fields();
     for (const FieldModel *f : newFields) {
-        if (const FieldModel *old = sameColumn(oldTable, f->name)) {
+        if (const FieldModel *old = fieldByKey(oldTable, f->name)) {
             target.append(f->name);
-            source.append(old->name);
+            source.append(schemaIdentifier(old->name));
         }
     }
 

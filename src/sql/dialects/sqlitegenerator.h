@@ -19,6 +19,7 @@ public:
     void appendSkipTake(QString &sql, int skip, int take) override;
     void appendValue(QString &sql, const QVariant &v) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
+    QString connectOptions() const override;
     QString serverVersionCommand() const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     using SqlGeneratorBase::readValue;
@@ -29,8 +30,12 @@ public:
 
     QStringList migrationCommands(const DatabaseModel &lastModel,
                                   const DatabaseModel &newModel) override;
+    QString nameKey(const QString &name) const override;
+    QString tablesCommand() const override;
+    bool rewritesTable(TableModel *oldTable, TableModel *newTable) const override;
 
 private:
+    bool needsRebuild(TableModel *oldTable, TableModel *newTable) const;
     QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
     QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
     bool canDropColumns() const;

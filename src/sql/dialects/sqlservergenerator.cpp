@@ -94,6 +94,13 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
         return QStringLiteral("BIT");
     case QVariant::Int:
         return field->isAutoIncrement ? QStringLiteral("INT IDENTITY(1,1)") : QStringLiteral("INT");
+    // INT is signed: a uint above 2^31 needs the wider column.
+    case QVariant::UInt:
+    case QVariant::LongLong:
+        return field->isAutoIncrement ? QStringLiteral("BIGINT IDENTITY(1,1)") : QStringLiteral("BIGINT");
+    case QVariant::ULongLong:
+        // The unsigned range in a column that takes no identity.
+        return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
     case QVariant::Double:
         return QStringLiteral("REAL");
     case QVariant::String:
@@ -129,11 +136,52 @@ QString SqlServerGenerator::diff(FieldModel *oldField, FieldModel *newField)
         return QString();
 
     if (newField)
-        return (oldField ? QLatin1String("MODIFY COLUMN ") : QLatin1String("ADD "))
+        return (oldField ? QLatin1String("ALTER COLUMN ") : QLatin1String("ADD "))
                 + fieldDeclare(newField);
     if (oldField)
-        return QLatin1String("DROP COLUMN ") + oldField->name;
+        return QLatin1String("DROP COLUMN ") + schemaIdentifier(oldField->name);
     return QString();
+}
+
+// T-SQL takes one ALTER COLUMN per ALTER TABLE and does not mix ADD and DROP
+// items in one list: each change of a column is a statement of its own.
+QStringList SqlServerGenerator::diff(DatabaseModel lastModel, DatabaseModel newModel)
+{
+    return migrationCommands(lastModel, newModel);
+}
+
+QStringList SqlServerGenerator::migrationCommands(const DatabaseModel &lastModel,
+                                                  const DatabaseModel &newModel)
+{
+    QStringList ret;
+    const QStringList names = tableNames(lastModel, newModel);
+    for (const QString &name : names) {
+        TableModel *oldTable = tableByKey(lastModel, name);
+        TableModel *newTable = tableByKey(newModel, name);
+        if (!oldTable || !newTable) {
+            const QString sql = SqlGeneratorBase::diff(oldTable, newTable);
+            if (!sql.isEmpty())
+                ret.append(sql);
+            continue;
+        }
+        if (*oldTable == *newTable)
+            continue;
+        const QStringList items = columnChanges(oldTable, newTable);
+        for (const QString &item : items)
+            ret.append(QStringLiteral("ALTER TABLE %1 %2").arg(newTable->name(), item));
+    }
+    return ret;
+}
+
+// The server's default collation compares names without regard to case.
+QString SqlServerGenerator::nameKey(const QString &name) const
+{
+    return name.toLower();
+}
+
+QStringList SqlServerGenerator::sessionCommands() const
+{
+    return QStringList{QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockTimeout())};
 }
 
 QString SqlServerGenerator::escapeValue(const QVariant &v) const

@@ -17,7 +17,12 @@ public:
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
+    QStringList diff(DatabaseModel lastModel, DatabaseModel newModel) override;
     using SqlGeneratorBase::diff;
+    QStringList migrationCommands(const DatabaseModel &lastModel,
+                                  const DatabaseModel &newModel) override;
+    QString nameKey(const QString &name) const override;
+    QStringList sessionCommands() const override;
     QString escapeValue(const QVariant &v) const override;
     void appendSkipTake(QString &sql, int skip, int take) override;
 

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#ifndef ORV_RECORDEDSCHEMA_P_H
+#define ORV_RECORDEDSCHEMA_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Orv API. It may change from version to version
+// without notice, or even be removed.
+//
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace Orv {
+
+// The schema a change-log row records, checked before anything acts on it: the
+// row is read from the database, where anybody may have written it.
+class RecordedSchema
+{
+public:
+    // Checks the text of a row's data; false, with why(), when it is no model a
+    // migration can follow. declaredVersion is the only version text accepted
+    // besides numbers.
+    bool read(const QString &data, const QString &declaredVersion);
+
+    QString why() const { return _why; }
+    // The model document, when read() succeeded.
+    QJsonObject document() const { return _document; }
+    // What the class whose row it is made itself: tables, and "table.column" for
+    // columns it added to tables it did not make. Empty for rows that do not say.
+    QStringList createdTables() const { return _createdTables; }
+    QStringList createdColumns() const { return _createdColumns; }
+
+    // Writes what the class made into the document of its next row.
+    static void addCreated(QJsonObject &document, const QStringList &tables,
+                           const QStringList &columns);
+    static bool isIdentifier(const QString &name);
+
+private:
+    bool fail(const QString &why);
+
+    QString _why;
+    QJsonObject _document;
+    QStringList _createdTables;
+    QStringList _createdColumns;
+};
+
+} // namespace Orv
+
+#endif // ORV_RECORDEDSCHEMA_P_H
