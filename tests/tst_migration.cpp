@@ -585,6 +585,9 @@ void tst_Migration::adoptsTablesWithoutRecord()
                  (QStringList{"first", "second"}));
         QCOMPARE(in->column(QStringLiteral("SELECT version FROM __change_logs")),
                  QStringList{grown ? QStringLiteral("2") : QStringLiteral("1")});
+        // The record describes the table as it is: the adoption added the column.
+        const QString listed = engines.isPostgres() ? QStringLiteral("dailynotes") : QStringLiteral("dailyNotes");
+        QCOMPARE(in->db().record(listed).contains(QStringLiteral("extra")), grown);
     }
 
     if (!grown) {

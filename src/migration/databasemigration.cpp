@@ -359,8 +359,12 @@ bool DatabasePrivate::updateDatabase()
         const QString liveName = update.liveTables.value(k);
 
         if (liveName.isEmpty()) {
-            if (declared && !isLog)
+            if (declared && !isLog) {
                 madeTables.append(declared->name());
+                const QList<FieldModel *> fields = declared->fields();
+                for (const FieldModel *f : fields)
+                    madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
+            }
             continue;
         }
         if (isLog) {
@@ -399,8 +403,7 @@ bool DatabasePrivate::updateDatabase()
             const QSqlField column = liveField(live, sqlGenertor, f->name);
             if (column.name().isEmpty()) {
                 added.append(f->name);
-                if (!ownTable)
-                    madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
+                madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
                 continue;
             }
             const FieldModel *r = recordedTable ? recordedTable->field(f->name) : nullptr;
@@ -441,7 +444,7 @@ bool DatabasePrivate::updateDatabase()
                     isDeclared = isDeclared || update.key(f->name) == update.key(r->name);
                 if (isDeclared || liveField(live, sqlGenertor, r->name).name().isEmpty())
                     continue;
-                if (ownTable || createdColumns.contains(columnKey(declared->name(), r->name)))
+                if (createdColumns.contains(columnKey(declared->name(), r->name)))
                     copies.append(*r);
                 else
                     qCWarning(orvSchema, "Column %s.%s is not declared by %s, which did not create it; it is kept",

@@ -30,7 +30,7 @@ public:
     // The model document, when read() succeeded.
     QJsonObject document() const { return _document; }
     // What the class whose row it is made itself: tables, and "table.column" for
-    // columns it added to tables it did not make. Empty for rows that do not say.
+    // every column it made, with a table or after. Empty for rows that do not say.
     QStringList createdTables() const { return _createdTables; }
     QStringList createdColumns() const { return _createdColumns; }
 
