@@ -164,6 +164,45 @@ ORV_TEST_SETTINGS(SettingsV1, SettingV1, 1)
 ORV_TEST_SETTINGS(SettingsV2, SettingV2, 2)
 ORV_TEST_SETTINGS(SettingsV3, SettingV3, 3)
 
+// A table whose every column is replaced, by one that must have a value.
+class BinV1 : public Orv::Table
+{
+    Q_OBJECT
+    ORV_DECLARE_FIELD(int, a, a, setA)
+    ORV_DECLARE_FIELD(QString, b, b, setB)
+public:
+    Q_INVOKABLE explicit BinV1(QObject *parent = nullptr) : Orv::Table(parent), m_a(0) {}
+};
+
+class BinV2 : public Orv::Table
+{
+    Q_OBJECT
+    ORV_NOT_NULL(c)
+    ORV_DECLARE_FIELD(QString, c, c, setC)
+public:
+    Q_INVOKABLE explicit BinV2(QObject *parent = nullptr) : Orv::Table(parent) {}
+};
+
+class BinsV1 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Bins)
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(BinV1, bins)
+public:
+    BinsV1() { m_bins = new Orv::TableSet<BinV1>(this); }
+};
+
+class BinsV2 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Bins)
+    ORV_DB_VERSION(2)
+    ORV_DECLARE_TABLE(BinV2, bins)
+public:
+    BinsV2() { m_bins = new Orv::TableSet<BinV2>(this); }
+};
+
 // Integers at the ends of their ranges.
 class Limit : public Orv::Table
 {
@@ -222,6 +261,8 @@ private Q_SLOTS:
     void caseVariantRecordKeepsRows();
     void contradictingTableIsNotAdopted_data();
     void contradictingTableIsNotAdopted();
+    void rebuildLosingRowsIsRefused_data();
+    void rebuildLosingRowsIsRefused();
     void lockedChangeLogFailsOpen_data();
     void lockedChangeLogFailsOpen();
     void failureAtEveryStatement_data();
@@ -254,6 +295,8 @@ void tst_MigrationSafety::initTestCase()
     qRegisterMetaType<SettingV1 *>();
     qRegisterMetaType<SettingV2 *>();
     qRegisterMetaType<SettingV3 *>();
+    qRegisterMetaType<BinV1 *>();
+    qRegisterMetaType<BinV2 *>();
     qRegisterMetaType<Limit *>();
     qRegisterMetaType<ULimit *>();
 }
@@ -560,6 +603,43 @@ void tst_MigrationSafety::contradictingTableIsNotAdopted()
     QCOMPARE(in->tables(), before);
     QCOMPARE(in->column(QStringLiteral("SELECT id FROM posts")), QStringList{"1"});
     QCOMPARE(changeLogOwners(*in), QStringList{"Store"});
+}
+
+void tst_MigrationSafety::rebuildLosingRowsIsRefused_data()
+{
+    // Only SQLite rebuilds tables; the servers change columns in place.
+    orvAddEngineColumn();
+    QTest::newRow("SQLite") << "QSQLITE";
+}
+
+void tst_MigrationSafety::rebuildLosingRowsIsRefused()
+{
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
+    {
+        BinsV1 db;
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
+        for (int i = 0; i < 2; ++i) {
+            auto *bin = new BinV1(&db);
+            bin->setA(i);
+            db.bins()->append(bin);
+        }
+        QCOMPARE(db.saveChanges(false), 2);
+    }
+    {
+        // No column of the old table is left to copy.
+        BinsV2 db;
+        engines.use(db, name);
+        LogCapture log;
+        QVERIFY(!db.open());
+        QVERIFY2(log.texts(QtWarningMsg, "orv.schema").contains(
+                         QStringLiteral("The rebuild of table bins kept 0 of its 2 rows; it is not changed")),
+                 qPrintable(log.texts(QtWarningMsg, "orv.schema").join(QLatin1Char('\n'))));
+    }
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->column(QStringLiteral("SELECT a FROM bins ORDER BY a")), (QStringList{"0", "1"}));
+    QCOMPARE(in->column(QStringLiteral("SELECT version FROM __change_logs")), QStringList{"1"});
 }
 
 void tst_MigrationSafety::lockedChangeLogFailsOpen_data()

@@ -157,6 +157,16 @@ struct SchemaUpdate
         return true;
     }
 
+    bool countRows(const QString &table, qlonglong *rows, QString *error)
+    {
+        QSqlQuery q(d->db);
+        const QString name = liveTables.value(key(table), table);
+        if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1").arg(generator->escapeIdentifier(name)), error))
+            return false;
+        *rows = q.next() ? q.value(0).toLongLong() : 0;
+        return true;
+    }
+
     // The change log's own migration: rows name the class that wrote them, and
     // rows from before belong to the first class that reads them.
     bool prepareChangeLog(const TableModel *declared)
@@ -491,6 +501,18 @@ bool DatabasePrivate::updateDatabase()
                                .arg(it.key()->name(), it.value().join(QStringLiteral(", ")), update.owner));
     }
 
+    // A table written afresh must come out with every row it had.
+    QHash<QString, qlonglong> rowsBefore;
+    for (TableModel *t : qAsConst(last)) {
+        TableModel *declared = currentModel.tableByName(t->name());
+        if (!declared || !sqlGenertor->rewritesTable(t, declared))
+            continue;
+        qlonglong rows = 0;
+        if (!update.countRows(t->name(), &rows, &error))
+            return update.fail(QStringLiteral("Could not count the rows of table %1: %2").arg(t->name(), error));
+        rowsBefore.insert(t->name(), rows);
+    }
+
     const QStringList sql = sqlGenertor->migrationCommands(last, currentModel);
     qCDebug(orvSchema) << "database Sql =\n" << sql;
 
@@ -516,6 +538,16 @@ bool DatabasePrivate::updateDatabase()
     if (!update.readTables(&error)) {
         rollback();
         return update.fail(QStringLiteral("Could not read the tables of the database: %1").arg(error));
+    }
+    for (auto it = rowsBefore.constBegin(); it != rowsBefore.constEnd(); ++it) {
+        qlonglong rows = 0;
+        if (!update.countRows(it.key(), &rows, &error) || rows < it.value()) {
+            rollback();
+            return update.fail(error.isEmpty()
+                               ? QStringLiteral("The rebuild of table %1 kept %2 of its %3 rows; it is not changed")
+                                 .arg(it.key()).arg(rows).arg(it.value())
+                               : QStringLiteral("Could not count the rows of table %1: %2").arg(it.key(), error));
+        }
     }
     QStringList missing;
     for (const TableModel *t : qAsConst(currentModel)) {
