@@ -63,6 +63,46 @@ public:
     AnalyticsDatabaseV2() { m_events = new Orv::TableSet<EventV2>(this); }
 };
 
+// The analytics schema once it no longer keeps events.
+class Session : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+public:
+    Q_INVOKABLE explicit Session(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+class AnalyticsDatabaseV3 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(AnalyticsDatabase)
+    ORV_DB_VERSION(3)
+    ORV_DECLARE_TABLE(Session, sessions)
+public:
+    AnalyticsDatabaseV3() { m_sessions = new Orv::TableSet<Session>(this); }
+};
+
+// A column type no dialect stores.
+class Blob : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_DECLARE_FIELD(QVariantMap, data, data, setData)
+public:
+    Q_INVOKABLE explicit Blob(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+class BlobsDatabase : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Blob, blobs)
+public:
+    BlobsDatabase() { m_blobs = new Orv::TableSet<Blob>(this); }
+};
+
 // A store whose second version adds a column and three tables: four statements.
 class Stock : public Orv::Table
 {
@@ -271,6 +311,8 @@ private Q_SLOTS:
     void postgresChangesColumnsInPlace();
     void integerLimitsRoundTrip_data() { orvEngineRows(); }
     void integerLimitsRoundTrip();
+    void unmappableTypeFailsBeforeAnyStatement_data() { orvEngineRows(); }
+    void unmappableTypeFailsBeforeAnyStatement();
     void unsignedLongLongLimits_data() { orvEngineRows(); }
     void unsignedLongLongLimits();
 
@@ -297,6 +339,8 @@ void tst_MigrationSafety::initTestCase()
     qRegisterMetaType<SettingV3 *>();
     qRegisterMetaType<BinV1 *>();
     qRegisterMetaType<BinV2 *>();
+    qRegisterMetaType<Session *>();
+    qRegisterMetaType<Blob *>();
     qRegisterMetaType<Limit *>();
     qRegisterMetaType<ULimit *>();
 }
@@ -376,6 +420,15 @@ void tst_MigrationSafety::classesKeepTheirOwnSchemas()
     QCOMPARE(changeLogOwners(*in), (QStringList{"WeblogDatabase", "AnalyticsDatabase", "AnalyticsDatabase"}));
     QCOMPARE(in->scalar("SELECT COUNT(*) FROM users").toInt(), 1);
     QVERIFY(in->db().record("events").contains("weight"));
+
+    // A table the class made and no longer declares goes; the others' stay.
+    {
+        AnalyticsDatabaseV3 db;
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
+    }
+    QCOMPARE(in->tables(), (QStringList{"__change_logs", "comments", "posts", "scores", "sessions", "users"}));
+    QCOMPARE(in->scalar("SELECT COUNT(*) FROM posts").toInt(), 3);
 }
 
 void tst_MigrationSafety::hostileRecordKeepsRows_data()
@@ -837,6 +890,27 @@ void tst_MigrationSafety::integerLimitsRoundTrip()
         QCOMPARE(rows.at(i)->big(), values.at(i).first);
         QCOMPARE(rows.at(i)->small(), values.at(i).second);
     }
+}
+
+void tst_MigrationSafety::unmappableTypeFailsBeforeAnyStatement()
+{
+    ORV_FETCH_ENGINE(engines);
+    const QString name = weblogWithRows();
+    QVERIFY(!name.isEmpty());
+    {
+        BlobsDatabase db;
+        engines.use(db, name);
+        LogCapture log;
+        QVERIFY(!db.open());
+        const QString expected = QStringLiteral("Column blobs.data has the type QVariantMap, which driver %1 "
+                                                "cannot store; supported types: bool, int, uint").arg(engines.driver());
+        const QStringList warnings = log.texts(QtWarningMsg, "orv.schema");
+        QVERIFY2(!warnings.filter(expected).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY(log.startingWith(QtDebugMsg, "orv.schema", QStringLiteral("database Sql")).isEmpty());
+    }
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->tables(), (QStringList{"__change_logs", "comments", "posts", "scores", "users"}));
+    QCOMPARE(changeLogOwners(*in), QStringList{"WeblogDatabase"});
 }
 
 void tst_MigrationSafety::unsignedLongLongLimits()
