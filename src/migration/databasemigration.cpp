@@ -109,6 +109,11 @@ QSqlField liveField(const QSqlRecord &record, const SqlGeneratorBase *generator,
 
 struct SchemaUpdate
 {
+    SchemaUpdate(DatabasePrivate *database, const QString &ownerName)
+        : d(database), generator(database->sqlGenertor), owner(ownerName)
+    {
+    }
+
     DatabasePrivate *d;
     SqlGeneratorBase *generator;
     QString owner;
@@ -117,9 +122,26 @@ struct SchemaUpdate
     // The models made for this update, freed with it.
     QList<TableModel *> made;
 
+    // This class's newest readable record, and what it says the class made, by key.
+    bool readable = false;
+    DatabaseModel recorded{QString()};
+    QSet<QString> createdTables;
+    QSet<QString> createdColumns;
+
+    // The last model, and what the migration from it makes.
+    DatabaseModel last{QString()};
+    QStringList madeTables;
+    QStringList madeColumns;
+    // Live columns of a table in the last model that it does not list.
+    QHash<TableModel *, QStringList> unmanaged;
+
     ~SchemaUpdate() { qDeleteAll(made); }
 
     QString key(const QString &name) const { return generator->nameKey(name); }
+    QString columnKey(const QString &table, const QString &column) const
+    {
+        return key(table) + QLatin1Char('.') + key(column);
+    }
     bool fail(const QString &message)
     {
         d->recordFailure(message);
@@ -134,13 +156,14 @@ struct SchemaUpdate
         return false;
     }
 
-    bool readTables(QString *error)
+    bool readTables()
     {
         liveTables.clear();
         QSqlQuery q(d->db);
         q.setForwardOnly(true);
-        if (!exec(q, generator->tablesCommand(), error))
-            return false;
+        QString error;
+        if (!exec(q, generator->tablesCommand(), &error))
+            return fail(QStringLiteral("Could not read the tables of the database: %1").arg(error));
         while (q.next()) {
             const QString name = q.value(0).toString();
             liveTables.insert(key(name), name);
@@ -148,35 +171,39 @@ struct SchemaUpdate
         return true;
     }
 
-    bool readColumns(const QString &catalogTable, QSqlRecord *record, QString *error)
+    bool readColumns(const QString &catalogTable, QSqlRecord *record)
     {
         QSqlQuery q(d->db);
-        if (!exec(q, generator->columnsCommand(catalogTable), error))
-            return false;
+        QString error;
+        if (!exec(q, generator->columnsCommand(catalogTable), &error))
+            return fail(QStringLiteral("Could not read the columns of table %1: %2").arg(catalogTable, error));
         *record = q.record();
         return true;
     }
 
-    bool countRows(const QString &table, qlonglong *rows, QString *error)
+    bool countRows(const QString &table, qlonglong *rows)
     {
         QSqlQuery q(d->db);
         const QString name = liveTables.value(key(table), table);
-        if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1").arg(generator->escapeIdentifier(name)), error))
-            return false;
+        QString error;
+        if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1").arg(generator->escapeIdentifier(name)), &error))
+            return fail(QStringLiteral("Could not count the rows of table %1: %2").arg(table, error));
         *rows = q.next() ? q.value(0).toLongLong() : 0;
         return true;
     }
+
+    QString changeLog() const { return liveTables.value(key(QLatin1String(changeLogTableName))); }
 
     // The change log's own migration: rows name the class that wrote them, and
     // rows from before belong to the first class that reads them.
     bool prepareChangeLog(const TableModel *declared)
     {
-        const QString table = liveTables.value(key(QLatin1String(changeLogTableName)));
+        const QString table = changeLog();
         QSqlRecord record;
-        QString error;
-        if (!readColumns(table, &record, &error))
-            return fail(QStringLiteral("Could not read the change log: %1").arg(error));
+        if (!readColumns(table, &record))
+            return false;
         QSqlQuery q(d->db);
+        QString error;
         if (liveField(record, generator, QLatin1String(ownerColumn)).name().isEmpty()) {
             const QString add = generator->diff(nullptr, declared->field(QLatin1String(ownerColumn)));
             if (!exec(q, QStringLiteral("ALTER TABLE %1 \n%2").arg(table, add), &error))
@@ -189,25 +216,264 @@ struct SchemaUpdate
         return true;
     }
 
-    // The newest row of this class; false only when it could not be read.
-    bool readRecord(bool *present, QString *data)
+    // Reads this class's newest row; false only when it could not be read. A row
+    // that is read but fails the check counts as none.
+    bool readRecord(const QString &declaredVersion)
     {
-        *present = false;
         QSqlQuery q(d->db);
         q.setForwardOnly(true);
-        const QString table = liveTables.value(key(QLatin1String(changeLogTableName)));
         q.prepare(QStringLiteral("SELECT data FROM %1 WHERE %2 = ? ORDER BY id DESC")
-                  .arg(table, QLatin1String(ownerColumn)));
+                  .arg(changeLog(), QLatin1String(ownerColumn)));
         q.addBindValue(owner);
         if (!q.exec())
             return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
-        if (q.next()) {
-            *present = true;
-            *data = q.value(0).toString();
-        } else if (q.lastError().type() != QSqlError::NoError) {
-            return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
+        if (!q.next()) {
+            if (q.lastError().type() != QSqlError::NoError)
+                return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
+            return true;
+        }
+
+        RecordedSchema record;
+        readable = record.read(q.value(0).toString(), declaredVersion);
+        if (!readable) {
+            qCWarning(orvSchema, "The newest change-log row of %s is not used: %s; the tables found are adopted",
+                      qPrintable(owner), qPrintable(record.why()));
+            return true;
+        }
+        recorded = DatabaseModel(record.document());
+        made.append(recorded);
+        const QStringList tables = record.createdTables();
+        for (const QString &t : tables)
+            createdTables.insert(key(t));
+        const QStringList columns = record.createdColumns();
+        for (const QString &c : columns)
+            createdColumns.insert(columnKey(c.section(QLatin1Char('.'), 0, 0), c.section(QLatin1Char('.'), 1)));
+        return true;
+    }
+
+    TableModel *byKey(const DatabaseModel &model, const QString &k) const
+    {
+        for (TableModel *t : model)
+            if (key(t->name()) == k)
+                return t;
+        return nullptr;
+    }
+
+    // The last model: what the live database holds of the recorded and the declared
+    // tables, described by the record where it has the column, by the declaration
+    // where it does not. What neither lists, and what this class did not make, is
+    // left out, so that no statement touches it.
+    bool planLastModel(const DatabaseModel &declaredModel)
+    {
+        QStringList keys;
+        const DatabaseModel *models[] = {&recorded, &declaredModel};
+        for (const DatabaseModel *m : models)
+            for (const TableModel *t : *m)
+                if (!keys.contains(key(t->name())))
+                    keys.append(key(t->name()));
+        for (const QString &k : qAsConst(keys))
+            if (!planTable(k, byKey(recorded, k), byKey(declaredModel, k)))
+                return false;
+        last.setVersion(recorded.version());
+        return true;
+    }
+
+    bool planTable(const QString &k, TableModel *recordedTable, TableModel *declared)
+    {
+        const bool isLog = k == key(QLatin1String(changeLogTableName));
+        const QString liveName = liveTables.value(k);
+        if (liveName.isEmpty()) {
+            if (declared && !isLog) {
+                madeTables.append(declared->name());
+                const QList<FieldModel *> fields = declared->fields();
+                for (const FieldModel *f : fields)
+                    madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
+            }
+            return true;
+        }
+        // The change log is every class's: it is created, never changed or dropped.
+        if (isLog) {
+            if (declared)
+                last.append(declared);
+            return true;
+        }
+
+        QSqlRecord live;
+        if (!readColumns(liveName, &live))
+            return false;
+
+        if (!declared) {
+            if (createdTables.contains(k)) {
+                QList<const FieldModel *> fields;
+                const QList<FieldModel *> recordedFields = recordedTable->fields();
+                for (const FieldModel *f : recordedFields)
+                    fields.append(f);
+                TableModel *t = tableOf(liveName, fields);
+                made.append(t);
+                last.append(t);
+            } else {
+                qCWarning(orvSchema, "Table %s is not declared by %s, which did not create it; it is kept",
+                          qPrintable(liveName), qPrintable(owner));
+            }
+            return true;
+        }
+
+        QStringList contradicting;
+        QStringList added;
+        QList<FieldModel> copies;
+        const QList<FieldModel *> declaredFields = declared->fields();
+        for (const FieldModel *f : declaredFields) {
+            const QSqlField column = liveField(live, generator, f->name);
+            if (column.name().isEmpty()) {
+                added.append(f->name);
+                madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
+                continue;
+            }
+            const FieldModel *r = nullptr;
+            if (recordedTable) {
+                const QList<FieldModel *> rs = recordedTable->fields();
+                for (const FieldModel *x : rs)
+                    if (key(x->name) == key(f->name))
+                        r = x;
+            }
+            if (r) {
+                // As recorded, under the declared spelling and with the declared keys.
+                FieldModel copy = *r;
+                copy.name = f->name;
+                copy.isPrimaryKey = f->isPrimaryKey;
+                copy.isAutoIncrement = f->isAutoIncrement;
+                copy.isUnique = f->isUnique;
+                copies.append(copy);
+            } else {
+                if (contradicts(f, int(column.type())))
+                    contradicting.append(f->name);
+                copies.append(*f);
+            }
+        }
+        if (!recordedTable && !declared->primaryKey().isEmpty()) {
+            const QSqlIndex primary = d->db.primaryIndex(liveName);
+            if (primary.count() != 1 || key(primary.fieldName(0)) != key(declared->primaryKey()))
+                contradicting.append(declared->primaryKey() + QStringLiteral(" (primary key)"));
+        }
+        if (!contradicting.isEmpty())
+            return fail(QStringLiteral("Table %1 exists already and contradicts its declaration "
+                                       "in the columns %2; it is not adopted")
+                        .arg(liveName, contradicting.join(QStringLiteral(", "))));
+
+        if (recordedTable) {
+            const QList<FieldModel *> rs = recordedTable->fields();
+            for (const FieldModel *r : rs) {
+                bool isDeclared = false;
+                for (const FieldModel *f : declaredFields)
+                    isDeclared = isDeclared || key(f->name) == key(r->name);
+                if (isDeclared || liveField(live, generator, r->name).name().isEmpty())
+                    continue;
+                if (createdColumns.contains(columnKey(declared->name(), r->name)))
+                    copies.append(*r);
+                else
+                    qCWarning(orvSchema, "Column %s.%s is not declared by %s, which did not create it; it is kept",
+                              qPrintable(liveName), qPrintable(r->name), qPrintable(owner));
+            }
+        } else {
+            QString message = QStringLiteral("Table %1 exists already and is kept as it is").arg(declared->name());
+            if (!added.isEmpty())
+                message += QStringLiteral("; the declared columns %1 are added").arg(added.join(QStringLiteral(", ")));
+            qCWarning(orvSchema, "%s", qPrintable(message));
+        }
+
+        QList<const FieldModel *> fields;
+        for (const FieldModel &c : qAsConst(copies))
+            fields.append(&c);
+        TableModel *t = tableOf(declared->name(), fields);
+        made.append(t);
+        last.append(t);
+
+        QStringList outside;
+        for (int i = 0; i < live.count(); ++i) {
+            bool managed = false;
+            for (const FieldModel &c : qAsConst(copies))
+                managed = managed || key(c.name) == key(live.fieldName(i));
+            if (!managed)
+                outside.append(live.fieldName(i));
+        }
+        if (!outside.isEmpty())
+            unmanaged.insert(t, outside);
+        return true;
+    }
+
+    // A table written afresh keeps only the columns of the last model, so one with
+    // columns outside it is not rebuilt; the rows of the others are counted.
+    bool checkRebuilds(const DatabaseModel &declaredModel, QHash<QString, qlonglong> *rowsBefore)
+    {
+        for (TableModel *t : qAsConst(last)) {
+            TableModel *declared = declaredModel.tableByName(t->name());
+            if (!declared || !generator->rewritesTable(t, declared))
+                continue;
+            if (unmanaged.contains(t))
+                return fail(QStringLiteral("Table %1 would have to be rebuilt, which would lose its columns %2 "
+                                           "that %3 does not manage; it is not changed")
+                            .arg(t->name(), unmanaged.value(t).join(QStringLiteral(", ")), owner));
+            qlonglong rows = 0;
+            if (!countRows(t->name(), &rows))
+                return false;
+            rowsBefore->insert(t->name(), rows);
         }
         return true;
+    }
+
+    // The record says what the database holds: every declared table and column,
+    // and every row of a rebuilt table.
+    bool verify(const DatabaseModel &declaredModel, const QHash<QString, qlonglong> &rowsBefore)
+    {
+        if (!readTables())
+            return false;
+        for (auto it = rowsBefore.constBegin(); it != rowsBefore.constEnd(); ++it) {
+            qlonglong rows = 0;
+            if (!countRows(it.key(), &rows))
+                return false;
+            if (rows < it.value())
+                return fail(QStringLiteral("The rebuild of table %1 kept %2 of its %3 rows; it is not changed")
+                            .arg(it.key()).arg(rows).arg(it.value()));
+        }
+        QStringList missing;
+        for (const TableModel *t : declaredModel) {
+            const QString liveName = liveTables.value(key(t->name()));
+            if (liveName.isEmpty()) {
+                missing.append(t->name());
+                continue;
+            }
+            QSqlRecord live;
+            if (!readColumns(liveName, &live))
+                return false;
+            const QList<FieldModel *> fields = t->fields();
+            for (const FieldModel *f : fields)
+                if (liveField(live, generator, f->name).name().isEmpty())
+                    missing.append(t->name() + QLatin1Char('.') + f->name);
+        }
+        if (!missing.isEmpty())
+            return fail(QStringLiteral("Unable update database, error = the database lacks %1 after the migration")
+                        .arg(missing.join(QStringLiteral(", "))));
+        return true;
+    }
+
+    // What this class made: what its record said, less what is not declared any
+    // more, and what this migration made.
+    void owned(const DatabaseModel &declaredModel, QStringList *tables, QStringList *columns) const
+    {
+        *tables = madeTables;
+        *columns = madeColumns;
+        for (const TableModel *t : declaredModel) {
+            if (key(t->name()) == key(QLatin1String(changeLogTableName)))
+                continue;
+            if (createdTables.contains(key(t->name())) && !tables->contains(t->name()))
+                tables->append(t->name());
+            const QList<FieldModel *> fields = t->fields();
+            for (const FieldModel *f : fields) {
+                const QString c = t->name() + QLatin1Char('.') + f->name;
+                if (createdColumns.contains(columnKey(t->name(), f->name)) && !columns->contains(c))
+                    columns->append(c);
+            }
+        }
     }
 };
 
@@ -304,214 +570,28 @@ bool DatabasePrivate::updateDatabase()
     if (!checkColumnTypes(this))
         return false;
 
-    SchemaUpdate update{this, sqlGenertor, ownerName(), {}, {}};
-    QString error;
-    if (!update.readTables(&error))
-        return update.fail(QStringLiteral("Could not read the tables of the database: %1").arg(error));
-
-    const QString logName = QLatin1String(changeLogTableName);
-    TableModel *declaredLog = currentModel.tableByName(logName);
-    const bool hasLog = update.liveTables.contains(update.key(logName));
-    if (hasLog && !update.prepareChangeLog(declaredLog))
+    SchemaUpdate update(this, ownerName());
+    if (!update.readTables())
         return false;
-
-    // This class's newest record, if it has a readable one.
-    bool present = false;
-    QString data;
-    if (hasLog && !isDatabaseNew && !update.readRecord(&present, &data))
+    if (!update.changeLog().isEmpty()) {
+        if (!update.prepareChangeLog(currentModel.tableByName(QLatin1String(changeLogTableName))))
+            return false;
+        if (!isDatabaseNew && !update.readRecord(currentModel.version()))
+            return false;
+    }
+    if (!update.planLastModel(currentModel))
         return false;
-    RecordedSchema record;
-    bool readable = false;
-    if (present) {
-        readable = record.read(data, currentModel.version());
-        if (!readable)
-            qCWarning(orvSchema, "The newest change-log row of %s is not used: %s; the tables found are adopted",
-                      qPrintable(update.owner), qPrintable(record.why()));
-    }
-    DatabaseModel recorded = readable ? DatabaseModel(record.document()) : DatabaseModel(QString());
-    update.made.append(recorded);
+    const DatabaseModel &last = update.last;
 
-    QSet<QString> createdTables;
-    QSet<QString> createdColumns;
-    for (const QString &t : record.createdTables())
-        createdTables.insert(update.key(t));
-    for (const QString &c : record.createdColumns())
-        createdColumns.insert(update.key(c.section(QLatin1Char('.'), 0, 0)) + QLatin1Char('.')
-                              + update.key(c.section(QLatin1Char('.'), 1)));
-    auto columnKey = [&update](const QString &table, const QString &column) {
-        return update.key(table) + QLatin1Char('.') + update.key(column);
-    };
-
-    // The last model: what the live database holds of the recorded and the declared
-    // tables, described by the record where it has the column, by the declaration
-    // where it does not. What neither lists, and what this class did not make, is
-    // left out, so that no statement touches it.
-    DatabaseModel last{QString()};
-    QStringList madeTables;   // by this migration
-    QStringList madeColumns;
-    QHash<TableModel *, QStringList> unmanaged;
-    QStringList names;
-    for (const DatabaseModel *m : {&recorded, &currentModel})
-        for (const TableModel *t : *m)
-            if (!names.contains(update.key(t->name())))
-                names.append(update.key(t->name()));
-
-    for (const QString &k : qAsConst(names)) {
-        TableModel *recordedTable = nullptr;
-        for (TableModel *t : qAsConst(recorded))
-            if (update.key(t->name()) == k)
-                recordedTable = t;
-        TableModel *declared = nullptr;
-        for (TableModel *t : qAsConst(currentModel))
-            if (update.key(t->name()) == k)
-                declared = t;
-        const bool isLog = k == update.key(logName);
-        const QString liveName = update.liveTables.value(k);
-
-        if (liveName.isEmpty()) {
-            if (declared && !isLog) {
-                madeTables.append(declared->name());
-                const QList<FieldModel *> fields = declared->fields();
-                for (const FieldModel *f : fields)
-                    madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
-            }
-            continue;
-        }
-        if (isLog) {
-            if (declared)
-                last.append(declared);
-            continue;
-        }
-
-        QSqlRecord live;
-        if (!update.readColumns(liveName, &live, &error))
-            return update.fail(QStringLiteral("Could not read the columns of table %1: %2").arg(liveName, error));
-        const bool ownTable = createdTables.contains(k);
-
-        if (!declared) {
-            if (ownTable) {
-                QList<const FieldModel *> fields;
-                const QList<FieldModel *> recordedFields = recordedTable->fields();
-                for (const FieldModel *f : recordedFields)
-                    fields.append(f);
-                TableModel *t = tableOf(liveName, fields);
-                update.made.append(t);
-                last.append(t);
-            } else {
-                qCWarning(orvSchema, "Table %s is not declared by %s, which did not create it; it is kept",
-                          qPrintable(liveName), qPrintable(update.owner));
-            }
-            continue;
-        }
-
-        QList<const FieldModel *> fields;
-        QStringList contradicting;
-        QStringList added;
-        QList<FieldModel> copies;
-        const QList<FieldModel *> declaredFields = declared->fields();
-        for (const FieldModel *f : declaredFields) {
-            const QSqlField column = liveField(live, sqlGenertor, f->name);
-            if (column.name().isEmpty()) {
-                added.append(f->name);
-                madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
-                continue;
-            }
-            const FieldModel *r = recordedTable ? recordedTable->field(f->name) : nullptr;
-            if (recordedTable && !r) {
-                const QList<FieldModel *> rs = recordedTable->fields();
-                for (const FieldModel *x : rs)
-                    if (update.key(x->name) == update.key(f->name))
-                        r = x;
-            }
-            if (r) {
-                FieldModel copy = *r;
-                copy.name = f->name;
-                copy.isPrimaryKey = f->isPrimaryKey;
-                copy.isAutoIncrement = f->isAutoIncrement;
-                copy.isUnique = f->isUnique;
-                copies.append(copy);
-            } else {
-                if (contradicts(f, int(column.type())))
-                    contradicting.append(f->name);
-                copies.append(*f);
-            }
-        }
-        if (!recordedTable && !declared->primaryKey().isEmpty()) {
-            const QSqlIndex key = db.primaryIndex(liveName);
-            if (key.count() != 1 || update.key(key.fieldName(0)) != update.key(declared->primaryKey()))
-                contradicting.append(declared->primaryKey() + QStringLiteral(" (primary key)"));
-        }
-        if (!contradicting.isEmpty())
-            return update.fail(QStringLiteral("Table %1 exists already and contradicts its declaration "
-                                              "in the columns %2; it is not adopted")
-                               .arg(liveName, contradicting.join(QStringLiteral(", "))));
-
-        if (recordedTable) {
-            const QList<FieldModel *> rs = recordedTable->fields();
-            for (const FieldModel *r : rs) {
-                bool isDeclared = false;
-                for (const FieldModel *f : declaredFields)
-                    isDeclared = isDeclared || update.key(f->name) == update.key(r->name);
-                if (isDeclared || liveField(live, sqlGenertor, r->name).name().isEmpty())
-                    continue;
-                if (createdColumns.contains(columnKey(declared->name(), r->name)))
-                    copies.append(*r);
-                else
-                    qCWarning(orvSchema, "Column %s.%s is not declared by %s, which did not create it; it is kept",
-                              qPrintable(liveName), qPrintable(r->name), qPrintable(update.owner));
-            }
-        } else {
-            QString message = QStringLiteral("Table %1 exists already and is kept as it is").arg(declared->name());
-            if (!added.isEmpty())
-                message += QStringLiteral("; the declared columns %1 are added").arg(added.join(QStringLiteral(", ")));
-            qCWarning(orvSchema, "%s", qPrintable(message));
-        }
-
-        for (const FieldModel &c : qAsConst(copies))
-            fields.append(&c);
-        TableModel *t = tableOf(declared->name(), fields);
-        update.made.append(t);
-        last.append(t);
-
-        QStringList outside;
-        for (int i = 0; i < live.count(); ++i) {
-            bool managed = false;
-            for (const FieldModel &c : qAsConst(copies))
-                managed = managed || update.key(c.name) == update.key(live.fieldName(i));
-            if (!managed)
-                outside.append(live.fieldName(i));
-        }
-        if (!outside.isEmpty())
-            unmanaged.insert(t, outside);
-    }
-    last.setVersion(recorded.version());
-
-    if (readable && last == currentModel) {
+    if (update.readable && last == currentModel) {
         qCDebug(orvSchema) << "Databse is up-to-date";
         return true;
     }
-    qCDebug(orvSchema) << (readable ? "Databse is changed" : "Databse is new");
+    qCDebug(orvSchema) << (update.readable ? "Databse is changed" : "Databse is new");
 
-    // A table written afresh keeps only the columns of the last model.
-    for (auto it = unmanaged.constBegin(); it != unmanaged.constEnd(); ++it) {
-        TableModel *declared = currentModel.tableByName(it.key()->name());
-        if (declared && sqlGenertor->rewritesTable(it.key(), declared))
-            return update.fail(QStringLiteral("Table %1 would have to be rebuilt, which would lose its columns %2 "
-                                              "that %3 does not manage; it is not changed")
-                               .arg(it.key()->name(), it.value().join(QStringLiteral(", ")), update.owner));
-    }
-
-    // A table written afresh must come out with every row it had.
     QHash<QString, qlonglong> rowsBefore;
-    for (TableModel *t : qAsConst(last)) {
-        TableModel *declared = currentModel.tableByName(t->name());
-        if (!declared || !sqlGenertor->rewritesTable(t, declared))
-            continue;
-        qlonglong rows = 0;
-        if (!update.countRows(t->name(), &rows, &error))
-            return update.fail(QStringLiteral("Could not count the rows of table %1: %2").arg(t->name(), error));
-        rowsBefore.insert(t->name(), rows);
-    }
+    if (!update.checkRebuilds(currentModel, &rowsBefore))
+        return false;
 
     const QStringList sql = sqlGenertor->migrationCommands(last, currentModel);
     qCDebug(orvSchema) << "database Sql =\n" << sql;
@@ -534,61 +614,12 @@ bool DatabasePrivate::updateDatabase()
         }
     }
 
-    // The record says what the database holds: every declared table and column.
-    if (!update.readTables(&error)) {
-        rollback();
-        return update.fail(QStringLiteral("Could not read the tables of the database: %1").arg(error));
-    }
-    for (auto it = rowsBefore.constBegin(); it != rowsBefore.constEnd(); ++it) {
-        qlonglong rows = 0;
-        if (!update.countRows(it.key(), &rows, &error) || rows < it.value()) {
-            rollback();
-            return update.fail(error.isEmpty()
-                               ? QStringLiteral("The rebuild of table %1 kept %2 of its %3 rows; it is not changed")
-                                 .arg(it.key()).arg(rows).arg(it.value())
-                               : QStringLiteral("Could not count the rows of table %1: %2").arg(it.key(), error));
-        }
-    }
-    QStringList missing;
-    for (const TableModel *t : qAsConst(currentModel)) {
-        const QString liveName = update.liveTables.value(update.key(t->name()));
-        if (liveName.isEmpty()) {
-            missing.append(t->name());
-            continue;
-        }
-        QSqlRecord live;
-        if (!update.readColumns(liveName, &live, &error)) {
-            rollback();
-            return update.fail(QStringLiteral("Could not read the columns of table %1: %2").arg(liveName, error));
-        }
-        const QList<FieldModel *> fields = t->fields();
-        for (const FieldModel *f : fields)
-            if (liveField(live, sqlGenertor, f->name).name().isEmpty())
-                missing.append(t->name() + QLatin1Char('.') + f->name);
-    }
-    if (!missing.isEmpty()) {
-        rollback();
-        return update.fail(QStringLiteral("Unable update database, error = the database lacks %1 after the migration")
-                           .arg(missing.join(QStringLiteral(", "))));
-    }
+    if (!update.verify(currentModel, rowsBefore))
+        return rollback();
 
-    // What this class made: what its record said, less what is gone, and what this
-    // migration made.
-    QStringList ownTables = madeTables;
-    QStringList ownColumns = madeColumns;
-    for (const TableModel *t : qAsConst(currentModel)) {
-        if (t->name() == logName)
-            continue;
-        if (createdTables.contains(update.key(t->name())) && !ownTables.contains(t->name()))
-            ownTables.append(t->name());
-        const QList<FieldModel *> fields = t->fields();
-        for (const FieldModel *f : fields) {
-            const QString c = t->name() + QLatin1Char('.') + f->name;
-            if (createdColumns.contains(columnKey(t->name(), f->name)) && !ownColumns.contains(c))
-                ownColumns.append(c);
-        }
-    }
-
+    QStringList ownTables;
+    QStringList ownColumns;
+    update.owned(currentModel, &ownTables, &ownColumns);
     saveError = QSqlError();
     if (!putModelToDatabase(ownTables, ownColumns)) {
         const QString text = saveError.type() != QSqlError::NoError ? saveError.text() : db.lastError().text();
