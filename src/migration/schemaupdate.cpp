@@ -1,0 +1,447 @@
+#include "schemaupdate_p.h"
+
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlField>
+#include <QtSql/QSqlIndex>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+
+#include "database_p.h"
+#include "recordedschema_p.h"
+#include "sqlgeneratorbase.h"
+#include "tablemodel.h"
+
+namespace Orv {
+
+namespace {
+
+const char changeLogTableName[] = "__change_logs";
+const char ownerColumn[] = "owner";
+
+enum class Kind { Number, Text, Binary, Other };
+
+Kind kindOf(int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Kind::Number;
+    case QMetaType::QString:
+        return Kind::Text;
+    case QMetaType::QByteArray:
+        return Kind::Binary;
+    default:
+        return Kind::Other;
+    }
+}
+
+// Whether a live column of type liveType cannot hold the declared field. Drivers
+// report unknown column types as text, so only a text, or binary, field in a
+// numeric column and a number in a binary one count.
+bool contradicts(const FieldModel *declared, int liveType)
+{
+    const Kind want = kindOf(declared->type);
+    const Kind have = kindOf(liveType);
+    return (want == Kind::Text && (have == Kind::Number || have == Kind::Binary))
+            || (want == Kind::Number && have == Kind::Binary);
+}
+
+// A table model made for this update only, from chosen fields.
+TableModel *tableOf(const QString &name, const QList<const FieldModel *> &fields)
+{
+    QJsonObject fo;
+    for (const FieldModel *f : fields) {
+        QJsonObject o;
+        o.insert(QLatin1String("name"), f->name);
+        o.insert(QLatin1String("type"), QString::fromLatin1(QVariant::typeToName(f->type)));
+        if (f->length)
+            o.insert(QLatin1String("len"), f->length);
+        if (f->notNull)
+            o.insert(QLatin1String("notnull"), true);
+        if (!f->defaultValue.isNull())
+            o.insert(QLatin1String("def"), f->defaultValue);
+        fo.insert(f->name, o);
+    }
+    QJsonObject json;
+    json.insert(QLatin1String("fields"), fo);
+    auto *table = new TableModel(json, name);
+    // The JSON form reads no key marks; a rebuild needs them.
+    for (const FieldModel *f : fields) {
+        if (FieldModel *made = table->field(f->name)) {
+            made->isPrimaryKey = f->isPrimaryKey;
+            made->isAutoIncrement = f->isAutoIncrement;
+            made->isUnique = f->isUnique;
+        }
+    }
+    return table;
+}
+
+// The live column of that name, matched as the server matches names; a field
+// without a name when the table has none.
+QSqlField liveField(const QSqlRecord &record, const SqlGeneratorBase *generator, const QString &name)
+{
+    const QString key = generator->nameKey(name);
+    for (int i = 0; i < record.count(); ++i)
+        if (generator->nameKey(record.fieldName(i)) == key)
+            return record.field(i);
+    return QSqlField();
+}
+
+} // namespace
+
+SchemaUpdate::SchemaUpdate(DatabasePrivate *database, const QString &ownerName)
+    : d(database), generator(database->sqlGenertor), owner(ownerName)
+{
+}
+
+SchemaUpdate::~SchemaUpdate()
+{
+    qDeleteAll(made);
+}
+
+QString SchemaUpdate::key(const QString &name) const
+{
+    return generator->nameKey(name);
+}
+
+QString SchemaUpdate::changeLog() const
+{
+    return liveTables.value(key(QLatin1String(changeLogTableName)));
+}
+
+QString SchemaUpdate::columnKey(const QString &table, const QString &column) const
+{
+    return key(table) + QLatin1Char('.') + key(column);
+}
+
+bool SchemaUpdate::fail(const QString &message)
+{
+    d->recordFailure(message);
+    return false;
+}
+
+bool SchemaUpdate::exec(QSqlQuery &query, const QString &sql, QString *error)
+{
+    if (query.exec(sql))
+        return true;
+    *error = QStringLiteral("%1; Command=%2").arg(query.lastError().text(), sql);
+    return false;
+}
+
+bool SchemaUpdate::readTables()
+{
+    liveTables.clear();
+    QSqlQuery q(d->db);
+    q.setForwardOnly(true);
+    QString error;
+    if (!exec(q, generator->tablesCommand(), &error))
+        return fail(QStringLiteral("Could not read the tables of the database: %1").arg(error));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        liveTables.insert(key(name), name);
+    }
+    return true;
+}
+
+bool SchemaUpdate::readColumns(const QString &catalogTable, QSqlRecord *record)
+{
+    QSqlQuery q(d->db);
+    QString error;
+    if (!exec(q, generator->columnsCommand(catalogTable), &error))
+        return fail(QStringLiteral("Could not read the columns of table %1: %2").arg(catalogTable, error));
+    *record = q.record();
+    return true;
+}
+
+bool SchemaUpdate::countRows(const QString &table, qlonglong *rows)
+{
+    QSqlQuery q(d->db);
+    const QString name = liveTables.value(key(table), table);
+    QString error;
+    if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1").arg(generator->escapeIdentifier(name)), &error))
+        return fail(QStringLiteral("Could not count the rows of table %1: %2").arg(table, error));
+    *rows = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}
+
+bool SchemaUpdate::prepareChangeLog(const TableModel *declared)
+{
+    const QString table = changeLog();
+    QSqlRecord record;
+    if (!readColumns(table, &record))
+        return false;
+    QSqlQuery q(d->db);
+    QString error;
+    if (liveField(record, generator, QLatin1String(ownerColumn)).name().isEmpty()) {
+        const QString add = generator->diff(nullptr, declared->field(QLatin1String(ownerColumn)));
+        if (!exec(q, QStringLiteral("ALTER TABLE %1 \n%2").arg(table, add), &error))
+            return fail(QStringLiteral("Could not add the owner column to the change log: %1").arg(error));
+    }
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(table, QLatin1String(ownerColumn)));
+    q.addBindValue(owner);
+    if (!q.exec())
+        return fail(QStringLiteral("Could not claim the change log's rows: %1").arg(q.lastError().text()));
+    return true;
+}
+
+bool SchemaUpdate::readRecord(const QString &declaredVersion)
+{
+    QSqlQuery q(d->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT data FROM %1 WHERE %2 = ? ORDER BY id DESC")
+              .arg(changeLog(), QLatin1String(ownerColumn)));
+    q.addBindValue(owner);
+    if (!q.exec())
+        return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
+    if (!q.next()) {
+        if (q.lastError().type() != QSqlError::NoError)
+            return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
+        return true;
+    }
+
+    RecordedSchema record;
+    readable = record.read(q.value(0).toString(), declaredVersion);
+    if (!readable) {
+        qCWarning(orvSchema, "The newest change-log row of %s is not used: %s; the tables found are adopted",
+                  qPrintable(owner), qPrintable(record.why()));
+        return true;
+    }
+    recorded = DatabaseModel(record.document());
+    made.append(recorded);
+    const QStringList tables = record.createdTables();
+    for (const QString &t : tables)
+        createdTables.insert(key(t));
+    const QStringList columns = record.createdColumns();
+    for (const QString &c : columns)
+        createdColumns.insert(columnKey(c.section(QLatin1Char('.'), 0, 0), c.section(QLatin1Char('.'), 1)));
+    return true;
+}
+
+TableModel *SchemaUpdate::byKey(const DatabaseModel &model, const QString &k) const
+{
+    for (TableModel *t : model)
+        if (key(t->name()) == k)
+            return t;
+    return nullptr;
+}
+
+bool SchemaUpdate::planLastModel(const DatabaseModel &declaredModel)
+{
+    QStringList keys;
+    const DatabaseModel *models[] = {&recorded, &declaredModel};
+    for (const DatabaseModel *m : models)
+        for (const TableModel *t : *m)
+            if (!keys.contains(key(t->name())))
+                keys.append(key(t->name()));
+    for (const QString &k : qAsConst(keys))
+        if (!planTable(k, byKey(recorded, k), byKey(declaredModel, k)))
+            return false;
+    last.setVersion(recorded.version());
+    return true;
+}
+
+bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableModel *declared)
+{
+    const bool isLog = k == key(QLatin1String(changeLogTableName));
+    const QString liveName = liveTables.value(k);
+    if (liveName.isEmpty()) {
+        if (declared && !isLog) {
+            madeTables.append(declared->name());
+            const QList<FieldModel *> fields = declared->fields();
+            for (const FieldModel *f : fields)
+                madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
+        }
+        return true;
+    }
+    // The change log is every class's: it is created, never changed or dropped.
+    if (isLog) {
+        if (declared)
+            last.append(declared);
+        return true;
+    }
+
+    QSqlRecord live;
+    if (!readColumns(liveName, &live))
+        return false;
+
+    if (!declared) {
+        if (createdTables.contains(k)) {
+            QList<const FieldModel *> fields;
+            const QList<FieldModel *> recordedFields = recordedTable->fields();
+            for (const FieldModel *f : recordedFields)
+                fields.append(f);
+            TableModel *t = tableOf(liveName, fields);
+            made.append(t);
+            last.append(t);
+        } else {
+            qCWarning(orvSchema, "Table %s is not declared by %s, which did not create it; it is kept",
+                      qPrintable(liveName), qPrintable(owner));
+        }
+        return true;
+    }
+
+    QStringList contradicting;
+    QStringList added;
+    QList<FieldModel> copies;
+    const QList<FieldModel *> declaredFields = declared->fields();
+    for (const FieldModel *f : declaredFields) {
+        const QSqlField column = liveField(live, generator, f->name);
+        if (column.name().isEmpty()) {
+            added.append(f->name);
+            madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
+            continue;
+        }
+        const FieldModel *r = nullptr;
+        if (recordedTable) {
+            const QList<FieldModel *> rs = recordedTable->fields();
+            for (const FieldModel *x : rs)
+                if (key(x->name) == key(f->name))
+                    r = x;
+        }
+        if (r) {
+            // As recorded, under the declared spelling and with the declared keys.
+            FieldModel copy = *r;
+            copy.name = f->name;
+            copy.isPrimaryKey = f->isPrimaryKey;
+            copy.isAutoIncrement = f->isAutoIncrement;
+            copy.isUnique = f->isUnique;
+            copies.append(copy);
+        } else {
+            if (contradicts(f, int(column.type())))
+                contradicting.append(f->name);
+            copies.append(*f);
+        }
+    }
+    if (!recordedTable && !declared->primaryKey().isEmpty()) {
+        const QSqlIndex primary = d->db.primaryIndex(liveName);
+        if (primary.count() != 1 || key(primary.fieldName(0)) != key(declared->primaryKey()))
+            contradicting.append(declared->primaryKey() + QStringLiteral(" (primary key)"));
+    }
+    if (!contradicting.isEmpty())
+        return fail(QStringLiteral("Table %1 exists already and contradicts its declaration "
+                                   "in the columns %2; it is not adopted")
+                    .arg(liveName, contradicting.join(QStringLiteral(", "))));
+
+    if (recordedTable) {
+        const QList<FieldModel *> rs = recordedTable->fields();
+        for (const FieldModel *r : rs) {
+            bool isDeclared = false;
+            for (const FieldModel *f : declaredFields)
+                isDeclared = isDeclared || key(f->name) == key(r->name);
+            if (isDeclared || liveField(live, generator, r->name).name().isEmpty())
+                continue;
+            if (createdColumns.contains(columnKey(declared->name(), r->name)))
+                copies.append(*r);
+            else
+                qCWarning(orvSchema, "Column %s.%s is not declared by %s, which did not create it; it is kept",
+                          qPrintable(liveName), qPrintable(r->name), qPrintable(owner));
+        }
+    } else {
+        QString message = QStringLiteral("Table %1 exists already and is kept as it is").arg(declared->name());
+        if (!added.isEmpty())
+            message += QStringLiteral("; the declared columns %1 are added").arg(added.join(QStringLiteral(", ")));
+        qCWarning(orvSchema, "%s", qPrintable(message));
+    }
+
+    QList<const FieldModel *> fields;
+    for (const FieldModel &c : qAsConst(copies))
+        fields.append(&c);
+    TableModel *t = tableOf(declared->name(), fields);
+    made.append(t);
+    last.append(t);
+
+    QStringList outside;
+    for (int i = 0; i < live.count(); ++i) {
+        bool managed = false;
+        for (const FieldModel &c : qAsConst(copies))
+            managed = managed || key(c.name) == key(live.fieldName(i));
+        if (!managed)
+            outside.append(live.fieldName(i));
+    }
+    if (!outside.isEmpty())
+        unmanaged.insert(t, outside);
+    return true;
+}
+
+bool SchemaUpdate::checkRebuilds(const DatabaseModel &declaredModel, QHash<QString, qlonglong> *rowsBefore)
+{
+    for (TableModel *t : qAsConst(last)) {
+        TableModel *declared = declaredModel.tableByName(t->name());
+        if (!declared || !generator->rewritesTable(t, declared))
+            continue;
+        if (unmanaged.contains(t))
+            return fail(QStringLiteral("Table %1 would have to be rebuilt, which would lose its columns %2 "
+                                       "that %3 does not manage; it is not changed")
+                        .arg(t->name(), unmanaged.value(t).join(QStringLiteral(", ")), owner));
+        qlonglong rows = 0;
+        if (!countRows(t->name(), &rows))
+            return false;
+        rowsBefore->insert(t->name(), rows);
+    }
+    return true;
+}
+
+bool SchemaUpdate::verify(const DatabaseModel &declaredModel, const QHash<QString, qlonglong> &rowsBefore)
+{
+    if (!readTables())
+        return false;
+    for (auto it = rowsBefore.constBegin(); it != rowsBefore.constEnd(); ++it) {
+        qlonglong rows = 0;
+        if (!countRows(it.key(), &rows))
+            return false;
+        if (rows < it.value())
+            return fail(QStringLiteral("The rebuild of table %1 kept %2 of its %3 rows; it is not changed")
+                        .arg(it.key()).arg(rows).arg(it.value()));
+    }
+    QStringList missing;
+    for (const TableModel *t : declaredModel) {
+        const QString liveName = liveTables.value(key(t->name()));
+        if (liveName.isEmpty()) {
+            missing.append(t->name());
+            continue;
+        }
+        QSqlRecord live;
+        if (!readColumns(liveName, &live))
+            return false;
+        const QList<FieldModel *> fields = t->fields();
+        for (const FieldModel *f : fields)
+            if (liveField(live, generator, f->name).name().isEmpty())
+                missing.append(t->name() + QLatin1Char('.') + f->name);
+    }
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("Unable update database, error = the database lacks %1 after the migration")
+                    .arg(missing.join(QStringLiteral(", "))));
+    return true;
+}
+
+void SchemaUpdate::owned(const DatabaseModel &declaredModel, QStringList *tables, QStringList *columns) const
+{
+    *tables = madeTables;
+    *columns = madeColumns;
+    for (const TableModel *t : declaredModel) {
+        if (key(t->name()) == key(QLatin1String(changeLogTableName)))
+            continue;
+        if (createdTables.contains(key(t->name())) && !tables->contains(t->name()))
+            tables->append(t->name());
+        const QList<FieldModel *> fields = t->fields();
+        for (const FieldModel *f : fields) {
+            const QString c = t->name() + QLatin1Char('.') + f->name;
+            if (createdColumns.contains(columnKey(t->name(), f->name)) && !columns->contains(c))
+                columns->append(c);
+        }
+    }
+}
+
+} // namespace Orv
