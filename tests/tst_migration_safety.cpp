@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Migrations against what others left in the database: other database classes,
 // hostile change-log rows, locks, statements that fail halfway, and column types.
 
@@ -11,9 +12,11 @@
 #include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
 
-#include "database.h"
-#include "query.h"
-#include "tableset.h"
+#include <limits>
+
+#include <orv/database.h>
+#include <orv/query.h>
+#include <orv/tableset.h>
 
 #include "enginematrix.h"
 #include "logcapture.h"

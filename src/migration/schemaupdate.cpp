@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schemaupdate_p.h"
 
 #include <QtSql/QSqlError>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SCHEMAUPDATE_P_H
 #define ORV_SCHEMAUPDATE_P_H
 
