@@ -10,6 +10,4 @@ ORV_DEFINE_CHILD_TABLE(User, Score, scores)
 User::User(QObject *parentTableSet)
     : Orv::Table(parentTableSet)
 {
-    m_comments = new Orv::TableSet<Comment>(this);
-    m_scores = new Orv::TableSet<Score>(this);
 }

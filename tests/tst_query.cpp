@@ -109,6 +109,7 @@ private Q_SLOTS:
 
     void rowsWithoutJoin();
     void masterJoinedToSlaves();
+    void childSetsOnFirstUse();
     void slavesJoinedToTwoMasters();
     void masterJoinedToTwoSlaveTables();
     void mastersApart_data();
@@ -587,6 +588,55 @@ void tst_Query::masterJoinedToSlaves()
     dispatchDeletions();
     QCOMPARE(db->posts()->length(), 0);
     QCOMPARE(db->saveChanges(false), 0);
+}
+
+// A loaded row has no child set until it is asked for one or a join files a child
+// row under it; the set then stays, and one taken away is not made again.
+void tst_Query::childSetsOnFirstUse()
+{
+    auto childSets = [](const Post *p) {
+        return p->findChildren<Orv::TableSetBase *>(QString(), Qt::FindDirectChildrenOnly).count();
+    };
+    const QList<Post *> posts = db->posts()->query()->join<Comment>()
+                                        ->orderBy(Post::idField())->toList();
+    QCOMPARE(posts.count(), 2);
+    Post *first = posts.at(0);
+    QCOMPARE(childSets(first), 1);
+    QCOMPARE(first->childTableSet(QStringLiteral("Comment")), first->comments());
+    QCOMPARE(first->comments()->length(), 3);
+
+    Orv::TableSetBase *scores = first->childTableSet(QStringLiteral("Score"));
+    QVERIFY(scores);
+    QCOMPARE(scores, first->scores());
+    QCOMPARE(scores->parent(), first);
+    QCOMPARE(scores->childClassName(), QStringLiteral("Score"));
+    QCOMPARE(first->scores()->length(), 0);
+    QCOMPARE(childSets(first), 2);
+    QVERIFY(!first->childTableSet(QStringLiteral("User")));
+    QCOMPARE(childSets(first), 2);
+
+    const QList<Post *> plain = db->posts()->query()->orderBy(Post::idField())->toList();
+    QCOMPARE(plain.count(), 3);
+    for (const Post *p : plain)
+        QCOMPARE(childSets(p), 0);
+
+    // A child row appended to a set made on first use saves with its post.
+    Post *third = plain.at(2);
+    auto *c = new Comment;
+    c->setId(QUuid::createUuid());
+    c->setMessage(QStringLiteral("late"));
+    c->setAuthorId(alice);
+    third->comments()->append(c);
+    third->setTitle(QStringLiteral("third, commented"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(db->comments()->query()->where(Comment::postIdField() == third->id())->count(), 1);
+
+    delete third->comments();
+    QVERIFY(!third->comments());
+    QVERIFY(!third->childTableSet(QStringLiteral("Comment")));
+    third->setTitle(QStringLiteral("third, alone"));
+    QCOMPARE(db->saveChanges(false), 1);
+    delete c;
 }
 
 void tst_Query::slavesJoinedToTwoMasters()

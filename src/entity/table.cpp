@@ -16,6 +16,24 @@
 
 namespace Orv {
 
+namespace {
+
+struct ChildTableEntry
+{
+    const QMetaObject *owner;
+    const QMetaObject *rowClass;
+    Table::ChildTableFactory make;
+};
+
+// Filled while the entity sources are initialised, before any row exists.
+QVector<ChildTableEntry> &childTables()
+{
+    static QVector<ChildTableEntry> entries;
+    return entries;
+}
+
+} // namespace
+
 TablePrivate::TablePrivate(Table *parent)
     : q_ptr(parent)
 {
@@ -116,7 +134,64 @@ void TablePrivate::clear()
 
 void TablePrivate::add(TableSetBase *t)
 {
-    childTableSets.insert(t);
+    if (!childTableSets.contains(t))
+        childTableSets.append(t);
+}
+
+bool Table::registerChildTable(const QMetaObject *owner, const QMetaObject *rowClass,
+                               ChildTableFactory make)
+{
+    if (!owner || !rowClass || !make)
+        return false;
+    childTables().append(ChildTableEntry{ owner, rowClass, make });
+    return true;
+}
+
+Table::ChildTableFactory TablePrivate::childTableFactory(const QMetaObject *owner,
+                                                         const QString &rowClassName,
+                                                         const QMetaObject **rowClass)
+{
+    // A derived entity has the child sets of its bases.
+    for (const QMetaObject *m = owner; m; m = m->superClass()) {
+        for (const ChildTableEntry &e : qAsConst(childTables())) {
+            if (e.owner == m && rowClassName == QLatin1String(e.rowClass->className())) {
+                if (rowClass)
+                    *rowClass = e.rowClass;
+                return e.make;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TableSetBase *TablePrivate::childSet(const QMetaObject *rowClass, Table::ChildTableFactory make)
+{
+    for (TableSetBase *t : qAsConst(childTableSets))
+        if (TableSetBasePrivate::get(t)->rowClass == rowClass)
+            return t;
+    if (!make || droppedChildSets.contains(rowClass))
+        return nullptr;
+    // The set's constructor adds it to childTableSets.
+    return make(q_ptr);
+}
+
+TableSetBase *TablePrivate::childSet(const QString &rowClassName)
+{
+    for (TableSetBase *t : qAsConst(childTableSets)) {
+        const TableSetBasePrivate *set = TableSetBasePrivate::get(t);
+        if (set->rowClass && set->childClassName.isNull()
+                ? rowClassName == QLatin1String(set->rowClass->className())
+                : rowClassName == set->childClassName)
+            return t;
+    }
+    const QMetaObject *rowClass = nullptr;
+    Table::ChildTableFactory make = childTableFactory(q_ptr->metaObject(), rowClassName, &rowClass);
+    return make ? childSet(rowClass, make) : nullptr;
+}
+
+TableSetBase *Table::childTableSet(const QMetaObject *rowClass, ChildTableFactory make) const
+{
+    return const_cast<TablePrivate *>(d_func())->childSet(rowClass, make);
 }
 
 void TablePrivate::joinSet(TableSetBase *set)
@@ -179,10 +254,7 @@ void Table::setParentTableSet(TableSetBase *parent)
 
 TableSetBase *Table::childTableSet(const QString &name) const
 {
-    for (TableSetBase *t : d_func()->childTableSets)
-        if (t->childClassName() == name)
-            return t;
-    return nullptr;
+    return const_cast<TablePrivate *>(d_func())->childSet(name);
 }
 
 QSet<QString> Table::changedProperties() const
@@ -249,10 +321,13 @@ int TablePrivate::saveStatement(Database *db, DatabasePrivate *d, const QString 
 
     bool childrenSaved = true;
     // A child set without rows has nothing to write.
-    if (filledChildSets > 0)
-        for (TableSetBase *ts : qAsConst(childTableSets))
-            if (ts->save(db, false) < 0)
+    if (filledChildSets > 0) {
+        // A child row's save may make sets of its own parent; walk the ones there are.
+        const QVector<TableSetBase *> sets = childTableSets;
+        for (TableSetBase *ts : sets)
+            if (childTableSets.contains(ts) && ts->save(db, false) < 0)
                 childrenSaved = false;
+    }
 
     return childrenSaved ? rowsAffected : -1;
 }

@@ -48,10 +48,19 @@ public:
     };
     Q_ENUM(Status)
 
+    /// Makes the child table set of a row; ORV_DEFINE_CHILD_TABLE() writes one per relation.
+    typedef TableSetBase *(*ChildTableFactory)(Table *row);
+
     /// A new row owned by \a parent, with status NewCreated.
     explicit Table(QObject *parent = nullptr);
     /// Leaves every table set that lists the row.
     ~Table() override;
+
+    /// Records, for ORV_DEFINE_CHILD_TABLE(), that rows of class \a owner have a child
+    /// table set of \a rowClass rows, which \a make creates when it is first needed.
+    /// False, with nothing recorded, when an argument is null.
+    static bool registerChildTable(const QMetaObject *owner, const QMetaObject *rowClass,
+                                   ChildTableFactory make);
 
     /// Writes the row through \a db (INSERT, UPDATE or DELETE by its status), reads a
     /// new auto-increment key back and saves the child table sets. Returns the rows
@@ -75,7 +84,8 @@ public:
     /// Lists the row in \a parent (which does not own it).
     void setParentTableSet(TableSetBase *parent);
 
-    /// The child table set of the row whose rows are of class \a name; null if none.
+    /// The child table set of the row whose rows are of class \a name, made on first
+    /// use; null if the class declares none, or once it was destroyed.
     TableSetBase *childTableSet(const QString &name) const;
 
     /// The columns changed since the row was read or saved.
@@ -87,6 +97,9 @@ public:
 protected:
     /// Records that the column \a propName changed; called by the setters that ORV_DECLARE_FIELD() writes.
     void propertyChanged(QString propName);
+    /// The child table set of \a rowClass rows, made by \a make on first use; null
+    /// once it was destroyed, since the row's children went with it.
+    TableSetBase *childTableSet(const QMetaObject *rowClass, ChildTableFactory make) const;
 
 private:
     // These two and the change record below are read by name by the statement

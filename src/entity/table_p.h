@@ -13,6 +13,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVarLengthArray>
+#include <QtCore/QVector>
 
 #include "table.h"
 
@@ -45,6 +46,15 @@ public:
     void clear();
 
     void add(TableSetBase *t);
+    // The child set of rowClass rows; made by make when there is none yet.
+    TableSetBase *childSet(const QMetaObject *rowClass, Table::ChildTableFactory make);
+    // The child set of rows of the named class, made if the class declares one.
+    TableSetBase *childSet(const QString &rowClassName);
+    // How a row of class owner makes its child set of the named class; null when it
+    // declares none.
+    static Table::ChildTableFactory childTableFactory(const QMetaObject *owner,
+                                                      const QString &rowClassName,
+                                                      const QMetaObject **rowClass);
     // Table sets that list this row, so that neither side outlives the other's pointer.
     void joinSet(TableSetBase *set);
     void leaveSet(TableSetBase *set, bool destroyed = false);
@@ -64,7 +74,10 @@ public:
     // whether the row changed since.
     quint32 edits = 0;
     TableSetBase *parentTableSet = nullptr;
-    QSet<TableSetBase *> childTableSets;
+    // Child sets exist once something asked for them; most loaded rows have none.
+    QVector<TableSetBase *> childTableSets;
+    // Row classes whose child set was made and destroyed: it is not made again.
+    QVector<const QMetaObject *> droppedChildSets;
     // How many of the child sets hold rows: a save visits them only then.
     int filledChildSets = 0;
     QVarLengthArray<TableSetBase *, 2> memberOf;

@@ -22,10 +22,10 @@ class TableSet : public TableSetBase
 public:
     /// A table set of \a parent, which owns it.
     explicit TableSet(Database *parent) : TableSetBase(parent)
-    { setChildClassName(QString::fromLatin1(T::staticMetaObject.className())); }
+    { setRowClass(&T::staticMetaObject); }
     /// A child table set of the row \a parent, which owns it.
     explicit TableSet(Table *parent) : TableSetBase(parent)
-    { setChildClassName(QString::fromLatin1(T::staticMetaObject.className())); }
+    { setRowClass(&T::staticMetaObject); }
     ~TableSet() override = default;
 
     /// Lists \a t for saving; a row not read from the database becomes Table::Added. Not owned.

@@ -41,7 +41,9 @@ TableSetBase::~TableSetBase()
         _owner->d_func()->tableSets.remove(this);
     if (d->table) {
         TablePrivate *table = TablePrivate::get(d->table);
-        table->childTableSets.remove(this);
+        table->childTableSets.removeOne(this);
+        if (d->rowClass && !table->droppedChildSets.contains(d->rowClass))
+            table->droppedChildSets.append(d->rowClass);
         if (!d->tables.isEmpty())
             --table->filledChildSets;
     }
@@ -156,6 +158,11 @@ bool TableSetBase::removeRow(Table *t)
 void TableSetBase::setChildClassName(const QString &name)
 {
     d_func()->childClassName = name;
+}
+
+void TableSetBase::setRowClass(const QMetaObject *rowClass)
+{
+    d_func()->rowClass = rowClass;
 }
 
 void TableSetBasePrivate::add(Table *t)
@@ -312,7 +319,11 @@ void TableSetBase::clearChilds()
 
 QString TableSetBase::childClassName() const
 {
-    return d_func()->childClassName;
+    const TableSetBasePrivate *d = d_func();
+    // Spelt out only when asked: a set is made for every row that gets children.
+    if (d->childClassName.isNull() && d->rowClass)
+        return QString::fromLatin1(d->rowClass->className());
+    return d->childClassName;
 }
 
 Database *TableSetBase::database() const

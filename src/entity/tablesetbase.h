@@ -80,6 +80,8 @@ protected:
     bool removeRow(Table *t);
     /// Sets the class name of the rows.
     void setChildClassName(const QString &name);
+    /// Sets the class of the rows, which also names them.
+    void setRowClass(const QMetaObject *rowClass);
 
 private:
     // Both read by name by the database, which is a friend for it.

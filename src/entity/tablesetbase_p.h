@@ -54,6 +54,8 @@ public:
     // The row that owns this set as one of its child sets; null in a database's set.
     Table *table = nullptr;
     QString childClassName;
+    // The class of the rows, when the typed set gave it.
+    const QMetaObject *rowClass = nullptr;
 
     // A destroyed row leaves the index at once and the ordered list lazily.
     mutable bool stale = false;

@@ -85,23 +85,37 @@ public:                                                                    \
     void write(type *name) { m_##name = name; }                            \
 private:
 
-/// One-to-many collection of child rows; created in the entity's constructor. The
-/// prototype row of `name##Table()` is defined with ORV_DEFINE_CHILD_TABLE in the
-/// entity's source, where the child class is complete.
+/// One-to-many collection of child rows, made on the first call of `name()` (or
+/// when a query files a child row under the entity), so that a row nobody asks for
+/// children costs no set. `name()` and the prototype row of `name##Table()` are
+/// defined with ORV_DEFINE_CHILD_TABLE in the entity's source, where the child class
+/// is complete.
 #define ORV_DECLARE_CHILD_TABLE(type, name)                                \
-    Orv::TableSet<type> *m_##name = nullptr;                               \
 public:                                                                    \
     static type *name##Table();                                            \
-    Orv::TableSet<type> *name() const { return m_##name; }                 \
+    Orv::TableSet<type> *name() const;                                     \
 private:
 
-/// In the entity's source file: the definition that ORV_DECLARE_CHILD_TABLE() needs.
+/// In the entity's source file: the definitions that ORV_DECLARE_CHILD_TABLE() needs.
 #define ORV_DEFINE_CHILD_TABLE(className, type, name)                      \
     type *className::name##Table()                                         \
     {                                                                      \
         static type *f = new type();                                       \
         return f;                                                          \
-    }
+    }                                                                      \
+    static Orv::TableSetBase *orv_make_##className##_##name(Orv::Table *row) \
+    {                                                                      \
+        return new Orv::TableSet<type>(row);                               \
+    }                                                                      \
+    Orv::TableSet<type> *className::name() const                           \
+    {                                                                      \
+        return static_cast<Orv::TableSet<type> *>(childTableSet(           \
+                &type::staticMetaObject, &orv_make_##className##_##name)); \
+    }                                                                      \
+    Q_DECL_UNUSED static const bool orv_child_##className##_##name =       \
+            Orv::Table::registerChildTable(&className::staticMetaObject,   \
+                                           &type::staticMetaObject,        \
+                                           &orv_make_##className##_##name);
 
 /// In an entity class: \a name is the primary key, written by the application.
 #define ORV_PRIMARY_KEY(name) ORV_INFO(primary_key, name, 0)
