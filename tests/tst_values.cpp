@@ -8,6 +8,7 @@
 #include <QtTest/QtTest>
 
 #include <functional>
+#include <time.h>
 #include <limits>
 
 #include <orv/database.h>
@@ -176,6 +177,8 @@ private Q_SLOTS:
     void values();
     void datesAndTimes_data() { orvEngineRows(); }
     void datesAndTimes();
+    void localDateTimes_data();
+    void localDateTimes();
 
 private:
     EngineMatrix engines;
@@ -319,6 +322,101 @@ void tst_Values::datesAndTimes()
     QCOMPARE(column(db, QStringLiteral("SELECT COUNT(*) FROM dayPlan WHERE id = %1 AND day IS NULL AND startTime IS NULL")
                     .arg(empty->id())),
              QStringList{"1"});
+}
+
+void tst_Values::localDateTimes_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QByteArray>("zone");
+    // Rules in the TZ variable's own syntax need no zone files on the machine.
+    const QList<QPair<const char *, QByteArray>> zones{
+        {"TZ unset", QByteArray()},
+        {"UTC", "UTC0"},
+        {"fixed, a fraction of an hour", "ORV-05:45"},
+        {"central European summer time", "CET-1CEST,M3.5.0,M10.5.0/3"},
+        {"Newfoundland", "NST3:30NDT,M3.2.0,M11.1.0"},
+        {"Lord Howe, half an hour of summer", "LHST-10:30LHDT-11,M10.1.0,M4.1.0"},
+    };
+    for (const OrvEngineKind &k : orvEngineKinds())
+        for (const auto &z : zones)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(k.tag), QLatin1String(z.first))))
+                    << QString::fromLatin1(k.driver) << z.second;
+}
+
+static bool isAmbiguous(const QDateTime &local)
+{
+    for (qint64 shift : {-3600000, -1800000, 1800000, 3600000}) {
+        const QDateTime other = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch() + shift,
+                                                               Qt::LocalTime);
+        if (other.date() == local.date() && other.time() == local.time())
+            return true;
+    }
+    return false;
+}
+
+// Local date-times read back as the very values QDateTime(date, time) makes in the
+// zone in force, across the zones' transition days and on days met many times in
+// one result, time spec, offset and summer time included.
+void tst_Values::localDateTimes()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QByteArray, zone);
+    const QByteArray previous = qgetenv("TZ");
+    const auto restore = qScopeGuard([&previous] {
+        qputenv("TZ", previous);
+        tzset();
+    });
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    const QList<QDate> days{
+        QDate(2021, 1, 15), QDate(2021, 3, 14), QDate(2021, 3, 28), QDate(2021, 4, 4),
+        QDate(2021, 10, 3), QDate(2021, 10, 31), QDate(2021, 11, 7), QDate(1969, 12, 31),
+        QDate(1970, 1, 1), QDate(1901, 6, 1), QDate(2040, 7, 1),
+    };
+    const QList<QTime> times{
+        QTime(0, 0), QTime(1, 30), QTime(2, 0), QTime(2, 30), QTime(3, 0), QTime(12, 0),
+        QTime(23, 59, 59),
+    };
+    QList<QPair<QDate, QTime>> written;
+    for (const QDate &day : days) {
+        for (const QTime &time : times) {
+            const QDateTime value(day, time);
+            // A time the clocks skip is no value to store; one they go through twice
+            // is either moment, as the C library's last guess has it.
+            if (!value.isValid() || isAmbiguous(value))
+                continue;
+            auto *p = new Post(&db);
+            p->setTitle(QStringLiteral("t"));
+            p->setSaveDate(value);
+            db.posts()->append(p);
+            written.append(qMakePair(day, time));
+        }
+    }
+    QCOMPARE(db.saveChanges(true), written.count());
+    dispatchDeletions();
+
+    const QList<Post *> posts = db.posts()->query()->orderBy(Post::idField())->toList();
+    QCOMPARE(posts.count(), written.count());
+    for (int i = 0; i < posts.count(); ++i) {
+        const QDateTime back = posts.at(i)->saveDate();
+        const QDateTime expected(written.at(i).first, written.at(i).second);
+        const QString what = expected.toString(Qt::ISODate);
+        QVERIFY2(back.timeSpec() == Qt::LocalTime, qPrintable(what));
+        QVERIFY2(back.isValid(), qPrintable(what));
+        QCOMPARE(back.toString(Qt::ISODate), what);
+        QCOMPARE(back.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+        QCOMPARE(back.offsetFromUtc(), expected.offsetFromUtc());
+        QCOMPARE(back.isDaylightTime(), expected.isDaylightTime());
+        QCOMPARE(back, expected);
+    }
 }
 
 int main(int argc, char *argv[])

@@ -8,6 +8,7 @@
 
 #include "database.h"
 #include "databasemodel.h"
+#include "localtimecache_p.h"
 #include "querybase_p.h"
 #include "sqlgeneratorbase.h"
 #include "table.h"
@@ -79,6 +80,42 @@ void Materializer::findRepeatingKeys()
     }
 }
 
+namespace {
+
+// A non-null integer of any of the drivers' integer types.
+inline bool integerValue(const QVariant &v, qlonglong *n)
+{
+    switch (v.userType()) {
+    case QMetaType::LongLong:
+        *n = *static_cast<const qlonglong *>(v.constData());
+        break;
+    case QMetaType::Int:
+        *n = *static_cast<const int *>(v.constData());
+        break;
+    case QMetaType::UInt:
+        *n = *static_cast<const uint *>(v.constData());
+        break;
+    case QMetaType::ULongLong:
+        *n = qlonglong(*static_cast<const qulonglong *>(v.constData()));
+        break;
+    default:
+        return false;
+    }
+    return !v.isNull();
+}
+
+// What QMetaProperty::write does once the value has the property's type.
+inline void writeProperty(Table *row, int propertyIndex, const void *value)
+{
+    QVariant unused;
+    int status = -1;
+    int flags = 0;
+    void *argv[] = { const_cast<void *>(value), &unused, &status, &flags };
+    QMetaObject::metacall(row, QMetaObject::WriteProperty, propertyIndex, argv);
+}
+
+} // namespace
+
 void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject,
                                const QSqlRecord &record)
 {
@@ -93,18 +130,43 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject,
         const int index = metaObject->indexOfProperty(b.name.constData());
         if (index >= 0) {
             b.property = metaObject->property(index);
+            b.propertyIndex = index;
             b.type = b.property.userType();
+            b.mode = General;
+            if (b.property.isWritable()) {
+                switch (b.type) {
+                case QMetaType::Int: b.mode = AsInt; break;
+                case QMetaType::LongLong: b.mode = AsLongLong; break;
+                case QMetaType::Bool: b.mode = AsBool; break;
+                case QMetaType::Double: b.mode = AsDouble; break;
+                case QMetaType::QString: b.mode = AsString; break;
+                case QMetaType::QByteArray: b.mode = AsByteArray; break;
+                case QMetaType::QDateTime: b.mode = AsDateTime; break;
+                case QMetaType::QUuid: b.mode = AsUuid; break;
+                default: break;
+                }
+            }
         }
         level.columns.append(b);
     }
     level.masterBindings.resize(level.masterFields.count());
     for (int i = 0; i < level.masterFields.count(); ++i)
         level.masterBindings[i].name = level.masterFields.at(i).toLatin1();
+
+    // The constructor newInstance() would find, looked up once instead of by name per row.
+    for (int i = 0; i < metaObject->constructorCount(); ++i) {
+        if (metaObject->constructor(i).parameterCount() == 0) {
+            level.constructor = i;
+            break;
+        }
+    }
 }
 
-void Materializer::bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, const Table *master)
+void Materializer::bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, const Table *master,
+                              const QString &slaveClassName)
 {
     b.mode = MasterBinding::ByName;
+    b.makeSet = TablePrivate::childTableFactory(master->metaObject(), slaveClassName, &b.setClass);
     const int index = slaveMeta->indexOfProperty(b.name.constData());
     if (index < 0)
         return;
@@ -119,7 +181,86 @@ void Materializer::bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, co
     // instead of converting a Table* variant on every row.
     b.mode = MasterBinding::Direct;
     b.property = p;
+    b.propertyIndex = index;
     b.type = type;
+}
+
+Table *Materializer::createInstance(LevelData &level)
+{
+    const QMetaObject *mo = level.metaObject;
+    // The first row finds its constructor by name, the others reuse it.
+    if (!mo)
+        mo = QMetaType::metaObjectForType(level.table->typeId());
+    if (!mo)
+        return nullptr;
+    if (!level.metaObject || level.constructor < 0)
+        return qobject_cast<Table *>(mo->newInstance());
+    QObject *object = nullptr;
+    void *argv[] = { &object };
+    if (mo->static_metacall(QMetaObject::CreateInstance, level.constructor, argv) >= 0)
+        return nullptr;
+    return qobject_cast<Table *>(object);
+}
+
+// True when value went to the property without QMetaProperty::write.
+bool Materializer::writeTyped(Table *row, const ColumnBinding &b, const QVariant &value)
+{
+    const int type = value.userType();
+    qlonglong n;
+    switch (b.mode) {
+    case AsInt:
+        if (!integerValue(value, &n))
+            return false;
+        {
+            const int v = int(n);
+            writeProperty(row, b.propertyIndex, &v);
+        }
+        return true;
+    case AsLongLong:
+        if (!integerValue(value, &n))
+            return false;
+        writeProperty(row, b.propertyIndex, &n);
+        return true;
+    case AsBool:
+        if (type == QMetaType::Bool && !value.isNull()) {
+            writeProperty(row, b.propertyIndex, value.constData());
+            return true;
+        }
+        if (!integerValue(value, &n))
+            return false;
+        {
+            const bool v = n != 0;
+            writeProperty(row, b.propertyIndex, &v);
+        }
+        return true;
+    case AsDouble:
+        if (type != QMetaType::Double || value.isNull())
+            return false;
+        writeProperty(row, b.propertyIndex, value.constData());
+        return true;
+    case AsString:
+    case AsByteArray:
+    case AsDateTime:
+        // A null value of the same type is what the property gets as well.
+        if (type != b.type)
+            return false;
+        writeProperty(row, b.propertyIndex, value.constData());
+        return true;
+    case AsUuid:
+        if (type == QMetaType::QUuid) {
+            writeProperty(row, b.propertyIndex, value.constData());
+            return true;
+        }
+        if (type != QMetaType::QString || value.isNull())
+            return false;
+        {
+            const QUuid v(*static_cast<const QString *>(value.constData()));
+            writeProperty(row, b.propertyIndex, &v);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *owner)
@@ -127,20 +268,27 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
     QList<Table *> result;
     QVector<bool> checked(levels.count());
     const SqlGeneratorBase *generator = d->database->sqlGenertor();
+    LocalTimeCache times;
     while (q.next()) {
         checked.fill(false);
         for (int i = 0; i < levels.count(); ++i) {
             LevelData &level = levels[i];
             const QVariant key = level.keyColumn >= 0 ? q.value(level.keyColumn) : QVariant();
+            qlonglong number = 0;
+            const bool isNumber = integerValue(key, &number);
             // Without its key in the result a row cannot be told from the one before.
-            if (level.keyColumn >= 0 && key == level.lastKeyValue) {
+            if (level.keyColumn >= 0
+                && (isNumber ? level.lastIsNumber && number == level.lastNumber
+                             : !level.lastIsNumber && key == level.lastKeyValue)) {
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
                 continue;
             }
             Table **known = level.keysRepeat && level.keyColumn >= 0 && !key.isNull()
-                    ? &level.rowFor(key)
+                    ? &level.rowFor(key, isNumber, number)
                     : nullptr;
-            level.lastKeyValue = key;
+            level.lastIsNumber = isNumber;
+            level.lastNumber = number;
+            level.lastKeyValue = isNumber ? QVariant() : key;
             if (known && *known) {
                 // Seen further up: the slaves of this row belong to that object.
                 qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
@@ -158,8 +306,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 row->setParentTableSet(d->tableSet);
                 result.append(row);
             } else {
-                const QMetaObject *mo = QMetaType::metaObjectForType(level.table->typeId());
-                row = mo ? qobject_cast<Table *>(mo->newInstance()) : nullptr;
+                row = createInstance(level);
                 if (!row)
                     qFatal("Could not create instance of %s", qPrintable(level.table->name()));
                 qCDebug(orvQuery) << level.table->name() << "created";
@@ -171,10 +318,15 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             rowData->loading = true;
             for (const ColumnBinding &b : qAsConst(level.columns)) {
                 const QVariant value = b.column >= 0 ? q.value(b.column) : QVariant();
-                if (b.property.isValid())
-                    b.property.write(row, generator->readValue(value, b.type));
-                else
+                if (b.mode == Dynamic) {
                     row->setProperty(b.name.constData(), value);
+                    continue;
+                }
+                // The dialect has its say on every value; what it gives is written
+                // by type where it can be.
+                const QVariant v = generator->readResultValue(value, b.type, &times);
+                if (!writeTyped(row, b, v))
+                    b.property.write(row, v);
             }
 
             for (int m = 0; m < level.masters.count(); ++m) {
@@ -183,14 +335,18 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                     continue;
                 MasterBinding &b = level.masterBindings[m];
                 if (b.mode == MasterBinding::Unresolved)
-                    bindMaster(b, level.metaObject, master);
+                    bindMaster(b, level.metaObject, master, level.table->className());
                 if (b.mode == MasterBinding::Direct) {
                     QObject *object = master;
-                    b.property.write(row, QVariant(b.type, &object));
+                    writeProperty(row, b.propertyIndex, &object);
                 } else {
                     row->setProperty(b.name.constData(), QVariant::fromValue<Table *>(master));
                 }
-                row->setParentTableSet(master->childTableSet(level.table->className()));
+                // The master's child set is made now if this is its first child.
+                TableSetBase *set = b.makeSet
+                        ? TablePrivate::get(master)->childSet(b.setClass, b.makeSet)
+                        : master->childTableSet(level.table->className());
+                row->setParentTableSet(set);
             }
 
             rowData->loading = false;

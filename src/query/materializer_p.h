@@ -17,9 +17,12 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QUuid>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 #include <QtSql/QSqlRecord>
+
+#include "table.h"
 
 QT_FORWARD_DECLARE_CLASS(QObject)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
@@ -27,7 +30,6 @@ QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 namespace Orv {
 
 class QueryPrivate;
-class Table;
 class TableModel;
 
 // Turns the records of a select, joins included, into entity objects: one object
@@ -49,23 +51,45 @@ public:
     QList<Table *> read(QSqlQuery &q, RowFactory createRow, QObject *owner);
 
 private:
+    // How a column's value reaches its property, chosen once per query and column
+    // from the property's type. Values of the expected types go straight to the
+    // class's meta-call; anything else takes QMetaProperty::write and its conversions.
+    enum WriteMode {
+        Dynamic,    // no such property: a dynamic one is set by name
+        General,
+        AsInt,
+        AsLongLong,
+        AsBool,
+        AsDouble,
+        AsString,
+        AsByteArray,
+        AsDateTime,
+        AsUuid
+    };
+
     // One column of a level: where it is in the result and which property takes it.
     struct ColumnBinding
     {
         int column = -1;
         QMetaProperty property;
+        int propertyIndex = -1;
         QByteArray name;
         int type = QMetaType::UnknownType;
+        WriteMode mode = Dynamic;
     };
 
-    // The relation property of a slave row that points to one of its masters.
+    // The relation property of a slave row that points to one of its masters, and
+    // how the master makes the child set the row goes in.
     struct MasterBinding
     {
         enum Mode { Unresolved, Direct, ByName };
         Mode mode = Unresolved;
         QMetaProperty property;
+        int propertyIndex = -1;
         int type = QMetaType::UnknownType;
         QByteArray name;
+        const QMetaObject *setClass = nullptr;
+        Table::ChildTableFactory makeSet = nullptr;
     };
 
     struct LevelData
@@ -73,14 +97,20 @@ private:
         QList<int> masters;
         QList<QString> masterFields;
         QString keyFiledname;
-        QVariant lastKeyValue;
         TableModel *table = nullptr;
         Table *lastRow = nullptr;
+
+        // The key of the last row: integers apart, so that most keys compare without
+        // a QVariant.
+        bool lastIsNumber = false;
+        qlonglong lastNumber = 0;
+        QVariant lastKeyValue;
 
         // Looked up once per query, on the level's first row.
         bool isQueryClass = false;
         int keyColumn = -1;
         const QMetaObject *metaObject = nullptr;
+        int constructor = -1;
         QVector<ColumnBinding> columns;
         QVector<MasterBinding> masterBindings;
 
@@ -90,20 +120,19 @@ private:
         // repeats each slave row once per row of the other.
         bool keysRepeat = false;
         QHash<qlonglong, Table *> byNumber;
+        QHash<QUuid, Table *> byUuid;
         QHash<QString, Table *> byText;
 
         // Where the object of a non-null key is kept; null when none was made yet.
-        Table *&rowFor(const QVariant &key)
+        Table *&rowFor(const QVariant &key, bool isNumber, qlonglong number)
         {
-            switch (key.userType()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                return byNumber[key.toLongLong()];
-            default:
-                return byText[key.toString()];
-            }
+            if (isNumber)
+                return byNumber[number];
+            if (key.userType() == QMetaType::QUuid)
+                return byUuid[*static_cast<const QUuid *>(key.constData())];
+            if (key.userType() == QMetaType::QString)
+                return byText[*static_cast<const QString *>(key.constData())];
+            return byText[key.toString()];
         }
     };
 
@@ -111,7 +140,10 @@ private:
     void findRepeatingKeys();
     static void bindColumns(LevelData &level, const QMetaObject *metaObject,
                             const QSqlRecord &record);
-    static void bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, const Table *master);
+    static void bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, const Table *master,
+                           const QString &slaveClassName);
+    static Table *createInstance(LevelData &level);
+    static bool writeTyped(Table *row, const ColumnBinding &b, const QVariant &value);
 
     const QueryPrivate *d;
     const QSqlRecord record;

@@ -26,8 +26,14 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                        d->wherePhrase, d->orderPhrase,
                                                        d->relations, d->pagingSkip(), d->take);
-    QSqlQuery q = d->database->exec(d->sql);
-    if (q.lastError().isValid()) {
+    // Read once, front to back: the driver keeps no rows it has handed over. A list
+    // of fields names its columns without aliases, which some drivers tell apart by
+    // asking the server for their tables, and cannot while a result streams in.
+    QSqlQuery q(d->database->database());
+    q.setForwardOnly(d->fieldPhrase.data.isEmpty());
+    if (!q.exec(d->sql)) {
+        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                  q.lastError().text().toLatin1().constData(), d->sql.toUtf8().constData());
         qCDebug(orvQuery) << q.lastError().text();
         return result;
     }

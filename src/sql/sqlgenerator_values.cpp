@@ -199,6 +199,13 @@ QVariant SqlGeneratorBase::readValue(const QVariant &value, int metaType) const
     return value;
 }
 
+QVariant SqlGeneratorBase::readResultValue(const QVariant &value, int metaType,
+                                           LocalTimeCache *cache) const
+{
+    Q_UNUSED(cache)
+    return readValue(value, metaType);
+}
+
 QVariant SqlGeneratorBase::readKey(const QVariant &key) const
 {
     // Drivers report a new integer key as int, qlonglong or qulonglong.

@@ -19,6 +19,7 @@ QT_FORWARD_DECLARE_CLASS(QTime)
 
 namespace Orv {
 
+class LocalTimeCache;
 class Table;
 class TableModel;
 struct FieldModel;
@@ -152,6 +153,11 @@ public:
     /// metaType (a QMetaType id); the property system converts the rest. A dialect
     /// that stores a type in a form of its own reads it back here.
     virtual QVariant readValue(const QVariant &value, int metaType) const;
+    /// readValue() for the rows of one result: \a cache is kept from one row to the
+    /// next, for a dialect that makes local date-times of stored text. The base, and
+    /// every value a dialect does not speed up, go to readValue().
+    virtual QVariant readResultValue(const QVariant &value, int metaType,
+                                     LocalTimeCache *cache) const;
     /// A key the server made, as callers get it whatever the driver: integers as
     /// qlonglong.
     virtual QVariant readKey(const QVariant &key) const;

@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
 
+#include "localtimecache_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -12,12 +13,13 @@ namespace Orv {
 namespace {
 
 // What the property system makes of the stored text for a QDateTime property,
-// QDateTime::fromString(text, Qt::ISODate), for the one form the generator writes
-// (yyyy-MM-ddTHH:mm:ss, local time). Qt's parser handles every form; this one is a
-// fraction of its cost. False for any other text, which is then left to Qt.
-bool parseLocalIsoDateTime(const QString &text, QDateTime *result)
+// QDateTime::fromString(text, Qt::ISODate), for the forms the generator writes
+// without a zone (yyyy-MM-ddTHH:mm:ss, perhaps with .zzz; local time). Qt's parser
+// handles every form; this one is a fraction of its cost. False for any other text,
+// which is then left to Qt. cache, when given, makes the local date-time.
+bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCache *cache)
 {
-    if (text.size() != 19)
+    if (text.size() != 19 && text.size() != 23)
         return false;
     const QChar *c = text.constData();
     bool ok = true;
@@ -37,17 +39,20 @@ bool parseLocalIsoDateTime(const QString &text, QDateTime *result)
     const int hour = number(11, 2);
     const int minute = number(14, 2);
     const int second = number(17, 2);
+    const int msec = text.size() == 23 ? number(20, 3) : 0;
     if (!ok || c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-')
         || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' '))
-        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':'))
+        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':')
+        || (text.size() == 23 && c[19] != QLatin1Char('.')))
         return false;
     // 24:00 and invalid dates have rules of their own in Qt's parser.
     const QDate date(year, month, day);
     if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
         return false;
+    const QTime time(hour, minute, second, msec);
     // A local time that the clocks skip is no valid value; Qt's conversion then
     // fails and the property keeps what it had.
-    *result = QDateTime(date, QTime(hour, minute, second));
+    *result = cache ? cache->localDateTime(date, time) : QDateTime(date, time);
     return result->isValid();
 }
 
@@ -261,9 +266,21 @@ QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
 {
     QDateTime dateTime;
     if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString
-        && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime))
+        && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime,
+                                 nullptr))
         return QVariant(dateTime);
     return SqlGeneratorBase::readValue(value, metaType);
+}
+
+QVariant SqliteGenerator::readResultValue(const QVariant &value, int metaType,
+                                          LocalTimeCache *cache) const
+{
+    QDateTime dateTime;
+    if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString
+        && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime,
+                                 cache))
+        return QVariant(dateTime);
+    return readValue(value, metaType);
 }
 
 bool SqliteGenerator::canDropColumns() const

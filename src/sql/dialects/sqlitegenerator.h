@@ -22,6 +22,8 @@ public:
     QString connectOptions() const override;
     QString serverVersionCommand() const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
+    QVariant readResultValue(const QVariant &value, int metaType,
+                             LocalTimeCache *cache) const override;
     using SqlGeneratorBase::readValue;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
