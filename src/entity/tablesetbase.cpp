@@ -114,13 +114,20 @@ const QList<Table *> &TableSetBase::rows() const
 
 void TableSetBasePrivate::appendRow(Table *t)
 {
+    insertRow(t, true);
+}
+
+void TableSetBasePrivate::insertRow(Table *t, bool listAgain)
+{
     Q_Q(TableSetBase);
     // Purge first: a new row may reuse the address of a destroyed one.
     purge();
-    const bool isNew = !tables.contains(t);
-    const bool wasEmpty = tables.isEmpty();
+    const int before = tables.size();
     tables.insert(t);
-    countFilled(wasEmpty);
+    const bool isNew = tables.size() != before;
+    if (!isNew && !listAgain)
+        return;
+    countFilled(before == 0);
     tablesList.append(t);
     TablePrivate::get(t)->joinSet(q);
     if (!isNew)
@@ -167,9 +174,7 @@ void TableSetBase::setRowClass(const QMetaObject *rowClass)
 
 void TableSetBasePrivate::add(Table *t)
 {
-    if (tables.contains(t))
-        return;
-    appendRow(t);
+    insertRow(t, false);
 }
 
 void TableSetBasePrivate::forgetAll()

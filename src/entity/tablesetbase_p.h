@@ -37,6 +37,8 @@ public:
     bool removeRow(Table *t);
     // Appends t unless the set holds it already.
     void add(Table *t);
+    // Inserts t into the index and lists it, a second time too if listAgain.
+    void insertRow(Table *t, bool listAgain);
     void rowDestroyed(Table *t);
     void purge() const;
     void forgetAll();

@@ -116,9 +116,9 @@ inline void writeProperty(Table *row, int propertyIndex, const void *value)
 
 } // namespace
 
-void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject,
-                               const QSqlRecord &record)
+void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) const
 {
+    const SqlGeneratorBase *generator = d->database->sqlGenertor();
     level.metaObject = metaObject;
     const QString prefix = level.table->name() + QLatin1Char('.');
     const QStringList names = level.table->fieldsNames();
@@ -146,6 +146,7 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject,
                 default: break;
                 }
             }
+            b.asGiven = generator->keepsDriverValues(b.type);
         }
         level.columns.append(b);
     }
@@ -312,7 +313,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 qCDebug(orvQuery) << level.table->name() << "created";
             }
             if (!level.metaObject)
-                bindColumns(level, row->metaObject(), record);
+                bindColumns(level, row->metaObject());
 
             TablePrivate *rowData = TablePrivate::get(row);
             rowData->loading = true;
@@ -322,8 +323,13 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                     row->setProperty(b.name.constData(), value);
                     continue;
                 }
-                // The dialect has its say on every value; what it gives is written
-                // by type where it can be.
+                if (b.asGiven) {
+                    if (!writeTyped(row, b, value))
+                        b.property.write(row, generator->readResultValue(value, b.type, &times));
+                    continue;
+                }
+                // The dialect has its say on the value; what it gives is written by
+                // type where it can be.
                 const QVariant v = generator->readResultValue(value, b.type, &times);
                 if (!writeTyped(row, b, v))
                     b.property.write(row, v);

@@ -76,6 +76,8 @@ private:
         QByteArray name;
         int type = QMetaType::UnknownType;
         WriteMode mode = Dynamic;
+        // The dialect leaves the driver's values of this column as they are.
+        bool asGiven = false;
     };
 
     // The relation property of a slave row that points to one of its masters, and
@@ -138,8 +140,7 @@ private:
 
     void addLevel(TableModel *table);
     void findRepeatingKeys();
-    static void bindColumns(LevelData &level, const QMetaObject *metaObject,
-                            const QSqlRecord &record);
+    void bindColumns(LevelData &level, const QMetaObject *metaObject) const;
     static void bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, const Table *master,
                            const QString &slaveClassName);
     static Table *createInstance(LevelData &level);

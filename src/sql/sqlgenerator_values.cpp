@@ -206,6 +206,24 @@ QVariant SqlGeneratorBase::readResultValue(const QVariant &value, int metaType,
     return readValue(value, metaType);
 }
 
+// The types every dialect reads as the driver gives them; date-times, points and
+// the library's own value types are left to readValue().
+bool SqlGeneratorBase::keepsDriverValues(int metaType) const
+{
+    switch (metaType) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QUuid:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QVariant SqlGeneratorBase::readKey(const QVariant &key) const
 {
     // Drivers report a new integer key as int, qlonglong or qulonglong.

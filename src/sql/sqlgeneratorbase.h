@@ -30,6 +30,8 @@ struct RelationModel;
 /// The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
 /// and overrides only what its server spells differently, calling the base for the rest:
 ///  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
+///  - values read back: readValue(), readResultValue() for the rows of a result, and
+///    keepsDriverValues() for the types that readValue() leaves as they are;
 ///  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 ///    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
 ///    record statements append a value's literal; date arithmetic: dateAddition();
@@ -158,6 +160,10 @@ public:
     /// every value a dialect does not speed up, go to readValue().
     virtual QVariant readResultValue(const QVariant &value, int metaType,
                                      LocalTimeCache *cache) const;
+    /// True when readValue() hands values for properties of \a metaType over as the
+    /// driver gave them, so that a result's rows can skip it for such columns. A
+    /// dialect that reads one of these types in a way of its own says false for it.
+    virtual bool keepsDriverValues(int metaType) const;
     /// A key the server made, as callers get it whatever the driver: integers as
     /// qlonglong.
     virtual QVariant readKey(const QVariant &key) const;
