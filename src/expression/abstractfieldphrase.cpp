@@ -20,7 +20,7 @@ AbstractFieldPhrase::AbstractFieldPhrase(const AbstractFieldPhrase &other)
     if (!data)
         return;
     PhraseData::addRef(data);
-    qCDebug(orvPhrase) << "Copy ctor" << data->toString() << data->parents;
+    qCDebug(orvPhrase) << "Copy ctor" << data->toString() << quint64(data->parents);
 }
 
 AbstractFieldPhrase::AbstractFieldPhrase(AbstractFieldPhrase &&other)

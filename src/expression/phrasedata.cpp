@@ -62,8 +62,7 @@ PhraseData::~PhraseData()
     while (!pending.isEmpty()) {
         PhraseData *d = pending.last();
         pending.removeLast();
-        Q_ASSERT(d->parents > 0);
-        if (--d->parents)
+        if (d->parents.deref())
             continue;
         if (d->left)
             pending.append(d->left);
@@ -109,15 +108,14 @@ void PhraseData::cleanUp(PhraseData *d)
 void PhraseData::addRef(PhraseData *d)
 {
     if (d)
-        ++d->parents;
+        d->parents.ref();
 }
 
 void PhraseData::release(PhraseData *d)
 {
     if (!d)
         return;
-    Q_ASSERT(d->parents > 0);
-    if (--d->parents == 0)
+    if (!d->parents.deref())
         delete d;
 }
 

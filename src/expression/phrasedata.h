@@ -2,6 +2,7 @@
 #ifndef ORV_PHRASEDATA_H
 #define ORV_PHRASEDATA_H
 
+#include <QtCore/QAtomicInteger>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -12,9 +13,11 @@ namespace Orv {
 
 /// \brief One node of a query expression tree; applications use the field handles.
 ///
-/// One node of an expression tree, shared by pointer and counted by hand in `parents`.
+/// One node of an expression tree, shared by pointer and counted in `parents`.
 /// A node holds one reference on each child it points to and gives both back when it
-/// is deleted, so every reference is taken once and released once.
+/// is deleted, so every reference is taken once and released once. The count is
+/// atomic: the static field handles of the entity classes are shared by every
+/// thread of the process, and each expression built from them counts on them.
 ///
 /// Shapes beyond the plain comparisons:
 /// - in(...): WithVariant, In, operand QVariantList (or QStringList) of the values
@@ -91,8 +94,8 @@ public:
     Condition operatorCond;
     /// Whether a column node is negated (descending order).
     bool isNot;
-    /// The number of references to the node.
-    quint64 parents;
+    /// The number of references to the node, counted atomically.
+    QAtomicInteger<quint64> parents;
 
     /// An empty column node, with one reference.
     PhraseData();

@@ -3,6 +3,8 @@
 
 #include <QtCore/QStringList>
 
+#include <mutex>
+
 #include "tablemodel.h"
 
 namespace Orv {
@@ -15,9 +17,17 @@ static QMap<QString, DatabaseModel *> &registry()
     return *r;
 }
 
+// Every database object makes models on its own thread.
+static std::mutex &registryMutex()
+{
+    static auto *m = new std::mutex;
+    return *m;
+}
+
 DatabaseModel::DatabaseModel(const QString &name)
     : _databaseClassName(name)
 {
+    std::lock_guard<std::mutex> locker(registryMutex());
     registry().insert(name, this);
 }
 
@@ -36,6 +46,7 @@ DatabaseModel::DatabaseModel(const QJsonObject &json)
 DatabaseModel::~DatabaseModel()
 {
     // Never hand out a destroyed model.
+    std::lock_guard<std::mutex> locker(registryMutex());
     QMap<QString, DatabaseModel *> &models = registry();
     auto it = models.find(_databaseClassName);
     if (it != models.end() && it.value() == this)
@@ -173,11 +184,13 @@ bool DatabaseModel::remove(const QString &tableName)
 
 DatabaseModel *DatabaseModel::modelByName(const QString &name)
 {
+    std::lock_guard<std::mutex> locker(registryMutex());
     return registry().value(name);
 }
 
 void DatabaseModel::deleteAllModels()
 {
+    std::lock_guard<std::mutex> locker(registryMutex());
     registry().clear();
 }
 

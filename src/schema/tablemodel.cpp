@@ -7,6 +7,8 @@
 #include <QtCore/QMetaProperty>
 #include <QtCore/QMetaType>
 
+#include <mutex>
+
 namespace Orv {
 
 // The registries live as long as the process and are never destroyed: models
@@ -29,6 +31,14 @@ static QHash<QString, TableModel *> &modelsByClassName()
 {
     static auto *h = new QHash<QString, TableModel *>;
     return *h;
+}
+
+// Databases on several threads read their schemas at the same time. A std::mutex,
+// whose locking ThreadSanitizer follows.
+static std::mutex &registryMutex()
+{
+    static auto *m = new std::mutex;
+    return *m;
 }
 
 FieldModel::FieldModel(const QJsonObject &json)
@@ -169,7 +179,8 @@ TableModel::TableModel(int typeId, QString tableName)
             f->displayName = value.mid(1, value.length() - 2);
     }
 
-    if (!findByTypeId(typeId) && !tableName.isNull()) {
+    std::lock_guard<std::mutex> locker(registryMutex());
+    if (!modelsByTypeId().contains(typeId) && !tableName.isNull()) {
         allModelsSet().insert(this);
         modelsByTypeId().insert(_typeId, this);
         if (!modelsByClassName().contains(_className))
@@ -202,12 +213,14 @@ TableModel::TableModel(QJsonObject json, QString tableName)
     for (const QString &key : relationKeys)
         _foreignKeys.append(new RelationModel(keys.value(key).toObject()));
 
+    std::lock_guard<std::mutex> locker(registryMutex());
     allModelsSet().insert(this);
 }
 
 TableModel::~TableModel()
 {
     // Destroyed models must not be found again (the scenario program frees them all).
+    std::unique_lock<std::mutex> locker(registryMutex());
     allModelsSet().remove(this);
     auto &byId = modelsByTypeId();
     auto id = byId.find(_typeId);
@@ -217,6 +230,7 @@ TableModel::~TableModel()
     auto n = byName.find(_className);
     if (n != byName.end() && n.value() == this)
         byName.erase(n);
+    locker.unlock();
 
     qDeleteAll(_fields);
     qDeleteAll(_foreignKeys);
@@ -337,16 +351,19 @@ bool TableModel::operator!=(const TableModel &other) const
 
 QSet<TableModel *> TableModel::allModels()
 {
+    std::lock_guard<std::mutex> locker(registryMutex());
     return allModelsSet();
 }
 
 TableModel *TableModel::findByTypeId(int typeId)
 {
+    std::lock_guard<std::mutex> locker(registryMutex());
     return modelsByTypeId().value(typeId);
 }
 
 TableModel *TableModel::findByClassName(QString className)
 {
+    std::lock_guard<std::mutex> locker(registryMutex());
     return modelsByClassName().value(className);
 }
 
