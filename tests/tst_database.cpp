@@ -152,6 +152,8 @@ void tst_Database::initTestCase()
 {
     QVERIFY(dir.isValid());
     registerWeblogTypes();
+    // The texts checked below are logged at debug and info level, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true\norv.sql.info=true"));
 }
 
 void tst_Database::cleanup()
@@ -210,7 +212,7 @@ void tst_Database::generatorChoice()
         QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
     } else {
         QCOMPARE(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect to database, error = ")).count(), 1);
-        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        QVERIFY(!log.texts(QtInfoMsg, "orv.sql").contains(QStringLiteral("Creating database")));
     }
 }
 
@@ -394,7 +396,7 @@ void tst_Database::sqlitePathInMissingDirectory()
     QCOMPARE(warnings.first(), QStringLiteral("Could not connect to database, error = ")
              + db.database().lastError().text());
     QVERIFY(!db.database().lastError().text().isEmpty());
-    QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+    QVERIFY(!log.texts(QtInfoMsg, "orv.sql").contains(QStringLiteral("Creating database")));
     QVERIFY(!QFile::exists(file));
     QVERIFY(!db.database().isOpen());
 }
@@ -563,12 +565,15 @@ void tst_Database::serverCreatesMissingDatabase()
 
         LogCapture log;
         const bool opened = db.open();
-        const QStringList warnings = log.startingWith(QtWarningMsg, "orv.sql",
-                                                      QStringLiteral("Could not connect to database, error = "));
+        const QStringList warnings = log.texts(QtWarningMsg, "orv.sql");
         QVERIFY2(opened, qPrintable(warnings.join(QLatin1Char('\n'))));
-        QCOMPARE(warnings.count(), 1);
-        QVERIFY2(warnings.first().contains(missing.arg(name)), qPrintable(warnings.first()));
-        QVERIFY(log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        // A database that is not there yet is made, which is no failure to warn of.
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        const QStringList missingLines = log.startingWith(QtInfoMsg, "orv.sql",
+                                                          QStringLiteral("Database %1 does not exist yet").arg(name));
+        QCOMPARE(missingLines.count(), 1);
+        QVERIFY2(missingLines.first().contains(missing.arg(name)), qPrintable(missingLines.first()));
+        QVERIFY(log.texts(QtInfoMsg, "orv.sql").contains(QStringLiteral("Creating database")));
         QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
 
         // The retry runs on the new database under the configured name.
@@ -587,7 +592,7 @@ void tst_Database::serverCreatesMissingDatabase()
         LogCapture log;
         QVERIFY(db.open());
         QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
-        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        QVERIFY(!log.texts(QtInfoMsg, "orv.sql").contains(QStringLiteral("Creating database")));
         QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*) FROM __change_logs"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);

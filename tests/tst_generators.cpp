@@ -1100,6 +1100,7 @@ void tst_Generators::helpers()
     QVERIFY(!mssql->createsDatabaseOnOpen(absent));
 
     // "!" means descending order; in a select list it is dropped with a note.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.sql.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "Operator ! is ignored in fields phrase");
     QCOMPARE(sqlite->selectCommand(QStringLiteral("posts"), Post::idField() | !Post::titleField(),
                                    ConditionalPhrase(), PhraseList(), {}, -1, -1),

@@ -200,6 +200,8 @@ void tst_Migration::initTestCase()
 {
     QVERIFY(engines.isValid());
     registerWeblogTypes();
+    // The texts checked below are logged at debug and info level, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true\norv.sql.info=true"));
     qRegisterMetaType<TrackedWeblog *>();
     qRegisterMetaType<ItemV1 *>();
     qRegisterMetaType<ItemV2 *>();
@@ -234,7 +236,7 @@ void tst_Migration::newDatabase()
         QVERIFY_SQL(db.database(), db.open());
         QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is new")));
         // A server makes the database first; SQLite makes its file as it opens it.
-        QCOMPARE(log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")),
+        QCOMPARE(log.texts(QtInfoMsg, "orv.sql").contains(QStringLiteral("Creating database")),
                  engines.isServer());
         QVERIFY2(log.texts(QtWarningMsg, "orv.schema").isEmpty(),
                  qPrintable(log.texts(QtWarningMsg, "orv.schema").join(QLatin1Char('\n'))));
@@ -260,7 +262,7 @@ void tst_Migration::newDatabase()
         engines.use(db, name);
         LogCapture log;
         QVERIFY_SQL(db.database(), db.open());
-        QVERIFY(!log.texts(QtDebugMsg, "orv.sql").contains(QStringLiteral("Creating database")));
+        QVERIFY(!log.texts(QtInfoMsg, "orv.sql").contains(QStringLiteral("Creating database")));
         const QStringList schema = log.texts(QtDebugMsg, "orv.schema");
         QVERIFY2(schema.contains(QStringLiteral("Databse is up-to-date")), qPrintable(schema.join(QLatin1Char('\n'))));
         QVERIFY(db.calls.isEmpty());
@@ -705,6 +707,7 @@ static int openWeblogChild(const QString &driver, const QString &name)
     EngineMatrix engines;
     if (!engines.select(driver))
         return 2;
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true"));
     TrackedWeblog db;
     engines.use(db, name);
     const bool ok = db.open();

@@ -330,6 +330,8 @@ void tst_MigrationSafety::initTestCase()
 {
     QVERIFY(engines.isValid());
     registerWeblogTypes();
+    // The migration steps checked below are logged at debug level, off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true"));
     qRegisterMetaType<Event *>();
     qRegisterMetaType<EventV2 *>();
     qRegisterMetaType<Stock *>();

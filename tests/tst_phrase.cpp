@@ -141,6 +141,8 @@ private slots:
 
 void tst_Phrase::initTestCase()
 {
+    // The trace lines checked below are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.phrase.debug=true"));
     // Create every handle up front, so that counts below start from settled values.
     postId();
     postTitle();
@@ -712,7 +714,7 @@ void tst_Phrase::oneNodePerOperator()
     const qint64 live = PhraseData::liveCount();
     QCOMPARE(count(), nodes);
     QCOMPARE(PhraseData::liveCount(), live);
-    QLoggingCategory::setFilterRules(QString());
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.phrase.debug=true"));
 
     // Combining takes the operands' nodes as they are: no sub-tree is copied.
     const ConditionalPhrase a = (postId() + 1) > 5;
@@ -756,7 +758,7 @@ void tst_Phrase::countsSurviveRepeatedExpressions()
         handle = id;
     }
 
-    QLoggingCategory::setFilterRules(QString());
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.phrase.debug=true"));
     QCOMPARE(id.data->parents, start);
     QCOMPARE(PhraseData::liveCount(), live);
 }

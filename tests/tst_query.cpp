@@ -137,7 +137,7 @@ void tst_Query::initTestCase()
 {
     QVERIFY(engines.isValid());
     registerWeblogTypes();
-    QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.query.debug=true\norv.trace.debug=true"));
     previousHandler = qInstallMessageHandler(collect);
 }
 
@@ -486,9 +486,9 @@ void tst_Query::selfDeletion_data()
     QTest::newRow("remove") << "remove" << true;
     QTest::newRow("update") << "update" << true;
     QTest::newRow("toModel") << "toModel" << true;
-    QTest::newRow("count") << "count" << false;
-    QTest::newRow("average") << "average" << false;
-    QTest::newRow("insert") << "insert" << false;
+    QTest::newRow("count") << "count" << true;
+    QTest::newRow("average") << "average" << true;
+    QTest::newRow("insert") << "insert" << true;
 }
 
 void tst_Query::selfDeletion()
@@ -561,8 +561,8 @@ void tst_Query::masterJoinedToSlaves()
     const QList<Post *> posts = db->posts()->query()->join<Comment>()
                                         ->orderBy(Post::idField())->toList();
     QCOMPARE(titles(posts), (QStringList{"first", "second"}));
-    QCOMPARE(logged(QStringLiteral("orv.query: key os not changed for \"posts.id\"")), 2);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 4);
+    QCOMPARE(logged(QStringLiteral("orv.trace: key os not changed for \"posts.id\"")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"comments\" created")), 4);
 
     QStringList messagesSeen;
     for (int i = 0; i < posts.count(); ++i) {
@@ -644,8 +644,8 @@ void tst_Query::slavesJoinedToTwoMasters()
     const QList<Comment *> comments = db->comments()->query()->join<Post>()->join<User>()
                                               ->orderBy(Comment::messageField())->toList();
     QCOMPARE(comments.count(), 4);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"posts\" created")), 2);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"users\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"posts\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"users\" created")), 2);
     QCOMPARE(db->comments()->toList(), comments);
 
     Post *first = comments.at(0)->post();
@@ -680,8 +680,8 @@ void tst_Query::masterJoinedToTwoSlaveTables()
                                         ->where(Post::idField() == 1)->toList();
     QCOMPARE(posts.count(), 1);
     Post *post = posts.at(0);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 3);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"scores\" created")), 3);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"comments\" created")), 3);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"scores\" created")), 3);
 
     const QList<Comment *> comments = post->comments()->toList();
     QStringList messagesSeen;
@@ -772,8 +772,8 @@ void tst_Query::mastersApart()
     }
     QCOMPARE(seen, expected);
     QCOMPARE(db->posts()->length(), 2);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"comments\" created")), 4);
-    QCOMPARE(logged(QStringLiteral("orv.query: key os not changed for \"posts.id\"")),
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"comments\" created")), 4);
+    QCOMPARE(logged(QStringLiteral("orv.trace: key os not changed for \"posts.id\"")),
              repeatedPosts);
 }
 
@@ -783,8 +783,8 @@ void tst_Query::slavesWithMastersApart()
     const QList<Comment *> comments = db->comments()->query()->join<Post>()->join<User>()
                                               ->orderBy(Comment::messageField())->toList();
     QCOMPARE(comments.count(), 4);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"posts\" created")), 2);
-    QCOMPARE(logged(QStringLiteral("orv.query: \"users\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"posts\" created")), 2);
+    QCOMPARE(logged(QStringLiteral("orv.trace: \"users\" created")), 2);
 
     for (int i = 0; i < comments.count(); ++i) {
         const Comment *c = comments.at(i);
@@ -812,8 +812,12 @@ void tst_Query::failingStatement()
     const QString missing = engines.isSqlite() ? QStringLiteral("no such table")
             : engines.isPostgres() ? QStringLiteral("does not exist") : QStringLiteral("doesn't exist");
     QVERIFY2(loggedContaining(QStringLiteral("orv.query"), missing), qPrintable(messages.join(QLatin1Char('\n'))));
+    // The failure is no empty result, and it outlives the query.
+    QVERIFY(q->lastError().isValid());
+    QVERIFY2(db->lastError().text().contains(missing), qPrintable(db->lastError().text()));
+    // Released like any other command's query.
     dispatchDeletions();
-    QVERIFY(alive);
+    QVERIFY(!alive);
     QCOMPARE(db->comments()->length(), 0);
 }
 
@@ -825,7 +829,7 @@ void tst_Query::classOutsideTheModel()
 
     QVERIFY(q->where(Stray::idField() == 1)->join<Post>()->toList().isEmpty());
     QVERIFY(!q->first());
-    QCOMPARE(q->count(), 0);
+    QCOMPARE(q->count(), -1);
     QVERIFY(!q->average(Stray::idField()).isValid());
     QVERIFY(!q->max(Stray::idField()).isValid());
     QVERIFY(q->select(Stray::idField()).isEmpty());

@@ -213,7 +213,8 @@ static QStringList messages;
 static QtMessageHandler previousHandler = nullptr;
 static void collect(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
-    if (context.category && qstrcmp(context.category, "orv.schema") == 0)
+    if (context.category && (qstrcmp(context.category, "orv.schema") == 0
+                             || qstrcmp(context.category, "orv.trace") == 0))
         messages << msg;
     previousHandler(type, context, msg);
 }
@@ -266,13 +267,16 @@ void tst_TableModel::initTestCase()
     qRegisterMetaType<PlainItem *>();
     qRegisterMetaType<RegistryItem *>();
 
-    // The declared model is read at the first opening of the class.
+    // The declared model is read at the first opening of the class; its trace lines
+    // are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.trace.debug=true"));
     messages.clear();
     previousHandler = qInstallMessageHandler(collect);
     weblog = new WeblogDatabase;
     const bool opened = openSqliteFile(*weblog, dir.filePath(QStringLiteral("weblog.db")));
     qInstallMessageHandler(previousHandler);
     openingMessages = messages;
+    QLoggingCategory::setFilterRules(QString());
     QVERIFY(opened);
 }
 

@@ -2,12 +2,15 @@
 #include "database.h"
 #include "database_p.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaType>
 #include <QtCore/QVersionNumber>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlRecord>
+
+#include <mutex>
 
 #include "changelogtable.h"
 #include "propertyindex_p.h"
@@ -19,7 +22,7 @@
 
 namespace Orv {
 
-qulonglong DatabasePrivate::lastId = 0;
+QAtomicInteger<qulonglong> DatabasePrivate::lastId = 0;
 QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
 {
     // Never destroyed, like the table-model registry its models are listed in.
@@ -32,7 +35,72 @@ static const char changeLogTableName[] = "__change_logs";
 DatabasePrivate::DatabasePrivate(Database *parent)
     : q_ptr(parent), currentModel(QString())
 {
-    id = ++lastId;
+    id = lastId.fetchAndAddOrdered(1) + 1;
+}
+
+// A statement's line on orv.sql: what ran, with which values, what came of it and
+// how long it took.
+static QString statementLine(const QSqlQuery &query, const QString &sql, bool ok, qint64 nsecs)
+{
+    QString line = sql;
+    const QVariantList values = query.boundValues().values();
+    if (!values.isEmpty()) {
+        QStringList texts;
+        for (const QVariant &v : values)
+            texts << (v.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+        line += QStringLiteral(" -- values: ") + texts.join(QStringLiteral(", "));
+    }
+    const QString time = QString::number(double(nsecs) / 1e6, 'f', 3) + QStringLiteral(" ms");
+    if (!ok)
+        return line + QStringLiteral(" -- failed after ") + time + QStringLiteral(": ")
+                + query.lastError().text();
+    if (query.isSelect()) {
+        const int size = query.size();
+        // SQLite cannot tell the size of a result before it is read.
+        return line + (size >= 0 ? QStringLiteral(" -- %1 rows returned, ").arg(size)
+                                 : QStringLiteral(" -- rows returned as read, "))
+                + time;
+    }
+    return line + QStringLiteral(" -- %1 rows affected, ").arg(query.numRowsAffected()) + time;
+}
+
+bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql)
+{
+    QElapsedTimer timer;
+    const bool log = orvSql().isDebugEnabled();
+    if (log)
+        timer.start();
+    const bool ok = query.exec(sql);
+    if (log)
+        qCDebug(orvSql, "%s", qUtf8Printable(statementLine(query, sql, ok, timer.nsecsElapsed())));
+    if (ok) {
+        lastError = QSqlError();
+        return true;
+    }
+    setError(query.lastError());
+    return false;
+}
+
+void DatabasePrivate::setError(const QSqlError &error)
+{
+    if (sqlGenertor && db.isOpen() && sqlGenertor->isConnectionLost(error)) {
+        // The server ended the session: say so, and let the next open() connect
+        // again instead of answering from a dead connection.
+        lastError = QSqlError(QStringLiteral("The connection to the server is lost; open() connects again"),
+                              error.databaseText().isEmpty() ? error.driverText() : error.databaseText(),
+                              QSqlError::ConnectionError, error.nativeErrorCode());
+        resetRecordQuery();
+        db.close();
+        transactionDepth = 0;
+        transactionFailed = false;
+        return;
+    }
+    lastError = error;
+}
+
+void DatabasePrivate::setError(const QString &text, QSqlError::ErrorType type)
+{
+    lastError = QSqlError(text, QString(), type);
 }
 
 bool DatabasePrivate::open(bool update)
@@ -42,6 +110,7 @@ bool DatabasePrivate::open(bool update)
 
     // Only this attempt decides whether the database is new; a reopen must read the change log.
     isDatabaseNew = false;
+    lastError = QSqlError();
     for (;;) {
         if (db.isOpen()) {
             readServerVersion();
@@ -72,40 +141,51 @@ bool DatabasePrivate::open(bool update)
             readServerVersion();
             const QStringList session = sqlGenertor->sessionCommands();
             for (const QString &sql : session) {
-                db.exec(sql);
-                if (db.lastError().type() != QSqlError::NoError)
+                QSqlQuery query(db);
+                if (!exec(query, sql))
                     qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
-                              db.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
+                              lastError.text().toLatin1().constData(), sql.toUtf8().constData());
             }
-            if (updateDatabase())
+            if (updateDatabase()) {
+                lastError = QSqlError();
                 return true;
+            }
             // Half a migration is no schema to work on: the next open() decides again.
             resetRecordQuery();
             db.close();
+            transactionDepth = 0;
             return false;
         }
 
         const QSqlError error = db.lastError();
-        qCWarning(orvSql, "Could not connect to database, error = %s", error.text().toLocal8Bit().constData());
-
-        if (!sqlGenertor->isMissingDatabaseError(error, databaseName))
-            return false;
-
-        db.close();
-        db.setDatabaseName(sqlGenertor->masterDatabaseName(databaseName));
-        const bool ok = db.open();
-        qCDebug(orvSql, "Creating database");
-        if (!ok) {
-            qCWarning(orvSql, "Unknown error detecting change logs, %s",
-                      db.lastError().text().toLatin1().constData());
+        // A database that is not there yet is made, which is no failure to warn of.
+        if (!sqlGenertor->isMissingDatabaseError(error, databaseName)) {
+            qCWarning(orvSql, "Could not connect to database, error = %s", error.text().toLocal8Bit().constData());
+            setError(error);
             return false;
         }
 
-        db.exec(sqlGenertor->createDatabase(databaseName));
+        qCInfo(orvSql, "Database %s does not exist yet: %s", qPrintable(databaseName),
+               error.text().toLocal8Bit().constData());
         db.close();
-        if (db.lastError().type() != QSqlError::NoError) {
-            qCWarning(orvSql, "Creating database error: %s",
+        db.setDatabaseName(sqlGenertor->masterDatabaseName(databaseName));
+        const bool ok = db.open();
+        qCInfo(orvSql, "Creating database");
+        if (!ok) {
+            qCWarning(orvSql, "Unknown error detecting change logs, %s",
                       db.lastError().text().toLatin1().constData());
+            setError(db.lastError());
+            return false;
+        }
+
+        bool created;
+        {
+            QSqlQuery query(db);
+            created = exec(query, sqlGenertor->createDatabase(databaseName));
+        }
+        db.close();
+        if (!created) {
+            qCWarning(orvSql, "Creating database error: %s", lastError.text().toLatin1().constData());
             return false;
         }
 
@@ -122,7 +202,7 @@ void DatabasePrivate::readServerVersion()
     if (sql.isEmpty())
         return;
     QSqlQuery query(db);
-    if (query.exec(sql) && query.next())
+    if (exec(query, sql) && query.next())
         sqlGenertor->setServerVersion(QVersionNumber::fromString(query.value(0).toString()));
     else
         qCWarning(orvSql, "Could not read the server version: %s; Command=%s",
@@ -136,11 +216,20 @@ void DatabasePrivate::createChangeLogs()
         changeLogs = new TableSet<ChangeLogTable>(q);
 }
 
+// Databases of one class may open on several threads at once; the first reading
+// fills the cache for all of them.
+static std::mutex &schemaMutex()
+{
+    static auto *m = new std::mutex;
+    return *m;
+}
+
 bool DatabasePrivate::getCurrectScheema()
 {
     Q_Q(Database);
     tableNames.clear();
     const QString className = QString::fromLatin1(q->metaObject()->className());
+    std::lock_guard<std::mutex> locker(schemaMutex());
 
     if (allTableMaps().contains(className)) {
         currentModel = allTableMaps().value(className);
@@ -149,7 +238,24 @@ bool DatabasePrivate::getCurrectScheema()
         for (const TableModel *t : qAsConst(currentModel))
             tables.insert(t->className(), t->name());
         createChangeLogs();
-        return false;
+        return true;
+    }
+
+    const QMetaObject *mo = q->metaObject();
+    // Every table class must be known to the meta-type system before a model is
+    // made, so that a mistake leaves nothing half-read behind.
+    for (int i = 0; i < mo->classInfoCount(); ++i) {
+        QString type, name, value;
+        if (!orvClassInfoString(mo->classInfo(i), type, name, value) || type != QLatin1String("table"))
+            continue;
+        const QByteArray pointerType = (name + QLatin1Char('*')).toLatin1();
+        const int typeId = QMetaType::type(pointerType.constData());
+        if (!typeId || !QMetaType::metaObjectForType(typeId)) {
+            setError(QStringLiteral("The class %1 of table %2 is not registered with the Qt meta-type system: "
+                                    "call qRegisterMetaType<%1*>() before open()").arg(name, value));
+            qCWarning(orvSchema, "%s", qPrintable(lastError.text()));
+            return false;
+        }
     }
 
     tables.clear();
@@ -159,22 +265,19 @@ bool DatabasePrivate::getCurrectScheema()
                   QLatin1String(changeLogTableName));
     createChangeLogs();
 
-    const QMetaObject *mo = q->metaObject();
     for (int i = 0; i < mo->classInfoCount(); ++i) {
         const QMetaClassInfo ci = mo->classInfo(i);
-        qCDebug(orvSchema) << className;
+        qCDebug(orvTrace) << className;
 
         QString type, name, value;
         if (!orvClassInfoString(ci, type, name, value)) {
-            qCDebug(orvSchema) << "No valid table in" << ci.value();
+            qCDebug(orvTrace) << "No valid table in" << ci.value();
             continue;
         }
 
         if (type == QLatin1String("table")) {
             tables.insert(name, value);
             const int typeId = QMetaType::type((name + QLatin1Char('*')).toLatin1().constData());
-            if (!typeId)
-                qFatal("The class %s is not registered with qt meta object", qPrintable(name));
             currentModel.append(new TableModel(typeId, value));
         } else if (type == QLatin1String("database_version")) {
             currentModel.setVersion(name);
@@ -226,11 +329,10 @@ bool DatabasePrivate::execRecord(const QString &sql)
         recordQuery = QSqlQuery(db);
         hasRecordQuery = true;
     }
-    if (recordQuery.exec(sql))
+    if (exec(recordQuery, sql))
         return true;
-    saveError = recordQuery.lastError();
-    qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
-              saveError.text().toLatin1().constData(), sql.toUtf8().constData());
+    // Table::save logs it, with the row's table.
+    saveError = lastError;
     return false;
 }
 
@@ -365,6 +467,9 @@ bool Database::open(bool updateDatabase)
     if (!generator) {
         // A generator made for an earlier driver stays; nothing is opened.
         qCWarning(orvSql, "Sql generator for driver %s not found", d->driver.toLatin1().constData());
+        d->setError(QStringLiteral("Sql generator for driver \"%1\" not found; the supported drivers are %2")
+                            .arg(d->driver, SqlDialects::driverNames().join(QStringLiteral(", "))),
+                    QSqlError::ConnectionError);
         return false;
     }
     d->sqlGenertor = generator;
@@ -378,15 +483,29 @@ void Database::close()
     Q_D(Database);
     d->resetRecordQuery();
     d->db.close();
+    // The server drops an open transaction with the session.
+    d->transactionDepth = 0;
+    d->transactionFailed = false;
+}
+
+bool Database::isOpen() const
+{
+    // A connection found lost has been closed already.
+    return d_func()->db.isOpen();
+}
+
+QSqlError Database::lastError() const
+{
+    return d_func()->lastError;
 }
 
 QSqlQuery Database::exec(QString sql)
 {
     Q_D(Database);
-    QSqlQuery q = d->db.exec(sql);
-    if (d->db.lastError().type() != QSqlError::NoError)
+    QSqlQuery q(d->db);
+    if (!d->exec(q, sql))
         qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
-                  d->db.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
+                  d->lastError.text().toLatin1().constData(), sql.toUtf8().constData());
     return q;
 }
 
@@ -395,9 +514,12 @@ bool Database::transaction()
     Q_D(Database);
     if (d->transactionDepth > 0)
         return false;
-    if (!d->db.transaction())
+    if (!d->db.transaction()) {
+        d->setError(d->db.lastError());
         return false;
+    }
     ++d->transactionDepth;
+    d->transactionFailed = false;
     return true;
 }
 
@@ -407,7 +529,22 @@ bool Database::commit()
     if (d->transactionDepth == 0)
         return false;
     --d->transactionDepth;
-    return d->db.commit();
+    if (d->transactionFailed) {
+        // Committing would keep the statements before the failure and lose the rest.
+        d->transactionFailed = false;
+        d->db.rollback();
+        d->setError(QSqlError(QStringLiteral("The transaction is rolled back: a saveChanges() in it failed"),
+                              d->transactionError.text(), QSqlError::TransactionError,
+                              d->transactionError.nativeErrorCode()));
+        qCWarning(orvSql, "%s", qPrintable(d->lastError.text()));
+        return false;
+    }
+    if (!d->db.commit()) {
+        d->setError(d->db.lastError());
+        qCWarning(orvSql, "Could not commit: %s", qPrintable(d->lastError.text()));
+        return false;
+    }
+    return true;
 }
 
 bool Database::rollback()
@@ -416,16 +553,24 @@ bool Database::rollback()
     if (d->transactionDepth == 0)
         return false;
     --d->transactionDepth;
-    return d->db.rollback();
+    d->transactionFailed = false;
+    if (!d->db.rollback()) {
+        d->setError(d->db.lastError());
+        return false;
+    }
+    return true;
 }
 
 int Database::saveChanges(bool cleanUp)
 {
     Q_D(Database);
 
+    d->lastError = QSqlError();
+
     // One transaction for the whole save unless somebody else owns one already;
-    // a failure then undoes the rows' bookkeeping as well as their statements.
-    const bool own = transaction();
+    // a failure then undoes the rows' bookkeeping as well as their statements. A
+    // database that is not open has nothing to begin; a row to save says so.
+    const bool own = d->db.isOpen() && transaction();
     QVector<DatabasePrivate::SavedRow> journal;
     QVector<DatabasePrivate::SavedRow> *outer = d->journal;
     if (!outer)
@@ -446,13 +591,16 @@ int Database::saveChanges(bool cleanUp)
 
     if (own) {
         if (failed) {
+            const QSqlError error = d->lastError;
             rollback();
+            d->lastError = error;
         } else if (!commit()) {
-            qCWarning(orvSql, "Could not commit the saved rows: %s",
-                      qPrintable(d->db.lastError().text()));
             d->db.rollback();
             failed = true;
         }
+    } else if (failed && d->transactionDepth > 0) {
+        d->transactionFailed = true;
+        d->transactionError = d->lastError;
     }
 
     if (failed) {
@@ -465,7 +613,10 @@ int Database::saveChanges(bool cleanUp)
 
     if (!outer)
         d->journal = nullptr;
-    return failed ? -1 : rowsAffected;
+    if (failed)
+        return -1;
+    d->lastError = QSqlError();
+    return rowsAffected;
 }
 
 void Database::cleanUp()

@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
 #include "defines.h"
@@ -24,8 +25,21 @@ class Table;
 /// per table with the database as parent. Set the driver and connection settings,
 /// then call open(), which creates a missing database and migrates the schema to
 /// the declarations. The generator, the table sets and the queries are children of
-/// the database and die with it. Use a database object only on the thread that
-/// opened it.
+/// the database and die with it.
+///
+/// Errors: open(), saveChanges(), exec() and the terminal commands of the queries
+/// report failure by their result (false, -1, null, an invalid QVariant) and set
+/// lastError(): the driver's error as the driver gives it, or the library's own
+/// refusal (unknown driver, unregistered class, unsupported column type, database
+/// not open) with a text that says what to do. The next success clears it. The
+/// queries of query() delete themselves, so lastError() also carries the failure of
+/// the last command run on any of them. A lost server connection is reported as a
+/// QSqlError::ConnectionError; isOpen() is then false and the next open() connects
+/// again.
+///
+/// Threads: a database object, its table sets, rows and queries belong to the
+/// thread that opened it. Different database objects may be used on different
+/// threads at the same time, also objects of the same class.
 class ORV_EXPORT Database : public QObject
 {
     Q_OBJECT
@@ -43,30 +57,40 @@ public:
     /// Opens the connection and migrates the schema: creates a missing database,
     /// compares the declarations with the newest change-log record, runs the DDL that
     /// turns one into the other in a transaction and records the new schema.
-    /// Returns false when the connection or the migration fails (the error is logged).
+    /// Returns false when the connection or the migration fails; lastError() says why.
     bool open();
     /// Opens the connection; with \a updateDatabase false the schema is not migrated.
     bool open(bool updateDatabase);
     /// Closes the connection; the object can be opened again.
     void close();
+    /// Whether the connection is open and not known to be lost.
+    bool isOpen() const;
+
+    /// The failure of the last open(), saveChanges(), exec(), commit() or query
+    /// command; invalid after a success.
+    QSqlError lastError() const;
 
     /// Runs \a sql on the connection and returns the query for the caller to inspect
-    /// (QSqlQuery::lastError() tells of failure, which is also logged).
+    /// (QSqlQuery::lastError() and lastError() tell of failure, which is also logged).
     QSqlQuery exec(QString sql);
 
     /// Writes every new, changed and deleted row of every table set (INSERT, UPDATE,
     /// DELETE; new keys are read back, child rows get their parent's key) and returns
-    /// the number of rows the statements affected. With \a cleanUp the sets are
-    /// emptied afterwards and the saved rows released with deleteLater().
+    /// the number of rows the statements affected, or -1 when one fails (everything
+    /// is then rolled back and the rows keep their changes). With \a cleanUp the sets
+    /// are emptied afterwards and the saved rows released with deleteLater().
     int saveChanges(bool cleanUp = false);
     /// Empties every table set; their rows are released with deleteLater().
     void cleanUp();
 
     /// Starts a transaction on the connection; false if the driver refuses.
     /// Transactions opened here are known to saveChanges(), which then leaves the
-    /// commit or rollback to the caller.
+    /// commit or rollback to the caller. A saveChanges() that fails inside one marks
+    /// it failed: commit() then rolls back and returns false, with lastError() saying
+    /// why, so that no half of a save is ever committed.
     bool transaction();
-    /// Commits the transaction that transaction() started.
+    /// Commits the transaction that transaction() started; rolls it back and returns
+    /// false when a saveChanges() in it failed.
     bool commit();
     /// Rolls back the transaction that transaction() started.
     bool rollback();

@@ -10,6 +10,7 @@
 // without notice, or even be removed.
 //
 
+#include <QtCore/QAtomicInteger>
 #include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QSet>
@@ -19,6 +20,7 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include "database.h"
 #include "databasemodel.h"
 #include "table.h"
 
@@ -38,12 +40,24 @@ class DatabasePrivate
 public:
     explicit DatabasePrivate(Database *parent);
 
+    static DatabasePrivate *get(Database *db) { return db->d_func(); }
+
+    // The one place where the library runs a statement: every statement is logged
+    // on orv.sql at debug level (text, bound values, rows, time), and a failure
+    // goes to lastError, a lost connection closing ours. No warning is logged here;
+    // the caller does that, once.
+    bool exec(QSqlQuery &query, const QString &sql);
+    void setError(const QSqlError &error);
+    // A refusal of the library itself, as a QSqlError.
+    void setError(const QString &text, QSqlError::ErrorType type = QSqlError::UnknownError);
+
     bool open(bool update);
     void readServerVersion();
 
     // The schema update; src/migration/databasemigration.cpp.
     bool updateDatabase();
     void createChangeLogs();
+    // False, with lastError set, when a declared class cannot be read.
     bool getCurrectScheema();
     // Appends this class's change-log row for the declared model, with what the
     // class has made itself so far, and saves it.
@@ -96,6 +110,11 @@ public:
     // Fixed at construction so that databases of one class never share a connection name.
     qulonglong id = 0;
     int transactionDepth = 0;
+    // A saveChanges() failed inside the caller's transaction: commit() must not
+    // keep the statements before the failure.
+    bool transactionFailed = false;
+    QSqlError transactionError;
+    QSqlError lastError;
     QVector<SavedRow> *journal = nullptr;
     QHash<const QMetaObject *, QString> tableNames;
 
@@ -106,7 +125,7 @@ public:
     // The database's error of the last record statement that failed.
     QSqlError saveError;
 
-    static qulonglong lastId;
+    static QAtomicInteger<qulonglong> lastId;
     // Declared models by database class, read once per process.
     static QMap<QString, DatabaseModel> &allTableMaps();
 };

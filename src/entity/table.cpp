@@ -62,9 +62,9 @@ TableModel *TablePrivate::model() const
 {
     if (!myModel) {
         const Table *q = q_ptr;
+        // Null for a row made before any database of its class was opened, or of a
+        // class no database declares; it is looked for again on the next call.
         myModel = TableModel::findByClassName(QString::fromLatin1(q->metaObject()->className()));
-        if (!myModel)
-            qFatal("model for this class not found");
     }
     return myModel;
 }
@@ -76,8 +76,14 @@ TableModel *Table::model() const
 
 const FieldProperties &TablePrivate::fieldProperties() const
 {
-    if (!fieldPropertiesCache)
-        fieldPropertiesCache = &PropertyIndex::fieldProperties(model(), q_ptr->metaObject());
+    if (!fieldPropertiesCache) {
+        const TableModel *m = model();
+        if (!m) {
+            static const FieldProperties none;
+            return none;
+        }
+        fieldPropertiesCache = &PropertyIndex::fieldProperties(m, q_ptr->metaObject());
+    }
     return *fieldPropertiesCache;
 }
 
@@ -108,7 +114,8 @@ bool TablePrivate::recordChange(const QString &name)
     const FieldProperties &properties = fieldProperties();
     if (properties.primaryKeyAutoIncrement && properties.primaryKeyName == name)
         return false;
-    const QList<FieldModel *> fields = model()->fields();
+    const TableModel *m = model();
+    const QList<FieldModel *> fields = m ? m->fields() : QList<FieldModel *>();
     int index = -1;
     for (int i = 0; i < fields.size(); ++i) {
         const FieldModel *f = fields.at(i);
@@ -266,7 +273,10 @@ bool Table::setParentTable(Table *master)
 {
     Q_D(Table);
     const QString masterClassName = QString::fromLatin1(master->metaObject()->className());
-    const QList<RelationModel *> keys = model()->foregionKeys();
+    const TableModel *m = model();
+    if (!m)
+        return false;
+    const QList<RelationModel *> keys = m->foregionKeys();
     for (const RelationModel *r : keys) {
         if (r->masterClassName != masterClassName)
             continue;
@@ -282,10 +292,18 @@ bool Table::setParentTable(Table *master)
 int Table::save(Database *db)
 {
     DatabasePrivate *d = db->d_func();
+    if (!d->sqlGenertor || !d->db.isOpen()) {
+        d->setError(QStringLiteral("The database is not open: call open() before saveChanges()"),
+                    QSqlError::ConnectionError);
+        qCWarning(orvTable, "%s", qPrintable(d->lastError.text()));
+        return -1;
+    }
     const QString tableName = d->tableNameOf(metaObject());
     if (tableName.isEmpty()) {
-        qCWarning(orvTable, "Table::save: class %s is not a table of the database",
-                  metaObject()->className());
+        d->setError(QStringLiteral("Table::save: class %1 is not a table of the database %2")
+                            .arg(QString::fromLatin1(metaObject()->className()),
+                                 QString::fromLatin1(db->metaObject()->className())));
+        qCWarning(orvTable, "%s", qPrintable(d->lastError.text()));
         return -1;
     }
 
@@ -299,8 +317,8 @@ int TablePrivate::saveStatement(Database *db, DatabasePrivate *d, const QString 
     SqlGeneratorBase *generator = d->sqlGenertor;
     if (!d->execRecord(sql)) {
         // The row keeps its status and changes so that a later save can write it.
-        qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
-                  qPrintable(d->saveError.text()));
+        qCWarning(orvTable, "Could not save a row of %s: %s; Command=%s", qPrintable(tableName),
+                  qPrintable(d->saveError.text()), qPrintable(sql));
         return -1;
     }
 

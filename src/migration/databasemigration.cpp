@@ -82,6 +82,12 @@ QString DatabasePrivate::ownerName() const
 void DatabasePrivate::recordFailure(const QString &message)
 {
     failure = message;
+    // open() returns false; lastError() says why, with the type and code of the
+    // driver's error when one caused it.
+    const QSqlError cause = lastError;
+    lastError = QSqlError(message, QString(),
+                          cause.type() != QSqlError::NoError ? cause.type() : QSqlError::UnknownError,
+                          cause.nativeErrorCode());
     qCWarning(orvSchema, "%s", message.toUtf8().constData());
 }
 
@@ -110,9 +116,10 @@ bool DatabasePrivate::updateDatabase()
 {
     Q_Q(Database);
 
-    getCurrectScheema();
-    sqlGenertor->setModel(currentModel);
     failure.clear();
+    if (!getCurrectScheema())
+        return false;
+    sqlGenertor->setModel(currentModel);
 
     if (!checkColumnTypes(this))
         return false;
@@ -141,7 +148,8 @@ bool DatabasePrivate::updateDatabase()
         return false;
 
     const QStringList sql = sqlGenertor->migrationCommands(last, currentModel);
-    qCDebug(orvSchema) << "database Sql =\n" << sql;
+    // One statement per line; each is on orv.sql as it runs, too.
+    qCDebug(orvSchema, "database Sql =\n%s", qUtf8Printable(sql.join(QLatin1Char('\n'))));
 
     const bool own = q->transaction();
     auto rollback = [&]() {
@@ -152,12 +160,14 @@ bool DatabasePrivate::updateDatabase()
 
     for (const QString &s : sql) {
         QSqlQuery query(db);
-        if (!query.exec(s)) {
-            const QString text = query.lastError().text();
-            qCWarning(orvSchema, "Error executing sql command `%s`, %s", s.toLocal8Bit().constData(),
-                      text.toLatin1().constData());
+        if (!exec(query, s)) {
+            // Logged once, by the failure, with the statement that failed.
+            const QSqlError error = lastError;
+            query = QSqlQuery();
             rollback();
-            return update.fail(QStringLiteral("Unable update database, error = %1").arg(text));
+            lastError = error;
+            return update.fail(QStringLiteral("Unable update database, error = %1; Command=%2")
+                                       .arg(error.text(), s));
         }
     }
 
@@ -169,15 +179,17 @@ bool DatabasePrivate::updateDatabase()
     update.owned(currentModel, &ownTables, &ownColumns);
     saveError = QSqlError();
     if (!putModelToDatabase(ownTables, ownColumns)) {
-        const QString text = saveError.type() != QSqlError::NoError ? saveError.text() : db.lastError().text();
+        const QSqlError error = saveError.type() != QSqlError::NoError ? saveError : lastError;
         rollback();
-        return update.fail(QStringLiteral("Unable update database, error = %1").arg(text));
+        lastError = error;
+        return update.fail(QStringLiteral("Unable update database, error = %1").arg(error.text()));
     }
 
     if (own && !q->commit()) {
-        const QString text = db.lastError().text();
+        const QSqlError error = lastError;
         db.rollback();
-        return update.fail(QStringLiteral("Unable update database, error = %1").arg(text));
+        lastError = error;
+        return update.fail(QStringLiteral("Unable update database, error = %1").arg(error.text()));
     }
 
     const QString oldVersion = last.version();

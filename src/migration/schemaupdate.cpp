@@ -135,7 +135,7 @@ bool SchemaUpdate::fail(const QString &message)
 
 bool SchemaUpdate::exec(QSqlQuery &query, const QString &sql, QString *error)
 {
-    if (query.exec(sql))
+    if (d->exec(query, sql))
         return true;
     *error = QStringLiteral("%1; Command=%2").arg(query.lastError().text(), sql);
     return false;

@@ -281,7 +281,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             if (level.keyColumn >= 0
                 && (isNumber ? level.lastIsNumber && number == level.lastNumber
                              : !level.lastIsNumber && key == level.lastKeyValue)) {
-                qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
+                qCDebug(orvTrace) << "key os not changed for" << level.keyFiledname;
                 continue;
             }
             Table **known = level.keysRepeat && level.keyColumn >= 0 && !key.isNull()
@@ -292,13 +292,13 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             level.lastKeyValue = isNumber ? QVariant() : key;
             if (known && *known) {
                 // Seen further up: the slaves of this row belong to that object.
-                qCDebug(orvQuery) << "key os not changed for" << level.keyFiledname;
+                qCDebug(orvTrace) << "key os not changed for" << level.keyFiledname;
                 level.lastRow = *known;
                 continue;
             }
             for (int m : qAsConst(level.masters))
                 if (!checked.at(m))
-                    qCDebug(orvQuery) << "row is checked";
+                    qCDebug(orvTrace) << "row is checked";
             checked[i] = true;
 
             Table *row;
@@ -308,9 +308,15 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 result.append(row);
             } else {
                 row = createInstance(level);
-                if (!row)
-                    qFatal("Could not create instance of %s", qPrintable(level.table->name()));
-                qCDebug(orvQuery) << level.table->name() << "created";
+                if (!row) {
+                    error = QStringLiteral("Could not create instance of %1: the class %2 needs a "
+                                           "Q_INVOKABLE constructor taking a QObject* parent, and "
+                                           "qRegisterMetaType<%2*>() before open()")
+                                    .arg(level.table->name(), level.table->className());
+                    discard();
+                    return QList<Table *>();
+                }
+                qCDebug(orvTrace) << level.table->name() << "created";
             }
             if (!level.metaObject)
                 bindColumns(level, row->metaObject());
@@ -358,6 +364,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             rowData->loading = false;
             row->setStatus(Table::FeatchedFromDB);
             row->setParent(owner);
+            created.append(row);
             rowData->clear();
             level.lastRow = row;
             if (known)
@@ -365,6 +372,18 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
         }
     }
     return result;
+}
+
+void Materializer::discard()
+{
+    // A row leaves the table sets that list it as it is destroyed.
+    qDeleteAll(created);
+    created.clear();
+    for (LevelData &level : levels) {
+        level.lastRow = nullptr;
+        level.byNumber.clear();
+        level.byText.clear();
+    }
 }
 
 } // namespace Orv

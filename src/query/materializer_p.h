@@ -48,7 +48,12 @@ public:
     // Reads every remaining record of q. Objects of the query's class come from
     // createRow and are returned in their order; all objects made are children of
     // owner.
+    // On a failure (a class that cannot be made) it stops, deletes every object it
+    // made and returns what it had; errorText() then says why.
     QList<Table *> read(QSqlQuery &q, RowFactory createRow, QObject *owner);
+    QString errorText() const { return error; }
+    // Deletes the objects read, for a result that turned out to be broken.
+    void discard();
 
 private:
     // How a column's value reaches its property, chosen once per query and column
@@ -150,6 +155,8 @@ private:
     const QSqlRecord record;
     QVector<LevelData> levels;
     QSet<QString> importedTables;
+    QVector<Table *> created;
+    QString error;
 };
 
 } // namespace Orv

@@ -23,12 +23,15 @@ class Database;
 /// Get one from TableSet<T>::query(). Builder calls (where(), join(), orderBy(),
 /// skip(), take()) return the query so that they chain; terminal calls run one
 /// statement and return rows or a number. The query is a child of its database.
-/// A self-deleting query releases itself with deleteLater() after toList(),
-/// first(), select(), remove(), update() and toModel(), and with it the rows it
-/// created: use them before the next return to the event loop, or give them
-/// another parent. count(), average(), max(), min() and insert() leave it alive.
-/// On failure (logged) terminal calls return an empty list, null, -1 or an
-/// invalid QVariant.
+/// A self-deleting query releases itself with deleteLater() after every terminal
+/// call, failed or not, and with it the rows it created: use them before the next
+/// return to the event loop, or give them another parent.
+///
+/// Failure values, with lastError() set here and on the database (and one warning
+/// on orv.query): toList() and select() an empty list, first() null, count() -1,
+/// average(), max(), min() and insert() an invalid QVariant, remove() and update()
+/// -1, toModel() null. A successful empty result leaves lastError() invalid:
+/// count() is then 0 and average() a QVariant holding 0.
 template <class T>
 class Query : public QueryBase
 {

@@ -3,6 +3,7 @@
 #include "querybase_p.h"
 
 #include "database.h"
+#include "database_p.h"
 #include "databasemodel.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
@@ -77,11 +78,55 @@ void QueryBase::addTableToSet(TableSetBase *set, Table *table)
     TableSetBasePrivate::get(set)->add(table);
 }
 
-bool QueryBase::isUsable() const
+QSqlError QueryBase::lastError() const
 {
+    return d_func()->lastError;
+}
+
+bool QueryBase::isUsable()
+{
+    Q_D(Query);
     // Without a table model there is nothing the generator could be asked for.
-    const QueryPrivate *d = d_func();
-    return d->database && !d->tableName.isEmpty();
+    if (!d->database) {
+        fail(QSqlError(QStringLiteral("The query of %1 has no database").arg(d->className),
+                       QString(), QSqlError::UnknownError));
+        return false;
+    }
+    if (!d->database->sqlGenertor() || !d->database->isOpen()) {
+        fail(QSqlError(QStringLiteral("The database is not open: call open() before running a query of %1")
+                               .arg(d->className),
+                       QString(), QSqlError::ConnectionError));
+        return false;
+    }
+    if (d->tableName.isEmpty()) {
+        fail(QSqlError(QStringLiteral("The class %1 is not a table of the database %2")
+                               .arg(d->className, QString::fromLatin1(d->database->metaObject()->className())),
+                       QString(), QSqlError::UnknownError));
+        return false;
+    }
+    return true;
+}
+
+bool QueryBase::run(QSqlQuery &q, const QString &sql)
+{
+    Q_D(Query);
+    DatabasePrivate *db = DatabasePrivate::get(d->database);
+    if (db->exec(q, sql)) {
+        d->lastError = QSqlError();
+        return true;
+    }
+    d->lastError = db->lastError;
+    qCWarning(orvQuery, "Query failed: %s; Command=%s", qPrintable(d->lastError.text()), qPrintable(sql));
+    return false;
+}
+
+void QueryBase::fail(const QSqlError &error)
+{
+    Q_D(Query);
+    d->lastError = error;
+    if (d->database)
+        DatabasePrivate::get(d->database)->lastError = error;
+    qCWarning(orvQuery, "%s", qPrintable(error.text()));
 }
 
 void QueryBase::deleteLaterIfAuto()

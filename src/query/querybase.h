@@ -6,10 +6,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <QtSql/QSqlError>
 
 #include "defines.h"
 #include "phrase.h"
 
+QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 QT_FORWARD_DECLARE_CLASS(QSqlQueryModel)
 
 namespace Orv {
@@ -23,6 +25,10 @@ class TableSetBase;
 ///
 /// The untyped half of Query<T>: builder state, statement execution and the
 /// turning of result rows into entity objects. Query<T> only casts.
+///
+/// A terminal command that fails returns its failure value (see Query<T>), sets
+/// lastError() here and on the database, and logs one warning on orv.query; a
+/// success clears both.
 class ORV_EXPORT QueryBase : public QObject
 {
     Q_OBJECT
@@ -32,6 +38,9 @@ public:
     explicit QueryBase(QObject *parent = nullptr);
     /// Destroys the query and the rows it created.
     ~QueryBase() override;
+
+    /// The failure of the last terminal command; invalid after a success.
+    QSqlError lastError() const;
 
 protected:
     /// A query over the table of \a className in \a database, whose rows join \a tableSet; with \a autoDelete it deletes itself after a terminal call.
@@ -95,7 +104,12 @@ protected:
     inline const QueryPrivate *d_func() const { return d_ptr; }
 
 private:
-    bool isUsable() const;
+    // False, with lastError() set, when the query cannot run at all.
+    bool isUsable();
+    // Runs sql on q, a query of the database, through the database; false, with
+    // lastError() set, on failure.
+    bool run(QSqlQuery &q, const QString &sql);
+    void fail(const QSqlError &error);
     QVariant aggregate(int type, const AbstractFieldPhrase &f);
     void deleteLaterIfAuto();
 

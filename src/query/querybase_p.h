@@ -13,6 +13,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtSql/QSqlError>
 
 #include "phrase.h"
 
@@ -49,6 +50,7 @@ public:
     PhraseList orderPhrase;
     PhraseList fieldPhrase;
     ConditionalPhrase wherePhrase;
+    QSqlError lastError;
 };
 
 } // namespace Orv

@@ -8,6 +8,7 @@
 #include <QtSql/QSqlRecord>
 
 #include "database.h"
+#include "database_p.h"
 #include "materializer_p.h"
 #include "sqlgeneratorbase.h"
 
@@ -15,12 +16,18 @@
 
 namespace Orv {
 
+// Every command on a self-deleting query releases it, whether it succeeded or not:
+// nothing can reach the query afterwards. The failure stays readable on the
+// database.
+
 QList<Table *> QueryBase::fetchRows(RowFactory createRow)
 {
     Q_D(Query);
     QList<Table *> result;
-    if (!isUsable())
+    if (!isUsable()) {
+        deleteLaterIfAuto();
         return result;
+    }
 
     d->select = QStringLiteral("*");
     d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
@@ -31,17 +38,22 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     // asking the server for their tables, and cannot while a result streams in.
     QSqlQuery q(d->database->database());
     q.setForwardOnly(d->fieldPhrase.data.isEmpty());
-    if (!q.exec(d->sql)) {
-        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
-                  q.lastError().text().toLatin1().constData(), d->sql.toUtf8().constData());
-        qCDebug(orvQuery) << q.lastError().text();
-        return result;
+    if (run(q, d->sql)) {
+        Materializer materializer(*d, q.record());
+        if (!materializer.isEmpty()) {
+            result = materializer.read(q, createRow, this);
+            if (!materializer.errorText().isEmpty()) {
+                fail(QSqlError(materializer.errorText(), QString(), QSqlError::UnknownError));
+                result.clear();
+            } else if (q.lastError().isValid()) {
+                // A result that broke off while it was read is no result.
+                DatabasePrivate::get(d->database)->setError(q.lastError());
+                fail(DatabasePrivate::get(d->database)->lastError);
+                materializer.discard();
+                result.clear();
+            }
+        }
     }
-
-    Materializer materializer(*d, q.record());
-    if (materializer.isEmpty())
-        return result;
-    result = materializer.read(q, createRow, this);
 
     deleteLaterIfAuto();
     return result;
@@ -50,29 +62,36 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
 QVariant QueryBase::aggregate(int type, const AbstractFieldPhrase &f)
 {
     Q_D(Query);
-    if (!isUsable())
-        return QVariant();
-
-    const QString field = f.data ? f.data->toString() : QString();
-    d->sql = d->database->sqlGenertor()->selectCommand(
-            d->tableName, static_cast<SqlGeneratorBase::AgregateType>(type), field,
-            d->wherePhrase, d->relations, -1, -1);
-    QSqlQuery q = d->database->exec(d->sql);
-    return QVariant(q.next() ? q.value(0).toInt() : 0);
+    QVariant result;
+    if (isUsable()) {
+        const QString field = f.data ? f.data->toString() : QString();
+        d->sql = d->database->sqlGenertor()->selectCommand(
+                d->tableName, static_cast<SqlGeneratorBase::AgregateType>(type), field,
+                d->wherePhrase, d->relations, -1, -1);
+        QSqlQuery q(d->database->database());
+        // An aggregate always has its one row; none means the statement failed.
+        if (run(q, d->sql))
+            result = QVariant(q.next() ? q.value(0).toInt() : 0);
+    }
+    deleteLaterIfAuto();
+    return result;
 }
 
 int QueryBase::countRows()
 {
     Q_D(Query);
-    if (!isUsable())
-        return 0;
-
-    d->select = QStringLiteral("COUNT(*)");
-    d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, SqlGeneratorBase::Count,
-                                                       QStringLiteral("*"), d->wherePhrase,
-                                                       d->relations, -1, -1);
-    QSqlQuery q = d->database->exec(d->sql);
-    return q.next() ? q.value(0).toInt() : 0;
+    int count = -1;
+    if (isUsable()) {
+        d->select = QStringLiteral("COUNT(*)");
+        d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, SqlGeneratorBase::Count,
+                                                           QStringLiteral("*"), d->wherePhrase,
+                                                           d->relations, -1, -1);
+        QSqlQuery q(d->database->database());
+        if (run(q, d->sql))
+            count = q.next() ? q.value(0).toInt() : 0;
+    }
+    deleteLaterIfAuto();
+    return count;
 }
 
 QVariant QueryBase::averageValue(const AbstractFieldPhrase &f)
@@ -99,9 +118,16 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
         d->sql = d->database->sqlGenertor()->selectCommand(
                 d->tableName, PhraseList(f), d->wherePhrase, d->orderPhrase,
                 d->relations, d->pagingSkip(), d->take);
-        QSqlQuery q = d->database->exec(d->sql);
-        while (q.next())
-            values.append(q.value(0));
+        QSqlQuery q(d->database->database());
+        if (run(q, d->sql)) {
+            while (q.next())
+                values.append(q.value(0));
+            if (q.lastError().isValid()) {
+                DatabasePrivate::get(d->database)->setError(q.lastError());
+                fail(DatabasePrivate::get(d->database)->lastError);
+                values.clear();
+            }
+        }
     }
     deleteLaterIfAuto();
     return values;
@@ -113,7 +139,9 @@ int QueryBase::removeRows()
     int rows = -1;
     if (isUsable()) {
         d->sql = d->database->sqlGenertor()->deleteCommand(d->tableName, d->wherePhrase);
-        rows = d->database->exec(d->sql).numRowsAffected();
+        QSqlQuery q(d->database->database());
+        if (run(q, d->sql))
+            rows = q.numRowsAffected();
     }
     deleteLaterIfAuto();
     return rows;
@@ -125,7 +153,9 @@ int QueryBase::updateRows(const AssignmentPhraseList &ph)
     int rows = -1;
     if (isUsable()) {
         d->sql = d->database->sqlGenertor()->updateCommand(d->tableName, ph, d->wherePhrase);
-        rows = d->database->exec(d->sql).numRowsAffected();
+        QSqlQuery q(d->database->database());
+        if (run(q, d->sql))
+            rows = q.numRowsAffected();
     }
     deleteLaterIfAuto();
     return rows;
@@ -134,12 +164,16 @@ int QueryBase::updateRows(const AssignmentPhraseList &ph)
 QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
 {
     Q_D(Query);
-    if (!isUsable())
-        return QVariant();
-    d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
-    QSqlQuery q = d->database->exec(d->sql);
-    // Callers get the same key type whatever the database.
-    return d->database->sqlGenertor()->readKey(d->database->sqlGenertor()->insertedKey(q));
+    QVariant key;
+    if (isUsable()) {
+        d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
+        QSqlQuery q(d->database->database());
+        // Callers get the same key type whatever the database.
+        if (run(q, d->sql))
+            key = d->database->sqlGenertor()->readKey(d->database->sqlGenertor()->insertedKey(q));
+    }
+    deleteLaterIfAuto();
+    return key;
 }
 
 QString QueryBase::selectStatement()
@@ -155,17 +189,19 @@ QString QueryBase::selectStatement()
 QSqlQueryModel *QueryBase::createModel()
 {
     Q_D(Query);
-    if (!isUsable())
+    if (!isUsable()) {
+        deleteLaterIfAuto();
         return nullptr;
+    }
 
     d->select = QStringLiteral("*");
     d->sql = selectStatement();
-    // The model outlives a self-deleting query: it has no parent, the caller owns it.
-    auto *model = new QSqlQueryModel;
-    model->setQuery(d->database->exec(d->sql));
-    if (model->lastError().isValid()) {
-        qCDebug(orvQuery) << model->lastError().text();
-        return model;
+    QSqlQuery q(d->database->database());
+    QSqlQueryModel *model = nullptr;
+    if (run(q, d->sql)) {
+        // The model outlives a self-deleting query: it has no parent, the caller owns it.
+        model = new QSqlQueryModel;
+        model->setQuery(q);
     }
     deleteLaterIfAuto();
     return model;

@@ -4,11 +4,12 @@
 #include <QtCore/QMetaClassInfo>
 #include <QtCore/QStringList>
 
-Q_LOGGING_CATEGORY(orvSql, "orv.sql")
-Q_LOGGING_CATEGORY(orvSchema, "orv.schema")
-Q_LOGGING_CATEGORY(orvTable, "orv.table")
-Q_LOGGING_CATEGORY(orvQuery, "orv.query")
-Q_LOGGING_CATEGORY(orvPhrase, "orv.phrase")
+Q_LOGGING_CATEGORY(orvSql, "orv.sql", QtWarningMsg)
+Q_LOGGING_CATEGORY(orvSchema, "orv.schema", QtWarningMsg)
+Q_LOGGING_CATEGORY(orvTable, "orv.table", QtWarningMsg)
+Q_LOGGING_CATEGORY(orvQuery, "orv.query", QtWarningMsg)
+Q_LOGGING_CATEGORY(orvPhrase, "orv.phrase", QtWarningMsg)
+Q_LOGGING_CATEGORY(orvTrace, "orv.trace", QtWarningMsg)
 
 bool orvClassInfoString(const QMetaClassInfo &classInfo, QString &type, QString &name,
                         QString &value)

@@ -14,18 +14,24 @@
 
 QT_FORWARD_DECLARE_CLASS(QMetaClassInfo)
 
-// Diagnostics of the library, filterable with QT_LOGGING_RULES ("orv.sql.debug=false").
+// Diagnostics of the library. Every category shows warnings and above unless
+// QT_LOGGING_RULES asks for more ("orv.sql.debug=true"). An error is logged once,
+// where it is found; passwords are never logged.
 
-/// Category "orv.sql": statements run and SQL errors.
+/// Category "orv.sql": every executed statement at debug level (text, bound values,
+/// rows, time); the creation of a missing server database at info; SQL errors.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvSql)
 /// Category "orv.schema": reading the declarations, migrations.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvSchema)
 /// Category "orv.table": rows and table sets.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvTable)
-/// Category "orv.query": queries and their results.
+/// Category "orv.query": failed query commands (warning), joins without a relation (debug).
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvQuery)
-/// Category "orv.phrase": expression handles.
+/// Category "orv.phrase": traces of the expression handles, for debugging the library.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvPhrase)
+/// Category "orv.trace": traces of schema reading and result materialization, for
+/// debugging the library.
+ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvTrace)
 
 /// The key prefix of every declaration entry in a class info.
 #define ORV_INFO_PREFIX "orv_info::"
@@ -55,10 +61,11 @@ public:                                                                    \
 private:
 
 /// Entity column: class-info entry, property, member, getter, setter and field handle.
+/// The member is value-initialised, so a new row reads 0, false or empty, not garbage.
 #define ORV_DECLARE_FIELD(type, name, read, write)                         \
     Q_PROPERTY(type name READ read WRITE write)                            \
     ORV_INFO(field, name, 0)                                               \
-    type m_##name;                                                         \
+    type m_##name{};                                                       \
 public:                                                                    \
     static Orv::FieldPhrase<type> &name##Field()                           \
     {                                                                      \

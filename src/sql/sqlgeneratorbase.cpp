@@ -92,6 +92,15 @@ bool SqlGeneratorBase::isMissingDatabaseError(const QSqlError &error,
     return false;
 }
 
+// Whether a failed statement failed because the server connection is gone, so
+// that the connection must be made again before anything else can run. Not from
+// the error type: Qt's SQLite driver gives a failed step as a ConnectionError.
+bool SqlGeneratorBase::isConnectionLost(const QSqlError &error) const
+{
+    Q_UNUSED(error)
+    return false;
+}
+
 QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
 {
     // The name comes from the settings; quoted, it can only ever name a database.

@@ -42,7 +42,8 @@ struct RelationModel;
 ///    a row with no value to write: defaultValuesInsert();
 ///  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
 ///    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
-///    masterDatabaseName(), createDatabase();
+///    masterDatabaseName(), createDatabase(); a session the server ended:
+///    isConnectionLost();
 ///    settings every new connection needs: connectOptions(), sessionCommands();
 ///    what the migration reads of the live schema: tablesCommand(), columnsCommand(),
 ///    nameKey(), rewritesTable();
@@ -220,6 +221,8 @@ public:
     virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
     /// Whether \a error tells that \a databaseName does not exist.
     virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
+    /// Whether the failed statement's \a error tells that the server connection is gone.
+    virtual bool isConnectionLost(const QSqlError &error) const;
     /// The statement that creates \a databaseName.
     virtual QString createDatabase(const QString &databaseName) const;
     /// The connect options every connection of the dialect needs.

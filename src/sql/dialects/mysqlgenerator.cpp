@@ -101,7 +101,7 @@ QString MySqlGenerator::escapeValue(const QVariant &v) const
 QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &dbValue)
 {
     if (type == QVariant::PointF)
-        qCDebug(orvSql) << "QVariant::PointF" << dbValue;
+        qCDebug(orvTrace) << "QVariant::PointF" << dbValue;
     return SqlGeneratorBase::readValue(type, dbValue);
 }
 
@@ -146,6 +146,19 @@ QString MySqlGenerator::dateTimeLiteral(const QDateTime &value) const
 bool MySqlGenerator::isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const
 {
     return error.text().contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
+}
+
+// Client errors 2006 (server gone away), 2013 (lost during a query), 2055 (lost
+// at a system call); server errors 1927 (connection killed) and 4031 (dropped
+// for inactivity).
+bool MySqlGenerator::isConnectionLost(const QSqlError &error) const
+{
+    static const char *const codes[] = {"2006", "2013", "2055", "1927", "4031"};
+    const QString code = error.nativeErrorCode();
+    for (const char *c : codes)
+        if (code == QLatin1String(c))
+            return true;
+    return false;
 }
 
 // The server's own default character set may be latin1, which loses text.

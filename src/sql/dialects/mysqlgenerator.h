@@ -31,6 +31,7 @@ public:
                                  const QString &right, bool integral) const override;
     QString doubleLiteral(double value) const override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
+    bool isConnectionLost(const QSqlError &error) const override;
     QString createDatabase(const QString &databaseName) const override;
     QString connectOptions() const override;
     QStringList sessionCommands() const override;

@@ -30,6 +30,21 @@ bool PostgreSqlGenerator::isMissingDatabaseError(const QSqlError &error,
     return error.text().contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName));
 }
 
+// Class 08 is the connection's own failure; 57P01 to 57P03 a session the server
+// ended (pg_terminate_backend, shutdown). With the socket gone libpq gives no
+// SQLSTATE, only its message.
+bool PostgreSqlGenerator::isConnectionLost(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01")
+            || code == QLatin1String("57P02") || code == QLatin1String("57P03"))
+        return true;
+    const QString text = error.text();
+    return text.contains(QLatin1String("server closed the connection unexpectedly"))
+            || text.contains(QLatin1String("no connection to the server"))
+            || text.contains(QLatin1String("terminating connection due to"));
+}
+
 QString PostgreSqlGenerator::fieldType(FieldModel *field)
 {
     const int geography = QMetaType::type("Orv::DbGeography");
@@ -72,7 +87,7 @@ QString PostgreSqlGenerator::fieldType(FieldModel *field)
     case QVariant::PolygonF:
         return QStringLiteral("POLYGON");
     default:
-        qCDebug(orvSql) << "Type for " << int(field->type) << field->type << "("
+        qCDebug(orvTrace) << "Type for " << int(field->type) << field->type << "("
                         << QMetaType::typeName(field->type) << ")" << "orv supported";
         return QString();
     }
