@@ -5,9 +5,10 @@
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
-#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QPair>
+
+#include <mutex>
 
 #include "tablemodel.h"
 
@@ -192,9 +193,10 @@ const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, c
 {
     // An entry is made once per model and class and never changes or goes away, so
     // that a row can keep a pointer to its own across threads and databases.
-    static QBasicMutex mutex;
+    // A std::mutex, whose locking ThreadSanitizer follows.
+    static std::mutex mutex;
     static auto *entries = new QHash<QPair<const TableModel *, const QMetaObject *>, FieldProperties *>;
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     FieldProperties *&e = (*entries)[qMakePair(model, mo)];
     const QList<FieldModel *> fields = model->fields();
     // Rows ask with the models of the class registry, which live as long as the

@@ -160,7 +160,9 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
     // Every name this pass changes is bracketed; record statements rarely hold one.
     if (!command.contains(QLatin1Char('[')))
         return;
-    const QSet<TableModel *> models = TableModel::allModels();
+    // The tables of this generator's database: models of other databases may be
+    // read, or freed, on other threads meanwhile.
+    const DatabaseModel models = _model;
     SqlText::editOutsideQuotes(command, [this, &models](QString &plain) {
         for (const TableModel *t : models) {
             if (t->className().isEmpty())
@@ -175,7 +177,7 @@ void SqlGeneratorBase::removeTableNames(QString &command)
 {
     if (!command.contains(QLatin1Char('[')))
         return;
-    const QSet<TableModel *> models = TableModel::allModels();
+    const DatabaseModel models = _model;
     SqlText::editOutsideQuotes(command, [&models](QString &plain) {
         for (const TableModel *t : models) {
             if (t->className().isEmpty())

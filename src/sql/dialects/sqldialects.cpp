@@ -2,7 +2,8 @@
 #include "sqldialects.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QMutex>
+
+#include <mutex>
 
 #include "mysqlgenerator.h"
 #include "postgresqlgenerator.h"
@@ -36,7 +37,7 @@ struct Registry
             factories.insert(QLatin1String(d.name), d.factory);
     }
 
-    QMutex mutex;
+    std::mutex mutex;
     QHash<QString, SqlDialects::Factory> factories;
 };
 
@@ -53,7 +54,7 @@ Registry &registry()
 void SqlDialects::registerDialect(const QString &driverName, Factory factory)
 {
     Registry &r = registry();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> locker(r.mutex);
     if (factory)
         r.factories.insert(driverName.toUpper(), factory);
     else
@@ -63,14 +64,14 @@ void SqlDialects::registerDialect(const QString &driverName, Factory factory)
 bool SqlDialects::isRegistered(const QString &driverName)
 {
     Registry &r = registry();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> locker(r.mutex);
     return r.factories.contains(driverName.toUpper());
 }
 
 QStringList SqlDialects::driverNames()
 {
     Registry &r = registry();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> locker(r.mutex);
     QStringList names = r.factories.keys();
     names.sort();
     return names;
@@ -81,7 +82,7 @@ SqlGeneratorBase *SqlDialects::create(const QString &driverName, QObject *parent
     Factory factory = nullptr;
     {
         Registry &r = registry();
-        QMutexLocker locker(&r.mutex);
+        std::lock_guard<std::mutex> locker(r.mutex);
         factory = r.factories.value(driverName.toUpper());
     }
     // Made outside the lock: a generator's constructor may register a dialect.
