@@ -42,7 +42,9 @@ DatabasePrivate::DatabasePrivate(Database *parent)
 // how long it took.
 static QString statementLine(const QSqlQuery &query, const QString &sql, bool ok, qint64 nsecs)
 {
+    // One line per statement, also for the schema statements written over several.
     QString line = sql;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QVariantList values = query.boundValues().values();
     if (!values.isEmpty()) {
         QStringList texts;
@@ -57,11 +59,11 @@ static QString statementLine(const QSqlQuery &query, const QString &sql, bool ok
     if (query.isSelect()) {
         const int size = query.size();
         // SQLite cannot tell the size of a result before it is read.
-        return line + (size >= 0 ? QStringLiteral(" -- %1 rows returned, ").arg(size)
-                                 : QStringLiteral(" -- rows returned as read, "))
+        return line + (size >= 0 ? QStringLiteral(" -- rows returned: %1, ").arg(size)
+                                 : QStringLiteral(" -- rows returned: as read, "))
                 + time;
     }
-    return line + QStringLiteral(" -- %1 rows affected, ").arg(query.numRowsAffected()) + time;
+    return line + QStringLiteral(" -- rows affected: %1, ").arg(query.numRowsAffected()) + time;
 }
 
 bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql)
@@ -83,7 +85,8 @@ bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql)
 
 void DatabasePrivate::setError(const QSqlError &error)
 {
-    if (sqlGenertor && db.isOpen() && sqlGenertor->isConnectionLost(error)) {
+    // Some drivers tell isOpen() the truth already; the library closes it anyway.
+    if (sqlGenertor && db.isValid() && sqlGenertor->isConnectionLost(error)) {
         // The server ended the session: say so, and let the next open() connect
         // again instead of answering from a dead connection.
         lastError = QSqlError(QStringLiteral("The connection to the server is lost; open() connects again"),
@@ -161,7 +164,7 @@ bool DatabasePrivate::open(bool update)
         // A database that is not there yet is made, which is no failure to warn of.
         if (!sqlGenertor->isMissingDatabaseError(error, databaseName)) {
             qCWarning(orvSql, "Could not connect to database, error = %s", error.text().toLocal8Bit().constData());
-            setError(error);
+            lastError = error;
             return false;
         }
 
@@ -174,7 +177,7 @@ bool DatabasePrivate::open(bool update)
         if (!ok) {
             qCWarning(orvSql, "Unknown error detecting change logs, %s",
                       db.lastError().text().toLatin1().constData());
-            setError(db.lastError());
+            lastError = db.lastError();
             return false;
         }
 
