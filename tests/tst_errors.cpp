@@ -257,7 +257,7 @@ void tst_Errors::notNullAtSave()
     engines.useFresh(db);
     QVERIFY_SQL(db, db.open());
 
-    auto *post = new Post;
+    auto *post = new Post(&db);
     post->setBody(QStringLiteral("no title"));
     db.posts()->append(post);
     LogCapture log;
@@ -405,7 +405,7 @@ void tst_Errors::readOnlySqliteFile()
     WeblogDatabase db;
     // Nothing to migrate: opening only reads.
     QVERIFY_SQL(db, openSqliteFile(db, file));
-    auto *post = new Post;
+    auto *post = new Post(&db);
     post->setTitle(QStringLiteral("nowhere to go"));
     db.posts()->append(post);
     QCOMPARE(db.saveChanges(), -1);
@@ -445,7 +445,7 @@ void tst_Errors::rowsAndCallsBeforeOpen()
     QVERIFY(orphan.changedProperties().contains(QStringLiteral("name")));
 
     WeblogDatabase db;
-    auto *post = new Post;
+    auto *post = new Post(&db);
     post->setTitle(QStringLiteral("before open"));
     db.posts()->append(post);
     QCOMPARE(db.saveChanges(), -1);
@@ -465,11 +465,11 @@ void tst_Errors::failedSaveFailsCallerTransaction()
     QVERIFY_SQL(db, db.open());
 
     QVERIFY_SQL(db, db.transaction());
-    auto *good = new Post;
+    auto *good = new Post(&db);
     good->setTitle(QStringLiteral("good"));
     db.posts()->append(good);
     QCOMPARE(db.saveChanges(), 1);
-    auto *bad = new Post;
+    auto *bad = new Post(&db);
     bad->setBody(QStringLiteral("no title"));
     db.posts()->append(bad);
     QCOMPARE(db.saveChanges(), -1);
@@ -514,7 +514,7 @@ static bool runReadmeExample(WeblogDatabase &db)
 {
     if (!db.open())
         return false;
-    auto *post = new Post;
+    auto *post = new Post(&db);
     post->setTitle(QStringLiteral("Hello"));
     post->setPublic(true);
     db.posts()->append(post);

@@ -226,8 +226,7 @@ void tst_Generators::fieldType()
     QFETCH(QString, expected);
 
     QScopedPointer<FieldModel> f(fieldOf(QVariant::Type(type), length, autoIncrement));
-    if (dialect == QLatin1String("mysql") && expected.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, "Type f::QVariantMap(8) is not supported");
+    // An empty type is no warning here: opening refuses the schema, once, with the column's name.
     QCOMPARE(generator(dialect)->fieldType(f.data()), expected);
 
     // A type the dialect cannot store has no declaration a server takes; only the

@@ -96,10 +96,10 @@ private:
             return QStringLiteral("open: ") + db.lastError().text();
         connectionNames << db.connectionName();
 
-        auto *post = new Post;
+        auto *post = new Post(&db);
         post->setTitle(QStringLiteral("round %1").arg(round));
         post->setPublic(round % 2 == 0);
-        auto *comment = new Comment;
+        auto *comment = new Comment(post);
         comment->setId(QUuid::createUuid());
         comment->setMessage(QStringLiteral("comment %1").arg(round));
         post->comments()->append(comment);
@@ -133,7 +133,7 @@ private:
             useSqliteFile(db, file);
             if (!db.open())
                 return QStringLiteral("open notes 1: ") + db.lastError().text();
-            auto *note = new Note;
+            auto *note = new Note(&db);
             note->setText(QStringLiteral("first"));
             db.notes()->append(note);
             if (db.saveChanges() != 1)
@@ -143,7 +143,7 @@ private:
         useSqliteFile(db, file);
         if (!db.open())
             return QStringLiteral("migrate notes: ") + db.lastError().text();
-        auto *note = new TaggedNote;
+        auto *note = new TaggedNote(&db);
         note->setText(QStringLiteral("second"));
         note->setTag(round);
         db.notes()->append(note);

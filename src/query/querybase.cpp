@@ -55,7 +55,8 @@ QueryBase::QueryBase(Database *database, TableSetBase *tableSet, const char *cla
     const TableModel *table = database->model().tableByClassName(d->className);
     if (table)
         d->tableName = table->name();
-    else
+    else if (database->sqlGenertor())
+        // Before any opening there is no model; the command says so when it runs.
         qCWarning(orvQuery) << "Class" << d->className << "is not a table of the database"
                             << database->metaObject()->className();
 }

@@ -62,9 +62,7 @@ QString MySqlGenerator::fieldType(FieldModel *field)
     case QVariant::PolygonF:
         return QStringLiteral("POLYGON");
     default:
-        qCWarning(orvSql, "Type %s::%s(%d) is not supported",
-                  field->name.toLocal8Bit().constData(), QMetaType::typeName(field->type),
-                  int(field->type));
+        // No column type: the connection refuses the schema and says why.
         return QString();
     }
 }

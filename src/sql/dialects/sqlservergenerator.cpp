@@ -123,9 +123,7 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
     case QVariant::Uuid:
         return QStringLiteral("UNIQUEIDENTIFIER");
     default:
-        qCWarning(orvSql, "Type %s::%s(%d) is not supported",
-                  field->name.toLocal8Bit().constData(), QMetaType::typeName(field->type),
-                  int(field->type));
+        // No column type: the connection refuses the schema and says why.
         return QString();
     }
 }
