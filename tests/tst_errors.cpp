@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // User mistakes and failures on every engine where they can happen: the process
 // goes on, the call returns its failure value and lastError() names the cause.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Database objects on many threads at once, each on a file of its own: they share
 // the process-wide registries, the declared-schema cache and the static field
 // handles of the entity classes, and nothing else.
