@@ -34,12 +34,8 @@ bool checkColumnTypes(DatabasePrivate *d)
         for (FieldModel *f : fields) {
             if (!generator->fieldType(f).isEmpty())
                 continue;
-            // The dialect's own word on the type is logged already; the probe is not.
-            QLoggingCategory &category = const_cast<QLoggingCategory &>(orvSql());
-            const bool warnings = category.isWarningEnabled();
-            const bool debug = category.isDebugEnabled();
-            category.setEnabled(QtWarningMsg, false);
-            category.setEnabled(QtDebugMsg, false);
+            // The dialects log nothing for a type they lack, so the probe needs no
+            // silencing of a category that other threads log to.
             QStringList supported;
             for (int type = 1; type < QMetaType::HighestInternalId; ++type) {
                 FieldModel probe;
@@ -49,8 +45,6 @@ bool checkColumnTypes(DatabasePrivate *d)
                 if (!generator->fieldType(&probe).isEmpty())
                     supported.append(QString::fromLatin1(QMetaType::typeName(type)));
             }
-            category.setEnabled(QtWarningMsg, warnings);
-            category.setEnabled(QtDebugMsg, debug);
             d->recordFailure(QStringLiteral("Column %1.%2 has the type %3, which driver %4 cannot store%5; "
                                             "supported types: %6")
                              .arg(t->name(), f->name,
