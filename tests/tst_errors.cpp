@@ -404,14 +404,12 @@ void tst_Errors::readOnlySqliteFile()
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     WeblogDatabase db;
-    // The first write fails and says why: the opening's own bookkeeping in the
-    // change log, or else the save.
-    if (openSqliteFile(db, file)) {
-        auto *post = new Post(&db);
-        post->setTitle(QStringLiteral("nowhere to go"));
-        db.posts()->append(post);
-        QCOMPARE(db.saveChanges(), -1);
-    }
+    // An up-to-date file opens without writing; the first save fails and says why.
+    QVERIFY_SQL(db, openSqliteFile(db, file));
+    auto *post = new Post(&db);
+    post->setTitle(QStringLiteral("nowhere to go"));
+    db.posts()->append(post);
+    QCOMPARE(db.saveChanges(), -1);
     QVERIFY_ERROR(db.lastError(), QStringLiteral("readonly database"));
 }
 

@@ -190,6 +190,13 @@ bool SchemaUpdate::prepareChangeLog(const TableModel *declared)
         if (!exec(q, QStringLiteral("ALTER TABLE %1 \n%2").arg(table, add), &error))
             return fail(QStringLiteral("Could not add the owner column to the change log: %1").arg(error));
     }
+    // Only rows that need it are claimed: a database that is up to date must open
+    // without writing, read-only files included.
+    if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL")
+                     .arg(table, QLatin1String(ownerColumn)), &error))
+        return fail(QStringLiteral("Could not read the change log's owners: %1").arg(error));
+    if (!q.next() || q.value(0).toLongLong() == 0)
+        return true;
     q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(table, QLatin1String(ownerColumn)));
     q.addBindValue(owner);
     if (!q.exec())
