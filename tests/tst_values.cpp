@@ -179,6 +179,8 @@ private Q_SLOTS:
     void datesAndTimes();
     void localDateTimes_data();
     void localDateTimes();
+    void dateTimesAsTheDriverGivesThem_data() { orvEngineRows(); }
+    void dateTimesAsTheDriverGivesThem();
 
 private:
     EngineMatrix engines;
@@ -417,6 +419,58 @@ void tst_Values::localDateTimes()
         QCOMPARE(back.isDaylightTime(), expected.isDaylightTime());
         QCOMPARE(back, expected);
     }
+}
+
+// A query may read columns in forms of the dialect's own: the rows get the values the
+// driver gives for the statement sqlCommand() shows, texts Qt's parser alone reads and
+// nulls included.
+void tst_Values::dateTimesAsTheDriverGivesThem()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    const QStringList stored{
+        QStringLiteral("2021-06-01 12:00:00"), QStringLiteral("2021-06-01 12:00:01.250"),
+        QStringLiteral("2021-06-01 12:00:02.5"), QStringLiteral("2021-06-01 12:00:03.123456"),
+        QStringLiteral("1901-06-01 00:00:00"), QString(),
+    };
+    QList<int> ids;
+    for (int i = 0; i < stored.count(); ++i) {
+        auto *p = new Post(&db);
+        p->setTitle(QStringLiteral("t"));
+        db.posts()->append(p);
+        QCOMPARE(db.saveChanges(false), 1);
+        ids.append(p->id());
+    }
+    QSqlQuery direct(db.database());
+    for (int i = 0; i < stored.count(); ++i) {
+        const QString value = stored.at(i).isNull()
+                ? QStringLiteral("NULL") : QLatin1Char('\'') + stored.at(i) + QLatin1Char('\'');
+        QVERIFY_SQL(direct, direct.exec(QStringLiteral("UPDATE posts SET saveDate = %1 WHERE id = %2")
+                                        .arg(value).arg(ids.at(i))));
+    }
+
+    auto *query = db.posts()->query()->orderBy(Post::idField());
+    const QString statement = query->sqlCommand();
+    QVERIFY2(!statement.contains(QLatin1String("CAST"), Qt::CaseInsensitive), qPrintable(statement));
+    const QList<Post *> posts = query->toList();
+    QCOMPARE(posts.count(), stored.count());
+
+    QVERIFY_SQL(direct, direct.exec(statement));
+    for (int i = 0; i < posts.count(); ++i) {
+        QVERIFY(direct.next());
+        const QDateTime driver = direct.value(QStringLiteral("posts.saveDate")).toDateTime();
+        const QDateTime back = posts.at(i)->saveDate();
+        const QString what = stored.at(i).isNull() ? QStringLiteral("NULL") : stored.at(i);
+        QVERIFY2(back.isValid() == driver.isValid(), qPrintable(what));
+        QVERIFY2(back.isNull() == driver.isNull(), qPrintable(what));
+        QVERIFY2(back.timeSpec() == driver.timeSpec(), qPrintable(what));
+        QCOMPARE(back.toString(Qt::ISODateWithMs), driver.toString(Qt::ISODateWithMs));
+        QCOMPARE(back, driver);
+    }
+    QVERIFY(!direct.next());
 }
 
 int main(int argc, char *argv[])

@@ -126,7 +126,11 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
     for (const QString &name : names) {
         ColumnBinding b;
         b.column = record.indexOf(prefix + name);
+        b.isKey = b.column >= 0 && b.column == level.keyColumn;
         b.name = name.toLatin1();
+        const FieldModel *field = level.table->field(name);
+        const QString column = prefix + name;
+        const bool otherForm = field && generator->resultColumn(column, field) != column;
         const int index = metaObject->indexOfProperty(b.name.constData());
         if (index >= 0) {
             b.property = metaObject->property(index);
@@ -148,6 +152,7 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
             }
             b.asGiven = generator->keepsDriverValues(b.type);
         }
+        b.dateTimeFirst = otherForm && b.type != QMetaType::QDateTime;
         level.columns.append(b);
     }
     level.masterBindings.resize(level.masterFields.count());
@@ -324,7 +329,9 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             TablePrivate *rowData = TablePrivate::get(row);
             rowData->loading = true;
             for (const ColumnBinding &b : qAsConst(level.columns)) {
-                const QVariant value = b.column >= 0 ? q.value(b.column) : QVariant();
+                QVariant value = b.isKey ? key : b.column >= 0 ? q.value(b.column) : QVariant();
+                if (b.dateTimeFirst)
+                    value = generator->readResultValue(value, QMetaType::QDateTime, &times);
                 if (b.mode == Dynamic) {
                     row->setProperty(b.name.constData(), value);
                     continue;

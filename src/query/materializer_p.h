@@ -83,6 +83,11 @@ private:
         WriteMode mode = Dynamic;
         // The dialect leaves the driver's values of this column as they are.
         bool asGiven = false;
+        // A column the select read in a form of the dialect's own, for a property of
+        // another type than its field's: the dialect makes the driver's value first.
+        bool dateTimeFirst = false;
+        // The level's key column, whose value is already read for the row.
+        bool isKey = false;
     };
 
     // The relation property of a slave row that points to one of its masters, and

@@ -30,9 +30,11 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     }
 
     d->select = QStringLiteral("*");
-    d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
-                                                       d->wherePhrase, d->orderPhrase,
-                                                       d->relations, d->pagingSkip(), d->take);
+    // The columns in the forms the dialect reads fastest; sqlCommand() shows the select.
+    d->sql = d->database->sqlGenertor()->resultSelectCommand(d->tableName, d->fieldPhrase,
+                                                             d->wherePhrase, d->orderPhrase,
+                                                             d->relations, d->pagingSkip(),
+                                                             d->take);
     // Read once, front to back: the driver keeps no rows it has handed over. A list
     // of fields names its columns without aliases, which some drivers tell apart by
     // asking the server for their tables, and cannot while a result streams in.

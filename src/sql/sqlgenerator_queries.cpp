@@ -80,6 +80,23 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseLi
                                         const ConditionalPhrase &where, const PhraseList &order,
                                         QList<RelationModel *> joins, int skip, int take)
 {
+    return selectText(tableName, fields, where, order, joins, skip, take, false);
+}
+
+QString SqlGeneratorBase::resultSelectCommand(const QString &tableName, const PhraseList &fields,
+                                              const ConditionalPhrase &where,
+                                              const PhraseList &order,
+                                              const QList<RelationModel *> &joins, int skip,
+                                              int take)
+{
+    return selectText(tableName, fields, where, order, joins, skip, take, true);
+}
+
+QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList &fields,
+                                     const ConditionalPhrase &where, const PhraseList &order,
+                                     const QList<RelationModel *> &joins, int skip, int take,
+                                     bool forResult)
+{
     const DatabaseModel &model = _model;
 
     QString select;
@@ -98,7 +115,7 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseLi
         }
         QStringList phrases;
         for (TableModel *t : qAsConst(tables))
-            phrases.append(recordsPhrase(t));
+            phrases.append(forResult ? recordsText(t, true) : recordsPhrase(t));
         select = phrases.join(QStringLiteral(", "));
     }
 

@@ -112,15 +112,28 @@ QString SqlGeneratorBase::saveRecord(Table *t, QString tableName)
 
 QString SqlGeneratorBase::recordsPhrase(TableModel *table)
 {
+    return recordsText(table, false);
+}
+
+QString SqlGeneratorBase::recordsText(TableModel *table, bool forResult)
+{
     if (!table)
         return QString();
 
     QStringList items;
     const QList<FieldModel *> fields = table->fields();
-    for (const FieldModel *f : fields)
-        items.append(table->name() + QLatin1Char('.') + f->name + QLatin1String(" AS ")
+    for (const FieldModel *f : fields) {
+        const QString column = table->name() + QLatin1Char('.') + f->name;
+        items.append((forResult ? resultColumn(column, f) : column) + QLatin1String(" AS ")
                      + recordAlias(table->name(), f->name));
+    }
     return items.join(QStringLiteral(", "));
+}
+
+QString SqlGeneratorBase::resultColumn(const QString &column, const FieldModel *field) const
+{
+    Q_UNUSED(field)
+    return column;
 }
 
 QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)

@@ -131,6 +131,17 @@ public:
     virtual QString selectCommand(const QString &tableName, const PhraseList &fields,
                                   const ConditionalPhrase &where, const PhraseList &order,
                                   QList<RelationModel *> joins, int skip, int take);
+    /// selectCommand() as a query runs it to fill objects: every column of the
+    /// records is read through resultColumn(), under the same alias. What
+    /// sqlCommand() shows stays selectCommand().
+    QString resultSelectCommand(const QString &tableName, const PhraseList &fields,
+                                const ConditionalPhrase &where, const PhraseList &order,
+                                const QList<RelationModel *> &joins, int skip, int take);
+    /// The expression through which a select that fills objects reads \a column
+    /// (table name, a point, column name) of \a field: the column itself by default.
+    /// A dialect whose driver converts a type at a high cost may read it in a cheaper
+    /// form, which readResultValue() turns into what the driver would have given.
+    virtual QString resultColumn(const QString &column, const FieldModel *field) const;
     /// The aggregate SELECT \a t of \a agregateArg.
     virtual QString selectCommand(const QString &tableName, const AgregateType &t,
                                   const QString &agregateArg, const ConditionalPhrase &where,
@@ -288,6 +299,11 @@ protected:
     bool appendBaseLiteral(QString &sql, const QVariant &v) const;
 
 private:
+    QString recordsText(TableModel *table, bool forResult);
+    QString selectText(const QString &tableName, const PhraseList &fields,
+                       const ConditionalPhrase &where, const PhraseList &order,
+                       const QList<RelationModel *> &joins, int skip, int take, bool forResult);
+
     DatabaseModel _model;
     QVersionNumber _serverVersion;
     int _lockTimeout = 5000;

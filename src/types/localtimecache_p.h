@@ -45,6 +45,11 @@ private:
     bool hasLast = false;
 };
 
+// QDateTime::fromString(text, Qt::ISODate) for the zone-less forms yyyy-MM-ddTHH:mm:ss
+// and yyyy-MM-dd HH:mm:ss, perhaps with .zzz, made through cache when one is given;
+// false for any other text, and for one Qt's parser would not make a valid value of.
+bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCache *cache);
+
 } // namespace Orv
 
 #endif // ORV_LOCALTIMECACHE_P_H

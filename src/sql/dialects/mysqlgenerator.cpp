@@ -2,6 +2,7 @@
 #include "mysqlgenerator.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
@@ -10,6 +11,7 @@
 #include <QtCore/QTime>
 #include <QtSql/QSqlError>
 
+#include "localtimecache_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -101,6 +103,30 @@ QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &d
     if (type == QVariant::PointF)
         qCDebug(orvTrace) << "QVariant::PointF" << dbValue;
     return SqlGeneratorBase::readValue(type, dbValue);
+}
+
+// The driver parses every DATETIME through QDateTime::fromString(), which asks the C
+// library for the zone of each value; read as text, the common forms are made through
+// the result's cache, the others exactly as the driver makes them.
+QString MySqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
+{
+    if (field && field->type == QVariant::DateTime)
+        return QLatin1String("CAST(") + column + QLatin1String(" AS CHAR)");
+    return SqlGeneratorBase::resultColumn(column, field);
+}
+
+QVariant MySqlGenerator::readResultValue(const QVariant &value, int metaType,
+                                         LocalTimeCache *cache) const
+{
+    if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
+        return SqlGeneratorBase::readResultValue(value, metaType, cache);
+    if (value.isNull())
+        return QVariant(QVariant::DateTime);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    QDateTime dateTime;
+    if (parseLocalIsoDateTime(text, &dateTime, cache))
+        return QVariant(dateTime);
+    return QVariant(QDateTime::fromString(text, Qt::ISODate));
 }
 
 QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const

@@ -20,6 +20,9 @@ public:
     using SqlGeneratorBase::readValue;
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
+    QString resultColumn(const QString &column, const FieldModel *field) const override;
+    QVariant readResultValue(const QVariant &value, int metaType,
+                             LocalTimeCache *cache) const override;
     QString stringLiteral(const QString &text) const override;
     QString defaultValuesInsert(const QString &tableName) const override;
     QString dateLiteral(const QDate &value) const override;

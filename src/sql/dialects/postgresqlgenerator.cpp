@@ -2,11 +2,13 @@
 #include "postgresqlgenerator.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
 #include <QtCore/QTime>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include "localtimecache_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -172,6 +174,30 @@ QString PostgreSqlGenerator::catalogName(const QString &declaredName) const
 QString PostgreSqlGenerator::tableReference(const QString &tableName) const
 {
     return escapeIdentifier(catalogName(tableName));
+}
+
+// The driver parses every TIMESTAMP through QDateTime::fromString(), which asks the C
+// library for the zone of each value; read as text, the common forms are made through
+// the result's cache, the others exactly as the driver makes them.
+QString PostgreSqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
+{
+    if (field && field->type == QVariant::DateTime)
+        return QLatin1String("CAST(") + column + QLatin1String(" AS TEXT)");
+    return SqlGeneratorBase::resultColumn(column, field);
+}
+
+QVariant PostgreSqlGenerator::readResultValue(const QVariant &value, int metaType,
+                                              LocalTimeCache *cache) const
+{
+    if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
+        return SqlGeneratorBase::readResultValue(value, metaType, cache);
+    if (value.isNull())
+        return QVariant(QVariant::DateTime);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    QDateTime dateTime;
+    if (parseLocalIsoDateTime(text, &dateTime, cache))
+        return QVariant(dateTime);
+    return QVariant(QDateTime::fromString(text, Qt::ISODate).toLocalTime());
 }
 
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const

@@ -27,6 +27,9 @@ public:
     QString catalogName(const QString &declaredName) const override;
     QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
+    QString resultColumn(const QString &column, const FieldModel *field) const override;
+    QVariant readResultValue(const QVariant &value, int metaType,
+                             LocalTimeCache *cache) const override;
     QString booleanLiteral(bool value) const override;
     QString insertKeyClause(const QString &keyName) const override;
     QVariant insertedKey(QSqlQuery &query) const override;

@@ -10,8 +10,6 @@
 
 namespace Orv {
 
-namespace {
-
 // What the property system makes of the stored text for a QDateTime property,
 // QDateTime::fromString(text, Qt::ISODate), for the forms the generator writes
 // without a zone (yyyy-MM-ddTHH:mm:ss, perhaps with .zzz; local time). Qt's parser
@@ -55,8 +53,6 @@ bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCach
     *result = cache ? cache->localDateTime(date, time) : QDateTime(date, time);
     return result->isValid();
 }
-
-} // namespace
 
 SqliteGenerator::SqliteGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
