@@ -41,10 +41,22 @@ static std::mutex &registryMutex()
     return *m;
 }
 
+// QVariant::nameToType() gives UserType for every registered type of the
+// application; a field's type is the type's own id, as its property reports it.
+static QVariant::Type fieldTypeOf(const QJsonValue &name)
+{
+    const QByteArray text = name.toString().toLatin1();
+    const QVariant::Type type = QVariant::nameToType(text.constData());
+    if (type != QVariant::UserType)
+        return type;
+    const int id = QMetaType::type(text.constData());
+    return id != QMetaType::UnknownType ? QVariant::Type(id) : type;
+}
+
 FieldModel::FieldModel(const QJsonObject &json)
 {
     name = json.value(QLatin1String("name")).toString();
-    type = QVariant::nameToType(json.value(QLatin1String("type")).toString().toLatin1().constData());
+    type = fieldTypeOf(json.value(QLatin1String("type")));
     length = json.value(QLatin1String("len")).toInt();
     notNull = json.value(QLatin1String("notnull")).toBool();
     isAutoIncrement = json.value(QLatin1String("auto_increment")).toBool();
@@ -138,7 +150,8 @@ TableModel::TableModel(int typeId, QString tableName)
     for (int i = 1; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
         if (FieldModel *f = field(QString::fromLatin1(p.name()))) {
-            f->type = p.type();
+            // The registered id: type() is UserType for every type of the application.
+            f->type = QVariant::Type(p.userType());
             f->typeName = QString::fromLatin1(p.typeName());
         }
     }
@@ -198,7 +211,7 @@ TableModel::TableModel(QJsonObject json, QString tableName)
         const QJsonObject fo = fields.value(key).toObject();
         auto *f = new FieldModel;
         f->name = fo.value(QLatin1String("name")).toString();
-        f->type = QVariant::nameToType(fo.value(QLatin1String("type")).toString().toLatin1().constData());
+        f->type = fieldTypeOf(fo.value(QLatin1String("type")));
         if (fo.contains(QLatin1String("notnull")))
             f->notNull = fo.value(QLatin1String("notnull")).toBool();
         if (fo.contains(QLatin1String("len")))
