@@ -152,7 +152,9 @@ void MainTest::selectPosts()
 {
     Orv::Query<Post> *q = db.posts()->query()
             ->join<Comment>()
-            ->orderBy((!Post::saveDateField()) | Post::bodyField())
+            // A join returns the comments in no order of its own; InnoDB gives them in
+            // the order of their random keys.
+            ->orderBy((!Post::saveDateField()) | Post::bodyField() | Comment::messageField())
             ->setWhere(Post::idField() == postId);
     QList<Post *> posts = q->toList();
 
