@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QtCore/QFile>
+#include <QtGui/QPolygon>
+#include <QtGui/QPolygonF>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtCore/QVersionNumber>
@@ -15,6 +17,7 @@
 #include <orv/sqlservergenerator.h>
 #include <orv/phrase.h>
 #include <orv/tablemodel.h>
+#include <orv/dbgeography.h>
 
 #include "comment.h"
 #include "post.h"
@@ -28,6 +31,12 @@
 using namespace Orv;
 
 namespace {
+
+// The UTC offset PostgreSQL literals give a local time, as ISO text writes it.
+QString localOffset(const QDateTime &local)
+{
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate).mid(19);
+}
 
 // Exposes the expression renderer, which the commands use for WHERE and SET.
 class SqliteProbe : public SqliteGenerator
@@ -180,7 +189,7 @@ void tst_Generators::fieldType_data()
         {"psql", QVariant::String, 50, false, "VARCHAR(50)"},
         {"psql", QVariant::String, 0, false, "TEXT"},
         {"psql", QVariant::ByteArray, 0, false, "BYTEA"},
-        {"psql", QVariant::DateTime, 0, false, "TIMESTAMP"},
+        {"psql", QVariant::DateTime, 0, false, "TIMESTAMP WITH TIME ZONE"},
         {"psql", QVariant::Uuid, 0, false, "UUID"},
         {"psql", QVariant::PointF, 0, false, "POINT"},
         {"psql", QVariant::PolygonF, 0, false, "POLYGON"},
@@ -188,9 +197,9 @@ void tst_Generators::fieldType_data()
         {"mysql", QVariant::Bool, 0, false, "BOOLEAN"},
         {"mysql", QVariant::Int, 0, true, "INT(4) AUTO_INCREMENT"},
         {"mysql", QVariant::Int, 0, false, "INT(4)"},
-        {"mysql", QVariant::String, 0, false, "TEXT"},
-        {"mysql", QVariant::ByteArray, 0, false, "BLOB"},
-        {"mysql", QVariant::DateTime, 0, false, "DATETIME"},
+        {"mysql", QVariant::String, 0, false, "LONGTEXT"},
+        {"mysql", QVariant::ByteArray, 0, false, "LONGBLOB"},
+        {"mysql", QVariant::DateTime, 0, false, "DATETIME(3)"},
         {"mysql", QVariant::Uuid, 0, false, "VARCHAR(64)"},
         {"mysql", QVariant::LongLong, 0, false, "BIGINT"},
         {"mysql", QVariant::LongLong, 0, true, "BIGINT AUTO_INCREMENT"},
@@ -204,7 +213,7 @@ void tst_Generators::fieldType_data()
         {"mssql", QVariant::ByteArray, 16, false, "VARBINARY (16)"},
         {"mssql", QVariant::ByteArray, 0, false, "VARBINARY (MAX)"},
         {"mssql", QVariant::Uuid, 0, false, "UNIQUEIDENTIFIER"},
-        {"mssql", QVariant::Point, 0, false, "GEOMETRY"},
+        {"mssql", QVariant::Point, 0, false, "NVARCHAR(MAX)"},
         {"mssql", QVariant::UInt, 0, false, "BIGINT"},
         {"mssql", QVariant::LongLong, 0, true, "BIGINT IDENTITY(1,1)"},
         {"mssql", QVariant::ULongLong, 0, false, "NUMERIC(20)"},
@@ -298,7 +307,7 @@ void tst_Generators::diff_data()
             << QStringList{QStringLiteral("ALTER TABLE posts \nALTER COLUMN title TYPE BIGINT USING title::BIGINT")};
     QTest::newRow("psql dropped and added")
             << "psql" << posts << QStringLiteral("posts: id int, title QString(50)!, at QDateTime")
-            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN \"body\",\nADD COLUMN at TIMESTAMP")};
+            << QStringList{QStringLiteral("ALTER TABLE posts \nDROP COLUMN \"body\",\nADD COLUMN at TIMESTAMP WITH TIME ZONE")};
     QTest::newRow("mysql changed length")
             << "mysql" << posts << QStringLiteral("posts: id int, title QString(100)!, body QString")
             << QStringList{QStringLiteral("ALTER TABLE posts \nMODIFY COLUMN title VARCHAR(100) NOT NULL")};
@@ -462,7 +471,8 @@ void tst_Generators::records_data()
     modified.setSaveDate(localSaveDate);
     QTest::newRow("psql update")
             << psql->saveRecord(&modified, QStringLiteral("posts"))
-            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30', isPublic=FALSE WHERE id=5";
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30"
+               + localOffset(localSaveDate) + "', isPublic=FALSE WHERE id=5";
 
     user.setStatus(Table::Modified);
     QTest::newRow("update of a row with a text key")
@@ -551,7 +561,18 @@ void tst_Generators::escapeValue_data()
             << "'2018-03-02T07:08:09-01:30'";
     // Servers whose date-time columns keep no zone get the local wall-clock time.
     const QDateTime local(QDate(2018, 3, 2), QTime(7, 8, 9));
-    QTest::newRow("psql local date-time") << "psql" << QVariant(local) << "'2018-03-02 07:08:09'";
+    // PostgreSQL gets its offset as well: a TIMESTAMP column drops it, one WITH TIME
+    // ZONE keeps the moment.
+    QTest::newRow("psql local date-time") << "psql" << QVariant(local)
+                                          << "'2018-03-02 07:08:09" + localOffset(local) + "'";
+    QTest::newRow("psql UTC date-time with msecs")
+            << "psql" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9, 891), Qt::UTC))
+            << "'" + QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9, 891), Qt::UTC).toLocalTime()
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+               + localOffset(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9, 891), Qt::UTC).toLocalTime()) + "'";
+    QTest::newRow("time with msecs") << "sqlite" << QVariant(QTime(7, 8, 9, 50)) << "'07:08:09.050'";
+    QTest::newRow("sqlite date-time with msecs")
+            << "sqlite" << QVariant(local.addMSecs(891)) << "'2018-03-02T07:08:09.891'";
     QTest::newRow("mysql local date-time") << "mysql" << QVariant(local) << "'2018-03-02 07:08:09'";
     QTest::newRow("mysql date-time with msecs")
             << "mysql" << QVariant(local.addMSecs(250)) << "'2018-03-02 07:08:09.250'";
@@ -578,12 +599,35 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("mssql null date-time of no value")
             << "mssql" << QVariant(QVariant::DateTime) << "NULL";
     QTest::newRow("uuid") << "sqlite" << QVariant(uuid) << "'{9f1c3e2a-5b7d-4c8e-a1f0-0123456789ab}'";
-    QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "POINT(3 -4)";
-    QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "POINT(1.5 2)";
+    // Points are text where the engine has no geometric type the driver reads back.
+    QTest::newRow("point") << "sqlite" << QVariant(QPoint(3, -4)) << "'POINT(3 -4)'";
+    QTest::newRow("pointf") << "sqlite" << QVariant(QPointF(1.5, 2)) << "'POINT(1.5 2)'";
     QTest::newRow("mysql pointf") << "mysql" << QVariant(QPointF(1.5, 2))
-                                  << "GeomFromText('POINT(1.5 2)',0)";
-    QTest::newRow("mssql point") << "mssql" << QVariant(QPoint(3, 4))
-                                 << "geography::POINT(3, 4, 4326)";
+                                  << "ST_GeomFromText('POINT(1.5 2)')";
+    QTest::newRow("psql pointf") << "psql" << QVariant(QPointF(1.5, 0.1)) << "point(1.5, 0.1)";
+    QTest::newRow("mssql point") << "mssql" << QVariant(QPoint(3, 4)) << "N'POINT(3 4)'";
+    const QPolygonF triangle({QPointF(0, 0), QPointF(1.25, 0), QPointF(1, 1)});
+    QTest::newRow("sqlite polygon") << "sqlite" << QVariant(triangle) << "'POLYGON((0 0,1.25 0,1 1))'";
+    QTest::newRow("psql polygon") << "psql" << QVariant(triangle) << "polygon '((0,0),(1.25,0),(1,1))'";
+    QTest::newRow("mysql polygon") << "mysql" << QVariant(QPolygon({QPoint(0, 0), QPoint(2, 0), QPoint(2, 3)}))
+                                   << "ST_GeomFromText('LINESTRING(0 0,2 0,2 3)')";
+    QTest::newRow("mssql polygon") << "mssql" << QVariant(triangle) << "N'POLYGON((0 0,1.25 0,1 1))'";
+    Orv::DbGeography berlin;
+    berlin.setLongitude(13.404954);
+    berlin.setLatitude(52.520008);
+    QTest::newRow("sqlite geography") << "sqlite" << QVariant::fromValue(berlin) << "'13.404954,52.520008'";
+    QTest::newRow("psql geography") << "psql" << QVariant::fromValue(berlin)
+                                    << "ST_GeogFromText('SRID=4326;POINT(13.404954 52.520008)')";
+    QTest::newRow("mysql geography") << "mysql" << QVariant::fromValue(berlin)
+                                     << "ST_GeomFromText('POINT(13.404954 52.520008)', 4326)";
+    // Latitude first.
+    QTest::newRow("mssql geography") << "mssql" << QVariant::fromValue(berlin)
+                                     << "geography::Point(52.520008, 13.404954, 4326)";
+    // Where the server keeps them.
+    QTest::newRow("psql NaN") << "psql" << QVariant(qQNaN()) << "'NaN'::double precision";
+    QTest::newRow("psql infinity") << "psql" << QVariant(qInf()) << "'Infinity'::double precision";
+    QTest::newRow("psql minus zero") << "psql" << QVariant(-0.0) << "'-0'::double precision";
+    QTest::newRow("sqlite infinity") << "sqlite" << QVariant(-qInf()) << "-9e999";
     const QVariant blob(QByteArray::fromHex("00ff7f27"));
     QTest::newRow("blob") << "sqlite" << blob << "X'00ff7f27'";
     QTest::newRow("mysql blob") << "mysql" << blob << "X'00ff7f27'";
@@ -788,7 +832,8 @@ void tst_Generators::commands_data()
     QTest::newRow("psql date arithmetic")
             << psql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
                                    Post::saveDateField().addDays(-3) > local, {}, -1, -1)
-            << "SELECT COUNT(*) FROM posts WHERE (\"posts\".saveDate + INTERVAL '-3 day') > '2018-03-02 07:08:09' ";
+            << "SELECT COUNT(*) FROM posts WHERE (\"posts\".saveDate + INTERVAL '-3 day') > '2018-03-02 07:08:09"
+               + localOffset(local) + "' ";
     QTest::newRow("mysql date arithmetic")
             << mysql->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("*"),
                                     Post::saveDateField().addMonths(2) > local, {}, -1, -1)
@@ -1040,10 +1085,29 @@ void tst_Generators::readValue_data()
     QTest::newRow("sqlite date-time text with a space")
             << "sqlite" << QVariant(QStringLiteral("2018-03-02 10:20:30"))
             << int(QMetaType::QDateTime) << QVariant(local);
-    // Other forms are left to the property system's conversion.
+    // Other ISO forms are read as Qt reads them.
     QTest::newRow("sqlite UTC text") << "sqlite" << QVariant(QStringLiteral("2018-03-02T10:20:30Z"))
                                      << int(QMetaType::QDateTime)
-                                     << QVariant(QStringLiteral("2018-03-02T10:20:30Z"));
+                                     << QVariant(QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30), Qt::UTC));
+    QTest::newRow("sqlite text with msecs") << "sqlite" << QVariant(QStringLiteral("2018-03-02T10:20:30.891"))
+                                            << int(QMetaType::QDateTime)
+                                            << QVariant(QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30, 891)));
+    // What no ISO text is stays for the property system, which makes no date-time of it.
+    QTest::newRow("sqlite other text") << "sqlite" << QVariant(QStringLiteral("yesterday"))
+                                       << int(QMetaType::QDateTime) << QVariant(QStringLiteral("yesterday"));
+    QTest::newRow("sqlite point text") << "sqlite" << QVariant(QStringLiteral("POINT(1.5 -2e-3)"))
+                                       << int(QMetaType::QPointF) << QVariant(QPointF(1.5, -2e-3));
+    QTest::newRow("psql point text") << "psql" << QVariant(QStringLiteral("(1.5,-2)"))
+                                     << int(QMetaType::QPoint) << QVariant();
+    QTest::newRow("psql whole point text") << "psql" << QVariant(QStringLiteral("(1,-2)"))
+                                           << int(QMetaType::QPoint) << QVariant(QPoint(1, -2));
+    QTest::newRow("psql polygon text") << "psql" << QVariant(QStringLiteral("((0,0),(1.25,0),(1,1))"))
+                                       << int(QMetaType::QPolygonF)
+                                       << QVariant(QPolygonF({QPointF(0, 0), QPointF(1.25, 0), QPointF(1, 1)}));
+    // MariaDB's geometry: the SRID, then WKB, both little-endian.
+    QTest::newRow("mysql point bytes")
+            << "mysql" << QVariant(QByteArray::fromHex("000000000101000000000000000000f83f00000000000000c0"))
+            << int(QMetaType::QPointF) << QVariant(QPointF(1.5, -2));
     QTest::newRow("sqlite text for a text property")
             << "sqlite" << QVariant(QStringLiteral("2018-03-02T10:20:30"))
             << int(QMetaType::QString) << QVariant(QStringLiteral("2018-03-02T10:20:30"));
@@ -1069,9 +1133,16 @@ void tst_Generators::readValue()
 
 void tst_Generators::helpers()
 {
-    // A value without a literal must not end the process.
-    QTest::ignoreMessage(QtWarningMsg, "No SQL literal for a value of type QVariantMap; NULL is written");
-    QCOMPARE(mysql->escapeValue(QVariantMap{{QStringLiteral("k"), 1}}), QStringLiteral("NULL"));
+    // A value without a literal must not end the process, nor be written as NULL.
+    QCOMPARE(mysql->escapeValue(QVariantMap{{QStringLiteral("k"), 1}}), QString());
+    QCOMPARE(mysql->storeError(QVariantMap{{QStringLiteral("k"), 1}}),
+             QStringLiteral("cannot store a value of type QVariantMap: this database has no form for it"));
+    QVERIFY(mysql->storeError(QVariant(1.5)).isEmpty());
+    QVERIFY(mysql->storeError(QVariant(qQNaN())).contains(QLatin1String("cannot store NaN")));
+    QVERIFY(sqlite->storeError(QVariant(qQNaN())).contains(QLatin1String("cannot store NaN")));
+    QVERIFY(sqlite->storeError(QVariant(qInf())).isEmpty());
+    QVERIFY(psql->storeError(QVariant(qQNaN())).isEmpty());
+    QVERIFY(mssql->storeError(QVariant(-qInf())).contains(QLatin1String("cannot store")));
 
     // New integer keys come as qlonglong whatever the driver made of them.
     for (const QVariant &key : {QVariant(5), QVariant(5u), QVariant(Q_UINT64_C(5)), QVariant(Q_INT64_C(5))}) {
@@ -1142,7 +1213,7 @@ void tst_Generators::helpers()
                                            "CONSTRAINT pk_posts PRIMARY KEY (id))"));
     QCOMPARE(psql->diff(nullptr, db->model().tableByName(QStringLiteral("posts"))),
              QStringLiteral("CREATE TABLE posts \n(id SERIAL,\ntitle VARCHAR(50) NOT NULL,\n"
-                            "saveDate TIMESTAMP,\nbody TEXT,\nisPublic BOOLEAN,\n"
+                            "saveDate TIMESTAMP WITH TIME ZONE,\nbody TEXT,\nisPublic BOOLEAN,\n"
                             "CONSTRAINT pk_posts PRIMARY KEY (id))"));
     QVERIFY(sqlite->diff(DatabaseModel(), DatabaseModel()).isEmpty());
 

@@ -102,7 +102,9 @@ void tst_RecordTexts::dateTimeLiteral_data()
 void tst_RecordTexts::dateTimeLiteral()
 {
     QFETCH(QDateTime, value);
-    const QString expected = QLatin1Char('\'') + value.toString(Qt::ISODate) + QLatin1Char('\'');
+    // Milliseconds are kept.
+    const QString expected = QLatin1Char('\'')
+            + value.toString(value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate) + QLatin1Char('\'');
     QCOMPARE(gen->escapeValue(QVariant(value)), expected);
     QString sql = QStringLiteral("x=");
     gen->appendValue(sql, QVariant(value));

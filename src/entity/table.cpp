@@ -315,6 +315,14 @@ int TablePrivate::saveStatement(Database *db, DatabasePrivate *d, const QString 
 {
     Q_Q(Table);
     SqlGeneratorBase *generator = d->sqlGenertor;
+    if (sql.isNull()) {
+        // A value the database cannot keep: nothing is sent, and nothing stored in its place.
+        d->setError(generator->recordError(q), QSqlError::StatementError);
+        d->saveError = d->lastError;
+        qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
+                  qPrintable(d->saveError.text()));
+        return -1;
+    }
     if (!d->execRecord(sql)) {
         // The row keeps its status and changes so that a later save can write it.
         qCWarning(orvTable, "Could not save a row of %s: %s; Command=%s", qPrintable(tableName),

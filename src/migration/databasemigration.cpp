@@ -161,7 +161,7 @@ bool DatabasePrivate::updateDatabase()
             rollback();
             lastError = error;
             return update.fail(QStringLiteral("Unable update database, error = %1; Command=%2")
-                                       .arg(error.text(), s));
+                                       .arg(sqlGenertor->migrationError(s, error), s));
         }
     }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sqlgeneratorbase.h"
 
+#include <QtSql/QSqlError>
+
 #include "databasemodel.h"
 #include "tablemodel.h"
 
@@ -184,6 +186,12 @@ QStringList SqlGeneratorBase::migrationCommands(const DatabaseModel &lastModel,
                                                 const DatabaseModel &newModel)
 {
     return diff(lastModel, newModel);
+}
+
+QString SqlGeneratorBase::migrationError(const QString &statement, const QSqlError &error) const
+{
+    Q_UNUSED(statement)
+    return error.text();
 }
 
 } // namespace Orv

@@ -264,6 +264,9 @@ private:
         if (d->type == PhraseData::WithVariant) {
             if (isList(d->operand))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+            const QString own = g.comparison(left, op, d->operand);
+            if (!own.isNull())
+                return own;
             right = constant(d->operand, leftKind);
             rightKind = kindOfType(d->operand.type());
         } else {
@@ -431,6 +434,16 @@ private:
 QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
 {
     return ExpressionWriter(*this).node(d);
+}
+
+// The common form, an operator between the two, is the expression writer's.
+QString SqlGeneratorBase::comparison(const QString &left, PhraseData::Condition cond,
+                                     const QVariant &value) const
+{
+    Q_UNUSED(left)
+    Q_UNUSED(cond)
+    Q_UNUSED(value)
+    return QString();
 }
 
 // The text a double constant is written as: what is integral in value still reads

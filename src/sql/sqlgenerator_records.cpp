@@ -171,7 +171,10 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
             if (!first)
                 sql += separator;
             first = false;
-            appendValue(sql, valueOf(t, c));
+            const QVariant value = valueOf(t, c);
+            if (!storeError(value).isEmpty())
+                return QString();
+            appendValue(sql, value);
         }
         sql += QLatin1Char(')');
     }
@@ -202,7 +205,10 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
         first = false;
         sql += c.name;
         sql += QLatin1Char('=');
-        appendValue(sql, valueOf(t, c));
+        const QVariant value = valueOf(t, c);
+        if (!storeError(value).isEmpty())
+            return QString();
+        appendValue(sql, value);
     }
 
     const QVariant keyValue = t->primaryValue();
@@ -218,6 +224,18 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
         sql += isNumberType(keyValue.type()) ? keyValue.toString() : stringLiteral(keyValue.toString());
     removeTableNames(sql);
     return sql;
+}
+
+QString SqlGeneratorBase::recordError(Table *t) const
+{
+    const Changes names = orderedChanges(t->_changedProperties, t->model(), t->fieldProperties(),
+                                         t->_changedFields);
+    for (const Change &c : names) {
+        const QString error = storeError(valueOf(t, c));
+        if (!error.isEmpty())
+            return c.name + QLatin1String(": ") + error;
+    }
+    return QString();
 }
 
 QString SqlGeneratorBase::deleteRecord(Table *t, QString tableName)

@@ -4,8 +4,6 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
-#include <QtCore/QPoint>
-#include <QtCore/QPointF>
 #include <QtCore/QTime>
 #include <QtCore/QUuid>
 
@@ -21,13 +19,17 @@ void putDigits(QChar *end, int n, int width)
 }
 
 // Writes the text of QDateTime::toString(Qt::ISODate) to p, which has room for 20
-// characters, and returns its length; 0 for a value left to Qt. Qt formats it through
-// two printf-style calls; local and UTC times of years 1 to 9999, nearly every value
-// an application stores, are written here to the same text.
+// characters, and returns its length; 0 for a value left to Qt, such as one with
+// milliseconds. Qt formats it through two printf-style calls; local and UTC times of
+// years 1 to 9999 in whole seconds, most values an application stores, are written
+// here to the same text.
 int putIsoDateTime(QChar *p, const QDateTime &dt)
 {
     const Qt::TimeSpec timeSpec = dt.timeSpec();
     if ((timeSpec != Qt::LocalTime && timeSpec != Qt::UTC) || !dt.isValid())
+        return 0;
+    // Milliseconds are written as Qt::ISODateWithMs writes them.
+    if (dt.time().msec())
         return 0;
     int year, month, day;
     dt.date().getDate(&year, &month, &day);
@@ -57,7 +59,7 @@ QString isoDateTimeText(const QDateTime &dt)
 {
     QChar buffer[20];
     const int n = putIsoDateTime(buffer, dt);
-    return n ? QString(buffer, n) : dt.toString(Qt::ISODate);
+    return n ? QString(buffer, n) : dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
 }
 
 // The base string literal of text, appended to sql.
@@ -98,8 +100,7 @@ void SqlText::appendNumber(QString &sql, qlonglong n)
 QString SqlGeneratorBase::escapeValue(const QVariant &v) const
 {
     switch (v.type()) {
-    // A value without a literal is written as NULL, so that the statement stays
-    // one the server can take or refuse.
+    // The null value of no type.
     case QVariant::Invalid:
         return QStringLiteral("NULL");
 
@@ -110,8 +111,9 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     case QVariant::UInt:
     case QVariant::LongLong:
     case QVariant::ULongLong:
-    case QVariant::Double:
         return v.toString();
+    case QVariant::Double:
+        return doubleLiteral(v.toDouble());
 
     case QVariant::Char:
     case QVariant::String:
@@ -133,15 +135,6 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     case QVariant::DateTime:
         return dateTimeLiteral(v.toDateTime());
 
-    case QVariant::Point: {
-        const QPoint p = v.toPoint();
-        return QStringLiteral("POINT(%1 %2)").arg(p.x()).arg(p.y());
-    }
-    case QVariant::PointF: {
-        const QPointF p = v.toPointF();
-        return QStringLiteral("POINT(%1 %2)").arg(p.x(), 0, 'g', -1).arg(p.y(), 0, 'g', -1);
-    }
-
     case QVariant::Uuid:
         return stringLiteral(v.toUuid().toString());
 
@@ -149,8 +142,39 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
         return blobLiteral(v.toByteArray());
 
     default:
-        qCWarning(orvSql, "No SQL literal for a value of type %s; NULL is written", v.typeName());
-        return QStringLiteral("NULL");
+        // Never NULL in its place: a condition would test something else, and a
+        // saved row would lose the value. storeError() says why.
+        return QString();
+    }
+}
+
+QString SqlGeneratorBase::storeError(const QVariant &v) const
+{
+    switch (v.type()) {
+    case QVariant::Invalid:
+    case QVariant::Bool:
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Char:
+    case QVariant::String:
+    case QVariant::List:
+    case QVariant::StringList:
+    case QVariant::Date:
+    case QVariant::Time:
+    case QVariant::DateTime:
+    case QVariant::Uuid:
+    case QVariant::ByteArray:
+        return QString();
+    case QVariant::Double:
+        if (qIsFinite(v.toDouble()))
+            return QString();
+        return QStringLiteral("cannot store %1: this database keeps only finite numbers")
+                .arg(doubleLiteral(v.toDouble()));
+    default:
+        return QStringLiteral("cannot store a value of type %1: this database has no form for it")
+                .arg(QLatin1String(v.typeName()));
     }
 }
 
@@ -263,7 +287,7 @@ QString SqlGeneratorBase::dateLiteral(const QDate &value) const
 
 QString SqlGeneratorBase::timeLiteral(const QTime &value) const
 {
-    return stringLiteral(value.toString(Qt::ISODate));
+    return stringLiteral(value.toString(value.msec() ? Qt::ISODateWithMs : Qt::ISODate));
 }
 
 QString SqlGeneratorBase::dateTimeLiteral(const QDateTime &value) const
@@ -289,6 +313,15 @@ QString SqlGeneratorBase::localDateTimeLiteral(const QDateTime &value) const
     return stringLiteral(local.toString(local.time().msec()
                                         ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+bool SqlGeneratorBase::isAmbiguousLocalTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        return false;
+    const QDateTime local = value.toLocalTime();
+    return QDateTime(local.date(), local.time(), Qt::LocalTime).toMSecsSinceEpoch()
+            != local.toMSecsSinceEpoch();
 }
 
 } // namespace Orv

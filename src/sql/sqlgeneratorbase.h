@@ -34,13 +34,16 @@ struct RelationModel;
 ///    keepsDriverValues() for the types that readValue() leaves as they are;
 ///  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 ///    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
-///    record statements append a value's literal; date arithmetic: dateAddition();
-///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber();
+///    record statements append a value's literal; storeError() for the values the
+///    server cannot keep; date arithmetic: dateAddition();
+///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber(), and
+///    comparison() for a value type the server compares with an operator of its own;
 ///    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
 ///    catalogName() for how the server lists a name the schema statements declared;
 ///  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 ///    a row with no value to write: defaultValuesInsert();
-///  - schema changes the server can't take as one ALTER TABLE: migrationCommands();
+///  - schema changes the server can't take as one ALTER TABLE: migrationCommands(),
+///    and migrationError() to say what a failed one means;
 ///    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
 ///    masterDatabaseName(), createDatabase(); a session the server ended:
 ///    isConnectionLost();
@@ -158,6 +161,12 @@ public:
 
     /// The literal of \a v in the dialect, for logs and sqlCommand().
     virtual QString escapeValue(const QVariant &v) const;
+    /// Why this dialect cannot store \a v, or an empty string when it can. A value it
+    /// cannot store has no literal: the record statements are then null strings and
+    /// the save fails with this text.
+    virtual QString storeError(const QVariant &v) const;
+    /// The storeError() of the first changed value of \a t that has one, with the column.
+    QString recordError(Table *t) const;
     /// Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
     /// may write the common ones in place with appendBaseLiteral().
     virtual void appendValue(QString &sql, const QVariant &v) const;
@@ -183,6 +192,10 @@ public:
     virtual QString phrase(const PhraseData *d) const;
     /// The SQL operator of \a cond.
     virtual QString operatorString(const PhraseData::Condition &cond) const;
+    /// The dialect's own text for a condition comparing the rendered operand \a left
+    /// with the constant \a value, or a null string where the operator between them does.
+    virtual QString comparison(const QString &left, PhraseData::Condition cond,
+                               const QVariant &value) const;
     /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 
@@ -205,6 +218,8 @@ public:
     /// The statements of a migration, for servers that cannot take every change as one ALTER TABLE.
     virtual QStringList migrationCommands(const DatabaseModel &lastModel,
                                           const DatabaseModel &newModel);
+    /// What the failure \a error of \a statement, one of the migrationCommands(), means.
+    virtual QString migrationError(const QString &statement, const QSqlError &error) const;
     /// The literal of \a text.
     virtual QString stringLiteral(const QString &text) const;
     /// The literal of \a data.
@@ -293,6 +308,8 @@ protected:
     void removeTableNames(QString &command);
     /// The literal of \a value in local time.
     QString localDateTimeLiteral(const QDateTime &value) const;
+    /// Whether the local wall-clock time of \a value names another moment as well.
+    static bool isAmbiguousLocalTime(const QDateTime &value);
     /// Appends the text that SqlGeneratorBase::escapeValue() gives v for text, integers
     /// and date-times without building it apart; false, with nothing appended, for
     /// every other value.

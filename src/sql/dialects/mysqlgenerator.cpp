@@ -4,7 +4,6 @@
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
-#include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QLocale>
 #include <QtCore/QtNumeric>
@@ -12,6 +11,7 @@
 #include <QtSql/QSqlError>
 
 #include "localtimecache_p.h"
+#include "spatialvalues_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -23,8 +23,9 @@ MySqlGenerator::MySqlGenerator(QObject *parent)
 
 QString MySqlGenerator::fieldType(FieldModel *field)
 {
-    if (field->typeName == QLatin1String("Orv::DbGeography"))
-        return QStringLiteral("GEOMETRY");
+    // MariaDB's column attribute for the SRID; MySQL skips the comment.
+    if (SpatialValues::kindOf(int(field->type)) == SpatialValues::Geography)
+        return QStringLiteral("POINT /*M! REF_SYSTEM_ID=4326 */");
 
     switch (field->type) {
     case QVariant::Bool:
@@ -42,27 +43,32 @@ QString MySqlGenerator::fieldType(FieldModel *field)
         return field->isAutoIncrement ? QStringLiteral("BIGINT UNSIGNED AUTO_INCREMENT")
                                       : QStringLiteral("BIGINT UNSIGNED");
     case QVariant::Double:
-        return QStringLiteral("REAL");
+        // REAL is single precision under REAL_AS_FLOAT.
+        return QStringLiteral("DOUBLE");
     case QVariant::String:
         if (field->length)
             return QStringLiteral("VARCHAR(%1)").arg(field->length);
-        return QStringLiteral("TEXT");
+        // TEXT ends at 64 KB.
+        return QStringLiteral("LONGTEXT");
     case QVariant::ByteArray:
-        return QStringLiteral("BLOB");
+        return QStringLiteral("LONGBLOB");
     case QVariant::Date:
         return QStringLiteral("DATE");
+    // Without a precision the server drops the milliseconds.
     case QVariant::Time:
-        return QStringLiteral("TIME");
+        return QStringLiteral("TIME(3)");
     case QVariant::DateTime:
-        return QStringLiteral("DATETIME");
+        return QStringLiteral("DATETIME(3)");
     case QVariant::Point:
     case QVariant::PointF:
         return QStringLiteral("POINT");
     case QVariant::Uuid:
         return QStringLiteral("VARCHAR(64)");
+    // A POLYGON here is a closed ring of four points or more; a QPolygon is any
+    // list of points, which a line string keeps as it is.
     case QVariant::Polygon:
     case QVariant::PolygonF:
-        return QStringLiteral("POLYGON");
+        return QStringLiteral("LINESTRING");
     default:
         // No column type: the connection refuses the schema and says why.
         return QString();
@@ -83,19 +89,53 @@ void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 
 QString MySqlGenerator::escapeValue(const QVariant &v) const
 {
-    switch (v.type()) {
-    case QVariant::Point: {
-        const QPoint p = v.toPoint();
-        return QStringLiteral("GeomFromText('POINT(%1 %2)',0)").arg(p.x()).arg(p.y());
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+        return QLatin1String("ST_GeomFromText(") + stringLiteral(SpatialValues::wkt(v))
+                + QLatin1Char(')');
+    case SpatialValues::Polygon:
+        return QLatin1String("ST_GeomFromText(")
+                + stringLiteral(QLatin1String("LINESTRING(")
+                                + SpatialValues::wktPoints(SpatialValues::pointsOf(v)) + QLatin1Char(')'))
+                + QLatin1Char(')');
+    case SpatialValues::Geography:
+        return QLatin1String("ST_GeomFromText(") + stringLiteral(SpatialValues::wkt(v))
+                + QLatin1String(", 4326)");
+    case SpatialValues::NotSpatial:
+        break;
     }
-    case QVariant::PointF: {
-        const QPointF p = v.toPointF();
-        return QStringLiteral("GeomFromText('POINT(%1 %2)',0)")
-                .arg(p.x(), 0, 'g', -1).arg(p.y(), 0, 'g', -1);
+    return SqlGeneratorBase::escapeValue(v);
+}
+
+QString MySqlGenerator::storeError(const QVariant &v) const
+{
+    const SpatialValues::Kind kind = SpatialValues::kindOf(v);
+    if (kind == SpatialValues::NotSpatial) {
+        if (v.type() == QVariant::Double && !qIsFinite(v.toDouble()))
+            return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
+                    .arg(qIsNaN(v.toDouble()) ? QStringLiteral("NaN") : QStringLiteral("infinity"));
+        return SqlGeneratorBase::storeError(v);
     }
-    default:
-        return SqlGeneratorBase::escapeValue(v);
-    }
+    if (kind == SpatialValues::Polygon && SpatialValues::pointsOf(v).size() < 2)
+        return QStringLiteral("MariaDB and MySQL cannot store a polygon of fewer than two points");
+    return SpatialValues::coordinateError(v);
+}
+
+// Geometry comes as the server keeps it: a four-byte SRID, then WKB.
+QVariant MySqlGenerator::readValue(const QVariant &value, int metaType) const
+{
+    if (SpatialValues::kindOf(metaType) == SpatialValues::NotSpatial)
+        return SqlGeneratorBase::readValue(value, metaType);
+    if (value.isNull())
+        return QVariant();
+    QVector<QPointF> points;
+    QVariant v;
+    if (SpatialValues::parseWkb(value.toByteArray(), &points, true))
+        v = SpatialValues::fromPoints(points, metaType);
+    if (!v.isValid())
+        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                  value.toByteArray().toHex().constData());
+    return v;
 }
 
 QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &dbValue)
@@ -208,12 +248,14 @@ QString MySqlGenerator::connectOptions() const
 // carry characters beyond the Basic Multilingual Plane.
 // A lock another session holds is waited for as long as the server's own
 // limits say, which is a year for a table's definition; the limit is in whole seconds.
+// Strict, the server refuses a value it would otherwise cut short or bend to fit.
 QStringList MySqlGenerator::sessionCommands() const
 {
     const int seconds = qMax(1, (lockTimeout() + 999) / 1000);
     return QStringList{QStringLiteral("SET NAMES utf8mb4"),
                        QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds),
-                       QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds)};
+                       QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds),
+                       QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')")};
 }
 
 QString MySqlGenerator::tablesCommand() const

@@ -16,8 +16,9 @@ public:
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
     QString escapeValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
     QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
-    using SqlGeneratorBase::readValue;
+    QVariant readValue(const QVariant &value, int metaType) const override;
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString resultColumn(const QString &column, const FieldModel *field) const override;

@@ -8,7 +8,11 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <cmath>
+
+#include "databasemodel.h"
 #include "localtimecache_p.h"
+#include "spatialvalues_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -49,9 +53,9 @@ bool PostgreSqlGenerator::isConnectionLost(const QSqlError &error) const
 
 QString PostgreSqlGenerator::fieldType(FieldModel *field)
 {
-    const int geography = QMetaType::type("Orv::DbGeography");
-    if (geography != QMetaType::UnknownType && int(field->type) == geography)
-        return QStringLiteral("GEOGRAPHY");
+    // PostGIS's type; a point on the WGS 84 ellipsoid, as the value is.
+    if (SpatialValues::kindOf(int(field->type)) == SpatialValues::Geography)
+        return QStringLiteral("GEOGRAPHY(POINT, 4326)");
 
     switch (field->type) {
     case QVariant::Bool:
@@ -79,7 +83,9 @@ QString PostgreSqlGenerator::fieldType(FieldModel *field)
     case QVariant::Time:
         return QStringLiteral("TIME");
     case QVariant::DateTime:
-        return QStringLiteral("TIMESTAMP");
+        // A moment, whatever the zone: TIMESTAMP keeps the wall-clock time only,
+        // which names two moments in the hour that repeats in autumn.
+        return QStringLiteral("TIMESTAMP WITH TIME ZONE");
     case QVariant::Point:
     case QVariant::PointF:
         return QStringLiteral("POINT");
@@ -244,10 +250,140 @@ QString PostgreSqlGenerator::timeLiteral(const QTime &value) const
     return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
 }
 
-// TIMESTAMP keeps no zone: a zone in the text would be dropped without a word.
+// The local wall-clock time with its offset: a TIMESTAMP column of an older
+// schema keeps the wall-clock time as it always has and drops the offset, a
+// TIMESTAMP WITH TIME ZONE one keeps the moment.
 QString PostgreSqlGenerator::dateTimeLiteral(const QDateTime &value) const
 {
-    return localDateTimeLiteral(value);
+    if (!value.isValid())
+        return QStringLiteral("NULL");
+    const QDateTime local = value.toLocalTime();
+    const QDateTime offset = local.toOffsetFromUtc(local.offsetFromUtc());
+    return stringLiteral(offset.toString(local.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         + offset.toString(Qt::ISODate).mid(19));
+}
+
+QString PostgreSqlGenerator::doubleLiteral(double value) const
+{
+    if (qIsNaN(value))
+        return QStringLiteral("'NaN'::double precision");
+    if (qIsInf(value))
+        return value > 0 ? QStringLiteral("'Infinity'::double precision")
+                         : QStringLiteral("'-Infinity'::double precision");
+    // A bare -0 is the integer 0.
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("'-0'::double precision");
+    return SqlGeneratorBase::doubleLiteral(value);
+}
+
+QString PostgreSqlGenerator::escapeValue(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point: {
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QStringLiteral("point(%1, %2)").arg(SpatialValues::number(p.x()),
+                                                   SpatialValues::number(p.y()));
+    }
+    case SpatialValues::Polygon: {
+        QString text;
+        const QVector<QPointF> points = SpatialValues::pointsOf(v);
+        for (const QPointF &p : points)
+            text += (text.isEmpty() ? QLatin1String("(") : QLatin1String(",("))
+                    + SpatialValues::number(p.x()) + QLatin1Char(',')
+                    + SpatialValues::number(p.y()) + QLatin1Char(')');
+        return QLatin1String("polygon ") + stringLiteral(QLatin1Char('(') + text + QLatin1Char(')'));
+    }
+    case SpatialValues::Geography:
+        return QLatin1String("ST_GeogFromText(")
+                + stringLiteral(QLatin1String("SRID=4326;") + SpatialValues::wkt(v))
+                + QLatin1Char(')');
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    return SqlGeneratorBase::escapeValue(v);
+}
+
+QString PostgreSqlGenerator::storeError(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::NotSpatial:
+        // DOUBLE PRECISION keeps NaN and both infinities.
+        return v.type() == QVariant::Double ? QString() : SqlGeneratorBase::storeError(v);
+    case SpatialValues::Polygon:
+        if (SpatialValues::pointsOf(v).isEmpty())
+            return QStringLiteral("PostgreSQL cannot store a polygon without points");
+        break;
+    default:
+        break;
+    }
+    return SpatialValues::coordinateError(v);
+}
+
+// Points and polygons have no = here; ~= is their "same as".
+QString PostgreSqlGenerator::comparison(const QString &left, PhraseData::Condition cond,
+                                        const QVariant &value) const
+{
+    const SpatialValues::Kind kind = SpatialValues::kindOf(value);
+    if ((kind == SpatialValues::Point || kind == SpatialValues::Polygon)
+        && (cond == PhraseData::Equal || cond == PhraseData::NotEqual)) {
+        const QString same = left + QLatin1String(" ~= ") + escapeValue(value);
+        return cond == PhraseData::Equal ? same : QLatin1String("NOT (") + same + QLatin1Char(')');
+    }
+    return SqlGeneratorBase::comparison(left, cond, value);
+}
+
+// The driver hands over the texts of the types it does not know: points as
+// (x,y), polygons as ((x,y),...), geography as PostGIS's EWKB in hex.
+QVariant PostgreSqlGenerator::readValue(const QVariant &value, int metaType) const
+{
+    const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
+    if (kind == SpatialValues::NotSpatial)
+        return SqlGeneratorBase::readValue(value, metaType);
+    if (value.isNull())
+        return QVariant();
+    QVariant v;
+    if (kind == SpatialValues::Geography) {
+        QVector<QPointF> points;
+        if (SpatialValues::parseWkb(value.toString().toLatin1(), &points, false))
+            v = SpatialValues::fromPoints(points, metaType);
+    } else {
+        v = SpatialValues::fromText(value.toString(), metaType);
+    }
+    if (!v.isValid())
+        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                  qPrintable(value.toString()));
+    return v;
+}
+
+static bool hasGeography(const DatabaseModel &model)
+{
+    for (const TableModel *t : model) {
+        const QList<FieldModel *> fields = t->fields();
+        for (const FieldModel *f : fields)
+            if (SpatialValues::kindOf(int(f->type)) == SpatialValues::Geography)
+                return true;
+    }
+    return false;
+}
+
+// Geography comes with PostGIS, which a database has once it was created there.
+QStringList PostgreSqlGenerator::migrationCommands(const DatabaseModel &lastModel,
+                                                   const DatabaseModel &newModel)
+{
+    QStringList commands = SqlGeneratorBase::migrationCommands(lastModel, newModel);
+    if (!commands.isEmpty() && hasGeography(newModel))
+        commands.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS postgis"));
+    return commands;
+}
+
+QString PostgreSqlGenerator::migrationError(const QString &statement, const QSqlError &error) const
+{
+    if (statement.startsWith(QLatin1String("CREATE EXTENSION")))
+        return QStringLiteral("geography columns need PostGIS, which this PostgreSQL server could not "
+                              "provide (install it on the server, or create the extension as a "
+                              "superuser): %1").arg(error.text());
+    return SqlGeneratorBase::migrationError(statement, error);
 }
 
 QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,

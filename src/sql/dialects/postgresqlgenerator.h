@@ -37,6 +37,16 @@ public:
     QString dateLiteral(const QDate &value) const override;
     QString timeLiteral(const QTime &value) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
+    QString doubleLiteral(double value) const override;
+    QString escapeValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
+    QString comparison(const QString &left, PhraseData::Condition cond,
+                       const QVariant &value) const override;
+    QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlGeneratorBase::readValue;
+    QStringList migrationCommands(const DatabaseModel &lastModel,
+                                  const DatabaseModel &newModel) override;
+    QString migrationError(const QString &statement, const QSqlError &error) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,

@@ -6,6 +6,7 @@
 #include <QtCore/QVersionNumber>
 
 #include "localtimecache_p.h"
+#include "spatialvalues_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -88,14 +89,67 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     case QVariant::Uuid:
         return QStringLiteral("text");
     default:
+        // Points, polygons and geography points as text, which reads back exactly.
+        if (SpatialValues::kindOf(int(field->type)) != SpatialValues::NotSpatial)
+            return QStringLiteral("text");
         return QString();
     }
 }
 
-// The literals are those of the base class.
+QString SqliteGenerator::escapeValue(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+    case SpatialValues::Polygon:
+        return stringLiteral(SpatialValues::wkt(v));
+    case SpatialValues::Geography: {
+        // The geography value's own text form, with every digit kept.
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return stringLiteral(SpatialValues::number(p.x()) + QLatin1Char(',')
+                             + SpatialValues::number(p.y()));
+    }
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    return SqlGeneratorBase::escapeValue(v);
+}
+
+QString SqliteGenerator::storeError(const QVariant &v) const
+{
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return SpatialValues::coordinateError(v);
+    // A REAL keeps both infinities, but NaN becomes NULL.
+    if (v.type() == QVariant::Double)
+        return qIsNaN(v.toDouble()) ? QStringLiteral("SQLite cannot store NaN: it would keep NULL instead")
+                                    : QString();
+    return SqlGeneratorBase::storeError(v);
+}
+
+// The server reads a number too large for a double as infinity.
+QString SqliteGenerator::doubleLiteral(double value) const
+{
+    if (qIsInf(value))
+        return value > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
+    return SqlGeneratorBase::doubleLiteral(value);
+}
+
+// Local wall-clock text reads back as local time, as it always has; only a moment
+// whose text would read back as the other one of a repeated hour gets its offset.
+QString SqliteGenerator::dateTimeLiteral(const QDateTime &value) const
+{
+    if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value)) {
+        const QDateTime offset = value.toOffsetFromUtc(value.offsetFromUtc());
+        return stringLiteral(offset.toString(value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate));
+    }
+    return SqlGeneratorBase::dateTimeLiteral(value);
+}
+
+// The literals are those of the base class, but for the moments of a repeated hour.
 void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
 {
-    if (!appendBaseLiteral(sql, v))
+    if (v.type() == QVariant::DateTime && isAmbiguousLocalTime(v.toDateTime()))
+        sql += escapeValue(v);
+    else if (!appendBaseLiteral(sql, v))
         sql += escapeValue(v);
 }
 
@@ -257,14 +311,48 @@ QString SqliteGenerator::serverVersionCommand() const
     return QStringLiteral("SELECT sqlite_version()");
 }
 
-// Date-times are stored as ISO text, which the driver hands over as it is.
+// Date-times, points and polygons are stored as text, which the driver hands over
+// as it is.
 QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
 {
-    QDateTime dateTime;
-    if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString
-        && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime,
-                                 nullptr))
-        return QVariant(dateTime);
+    if (value.userType() != QMetaType::QString)
+        return SqlGeneratorBase::readValue(value, metaType);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    if (metaType == QMetaType::QDateTime) {
+        QDateTime dateTime;
+        if (parseLocalIsoDateTime(text, &dateTime, nullptr))
+            return QVariant(dateTime);
+        dateTime = QDateTime::fromString(text, Qt::ISODate);
+        // The offset was written for a moment its local text would not name.
+        if (dateTime.timeSpec() == Qt::OffsetFromUTC && isAmbiguousLocalTime(dateTime))
+            return QVariant(dateTime.toLocalTime());
+        return dateTime.isValid() ? QVariant(dateTime) : value;
+    }
+    const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
+    if (kind != SpatialValues::NotSpatial && value.isNull())
+        return QVariant();
+    switch (kind) {
+    case SpatialValues::NotSpatial:
+        break;
+    case SpatialValues::Geography: {
+        const QStringList parts = text.split(QLatin1Char(','));
+        bool okX = false, okY = false;
+        const double x = parts.value(0).toDouble(&okX);
+        const double y = parts.value(1).toDouble(&okY);
+        const QVariant g = parts.size() == 2 && okX && okY
+                ? SpatialValues::fromPoints({QPointF(x, y)}, metaType) : QVariant();
+        if (!g.isValid())
+            qCWarning(orvSql, "Not a geography point: %s", qPrintable(text));
+        return g;
+    }
+    default: {
+        const QVariant v = SpatialValues::fromText(text, metaType);
+        if (!v.isValid())
+            qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                      qPrintable(text));
+        return v;
+    }
+    }
     return SqlGeneratorBase::readValue(value, metaType);
 }
 

@@ -18,6 +18,10 @@ public:
     using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
     void appendValue(QString &sql, const QVariant &v) const override;
+    QString escapeValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
+    QString doubleLiteral(double value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString connectOptions() const override;
     QString serverVersionCommand() const override;

@@ -3,13 +3,13 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
-#include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QLocale>
 #include <QtCore/QtNumeric>
 #include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
+#include "spatialvalues_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -89,6 +89,17 @@ bool SqlServerGenerator::isMissingDatabaseError(const QSqlError &error,
 
 QString SqlServerGenerator::fieldType(FieldModel *field)
 {
+    switch (SpatialValues::kindOf(int(field->type))) {
+    case SpatialValues::Geography:
+        return QStringLiteral("GEOGRAPHY");
+    // The driver hands GEOMETRY over in the server's own serialisation; text reads back.
+    case SpatialValues::Point:
+    case SpatialValues::Polygon:
+        return QStringLiteral("NVARCHAR(MAX)");
+    case SpatialValues::NotSpatial:
+        break;
+    }
+
     switch (field->type) {
     case QVariant::Bool:
         return QStringLiteral("BIT");
@@ -102,7 +113,8 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
         // The unsigned range in a column that takes no identity.
         return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
     case QVariant::Double:
-        return QStringLiteral("REAL");
+        // REAL is single precision here.
+        return QStringLiteral("FLOAT");
     case QVariant::String:
         if (field->length)
             return QStringLiteral("NVARCHAR(%1)").arg(field->length);
@@ -116,10 +128,8 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
     case QVariant::Time:
         return QStringLiteral("TIME");
     case QVariant::DateTime:
-        return QStringLiteral("DATETIME");
-    case QVariant::Point:
-    case QVariant::PointF:
-        return QStringLiteral("GEOMETRY");
+        // DATETIME rounds to a third of a millisecond.
+        return QStringLiteral("DATETIME2(3)");
     case QVariant::Uuid:
         return QStringLiteral("UNIQUEIDENTIFIER");
     default:
@@ -188,18 +198,46 @@ QString SqlServerGenerator::escapeValue(const QVariant &v) const
     case QVariant::String:
     case QVariant::Char:
         return QLatin1Char('N') + stringLiteral(v.toString());
-    case QVariant::Point: {
-        const QPoint p = v.toPoint();
-        return QStringLiteral("geography::POINT(%1, %2, 4326)").arg(p.x()).arg(p.y());
-    }
-    case QVariant::PointF: {
-        const QPointF p = v.toPointF();
-        return QStringLiteral("geography::POINT(%1, %2, 4326)")
-                .arg(p.x(), 0, 'g', -1).arg(p.y(), 0, 'g', -1);
-    }
     default:
-        return SqlGeneratorBase::escapeValue(v);
+        break;
     }
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+    case SpatialValues::Polygon:
+        return QLatin1Char('N') + stringLiteral(SpatialValues::wkt(v));
+    case SpatialValues::Geography: {
+        // Latitude first.
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QStringLiteral("geography::Point(%1, %2, 4326)")
+                .arg(SpatialValues::number(p.y()), SpatialValues::number(p.x()));
+    }
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    return SqlGeneratorBase::escapeValue(v);
+}
+
+QString SqlServerGenerator::storeError(const QVariant &v) const
+{
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return SpatialValues::coordinateError(v);
+    if (v.type() == QVariant::Double && !qIsFinite(v.toDouble()))
+        return QStringLiteral("SQL Server cannot store NaN or infinity: a FLOAT keeps only finite numbers");
+    return SqlGeneratorBase::storeError(v);
+}
+
+QVariant SqlServerGenerator::readValue(const QVariant &value, int metaType) const
+{
+    const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
+    if (kind != SpatialValues::Point && kind != SpatialValues::Polygon)
+        return SqlGeneratorBase::readValue(value, metaType);
+    if (value.isNull())
+        return QVariant();
+    const QVariant v = SpatialValues::fromText(value.toString(), metaType);
+    if (!v.isValid())
+        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                  qPrintable(value.toString()));
+    return v;
 }
 
 // A negative value, -1 or any other, is "not set", for both. OFFSET belongs to

@@ -24,6 +24,9 @@ public:
     QString nameKey(const QString &name) const override;
     QStringList sessionCommands() const override;
     QString escapeValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
+    QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlGeneratorBase::readValue;
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
