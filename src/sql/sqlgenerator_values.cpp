@@ -315,13 +315,27 @@ QString SqlGeneratorBase::localDateTimeLiteral(const QDateTime &value) const
                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+// Whether another moment has the same local wall-clock time: one of the hour that
+// repeats when the clocks go back. Which of the two Qt makes of the wall-clock time
+// alone depends on the C library's last conversion, so the offsets of the moments
+// around are asked instead.
 bool SqlGeneratorBase::isAmbiguousLocalTime(const QDateTime &value)
 {
     if (!value.isValid())
         return false;
-    const QDateTime local = value.toLocalTime();
-    return QDateTime(local.date(), local.time(), Qt::LocalTime).toMSecsSinceEpoch()
-            != local.toMSecsSinceEpoch();
+    const qint64 moment = value.toMSecsSinceEpoch();
+    auto offsetAt = [](qint64 msecs) {
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
+    };
+    const int offset = offsetAt(moment);
+    const qint64 wallClock = moment + qint64(offset) * 1000;
+    const qint64 halfDay = 12 * 3600 * 1000;
+    for (const int other : {offsetAt(moment - halfDay), offsetAt(moment + halfDay)}) {
+        const qint64 candidate = wallClock - qint64(other) * 1000;
+        if (other != offset && offsetAt(candidate) == other)
+            return true;
+    }
+    return false;
 }
 
 } // namespace Orv

@@ -134,7 +134,7 @@ QString SqliteGenerator::doubleLiteral(double value) const
 }
 
 // Local wall-clock text reads back as local time, as it always has; only a moment
-// whose text would read back as the other one of a repeated hour gets its offset.
+// of the hour that repeats gets its offset, which tells it from the other.
 QString SqliteGenerator::dateTimeLiteral(const QDateTime &value) const
 {
     if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value)) {
@@ -323,7 +323,7 @@ QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
         if (parseLocalIsoDateTime(text, &dateTime, nullptr))
             return QVariant(dateTime);
         dateTime = QDateTime::fromString(text, Qt::ISODate);
-        // The offset was written for a moment its local text would not name.
+        // The offset was written for a local time of the hour that repeats.
         if (dateTime.timeSpec() == Qt::OffsetFromUTC && isAmbiguousLocalTime(dateTime))
             return QVariant(dateTime.toLocalTime());
         return dateTime.isValid() ? QVariant(dateTime) : value;
