@@ -124,9 +124,11 @@ start_postgres() {
         return 1
     fi
     pg_password=$(new_password)
+    # A superuser, as PostGIS can only be created by one: the library creates it in
+    # the databases whose schema has geography columns, as an administrator would.
     "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$tmp/pg/run" -p "$pg_port" -U postgres -d postgres \
         >/dev/null <<SQL
-CREATE ROLE orv_test LOGIN CREATEDB PASSWORD '$pg_password';
+CREATE ROLE orv_test LOGIN CREATEDB SUPERUSER PASSWORD '$pg_password';
 SQL
 }
 

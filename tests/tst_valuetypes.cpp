@@ -1,0 +1,516 @@
+// Every declared value type, saved, read back, looked up and updated on each engine,
+// in a table of its own.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimeZone>
+#include <QtCore/QUuid>
+#include <QtGui/QPolygon>
+#include <QtGui/QPolygonF>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "database.h"
+#include "dbgeography.h"
+#include "query.h"
+#include "tableset.h"
+
+#include "enginematrix.h"
+#include "logcapture.h"
+#include "weblogtest.h"
+
+using Orv::DbGeography;
+
+// A table with a key and one column of the type, in a database of its own, so that
+// an engine refusing one type refuses no other.
+#define VALUE_TABLE(Name, Type)                                                    \
+    class Name##Row : public Orv::Table                                            \
+    {                                                                              \
+        Q_OBJECT                                                                   \
+        ORV_PRIMARY_AUTO_INCREMENT(id)                                             \
+        ORV_DECLARE_FIELD(int, id, id, setId)                                      \
+        ORV_DECLARE_FIELD(Type, value, value, setValue)                            \
+    public:                                                                        \
+        Q_INVOKABLE explicit Name##Row(QObject *parent = nullptr)                  \
+            : Orv::Table(parent), m_id(0), m_value() {}                            \
+    };                                                                             \
+    class Name##Store : public Orv::Database                                       \
+    {                                                                              \
+        Q_OBJECT                                                                   \
+        ORV_DB_VERSION(1)                                                          \
+        ORV_DECLARE_TABLE(Name##Row, Name)                                         \
+    public:                                                                        \
+        typedef Name##Row Row;                                                     \
+        Name##Store() { m_##Name = new Orv::TableSet<Name##Row>(this); }          \
+        Orv::TableSet<Name##Row> *rows() const { return m_##Name; }                \
+    };
+
+VALUE_TABLE(bools, bool)
+VALUE_TABLE(ints, int)
+VALUE_TABLE(uints, uint)
+VALUE_TABLE(longs, qlonglong)
+VALUE_TABLE(ulongs, qulonglong)
+VALUE_TABLE(doubles, double)
+VALUE_TABLE(texts, QString)
+VALUE_TABLE(blobs, QByteArray)
+VALUE_TABLE(dates, QDate)
+VALUE_TABLE(times, QTime)
+VALUE_TABLE(moments, QDateTime)
+VALUE_TABLE(uuids, QUuid)
+VALUE_TABLE(places, Orv::DbGeography)
+VALUE_TABLE(points, QPoint)
+VALUE_TABLE(pointfs, QPointF)
+VALUE_TABLE(polygons, QPolygon)
+VALUE_TABLE(polygonfs, QPolygonF)
+
+namespace {
+
+QString describe(const QVariant &v)
+{
+    if (v.userType() == qMetaTypeId<DbGeography>()) {
+        const DbGeography g = v.value<DbGeography>();
+        return QStringLiteral("DbGeography(%1, %2)").arg(g.longitude(), 0, 'g', 17).arg(g.latitude(), 0, 'g', 17);
+    }
+    if (v.userType() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ')
+                + QString::number(v.toDateTime().toMSecsSinceEpoch());
+    if (v.userType() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 17);
+    QString text;
+    QDebug(&text) << v;
+    return text.size() > 200 ? text.left(200) + QStringLiteral("...") : text;
+}
+
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Exactly the same value: the same moment for date-times, the same bits for doubles
+// (the sign of zero included), both coordinates for geography.
+bool sameValue(const QVariant &actual, const QVariant &expected)
+{
+    if (actual.userType() != expected.userType())
+        return false;
+    const int type = expected.userType();
+    if (type == qMetaTypeId<DbGeography>()) {
+        const DbGeography a = actual.value<DbGeography>();
+        const DbGeography e = expected.value<DbGeography>();
+        return sameDouble(a.longitude(), e.longitude()) && sameDouble(a.latitude(), e.latitude());
+    }
+    switch (type) {
+    case QMetaType::Double:
+        return sameDouble(actual.toDouble(), expected.toDouble());
+    case QMetaType::QPointF:
+        return sameDouble(actual.toPointF().x(), expected.toPointF().x())
+                && sameDouble(actual.toPointF().y(), expected.toPointF().y());
+    case QMetaType::QDateTime:
+        return actual.toDateTime().isValid() == expected.toDateTime().isValid()
+                && actual.toDateTime() == expected.toDateTime();
+    default:
+        return actual == expected;
+    }
+}
+
+struct Outcome
+{
+    QStringList faults;
+};
+
+// Opens a fresh database of the store's class, saves value, reads it back, looks it
+// up by equality, changes it to other through the loaded row and does it all again.
+template <class Store>
+Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &other,
+                  const QVariant &readBack, const QVariant &otherReadBack)
+{
+    typedef typename Store::Row Row;
+    Outcome out;
+    Store db;
+    engines.useFresh(db);
+    if (!db.open()) {
+        out.faults << QStringLiteral("open failed");
+        return out;
+    }
+
+    auto check = [&](const QVariant &id, const QVariant &expected, const char *step) {
+        Row *back = db.rows()->query()->where(Row::idField() == id)->first();
+        if (!back) {
+            out.faults << QStringLiteral("%1: row not found").arg(QLatin1String(step));
+            return;
+        }
+        const QVariant actual = back->property("value");
+        if (!sameValue(actual, expected))
+            out.faults << QStringLiteral("%1: read %2, expected %3")
+                          .arg(QLatin1String(step), describe(actual), describe(expected));
+    };
+    auto found = [&](const QVariant &v, int count, const char *step) {
+        const int n = db.rows()->query()->where(Row::valueField() == v)->count();
+        if (n != count)
+            out.faults << QStringLiteral("%1: %2 rows found by equality, expected %3")
+                          .arg(QLatin1String(step)).arg(n).arg(count);
+    };
+
+    auto *row = new Row(&db);
+    row->setProperty("value", value);
+    db.rows()->append(row);
+    if (db.saveChanges(false) != 1) {
+        out.faults << QStringLiteral("insert failed");
+        return out;
+    }
+    const QVariant id = row->primaryValue();
+    check(id, readBack.isValid() ? readBack : value, "insert");
+    found(value, 1, "insert");
+    dispatchDeletions();
+
+    Row *loaded = db.rows()->query()->where(Row::idField() == id)->first();
+    if (!loaded) {
+        out.faults << QStringLiteral("row lost before the update");
+        return out;
+    }
+    loaded->setProperty("value", other);
+    if (db.saveChanges(false) != 1) {
+        out.faults << QStringLiteral("update failed");
+        return out;
+    }
+    check(id, otherReadBack.isValid() ? otherReadBack : other, "update");
+    found(other, 1, "update");
+    if (!sameValue(value, other))
+        found(value, 0, "update, the old value");
+    dispatchDeletions();
+    return out;
+}
+
+typedef std::function<Outcome(EngineMatrix &, const QVariant &, const QVariant &, const QVariant &,
+                              const QVariant &)> Runner;
+
+QHash<QString, Runner> &runners()
+{
+    static QHash<QString, Runner> r{
+        {"bool", &roundTrip<boolsStore>},
+        {"int", &roundTrip<intsStore>},
+        {"uint", &roundTrip<uintsStore>},
+        {"qlonglong", &roundTrip<longsStore>},
+        {"qulonglong", &roundTrip<ulongsStore>},
+        {"double", &roundTrip<doublesStore>},
+        {"QString", &roundTrip<textsStore>},
+        {"QByteArray", &roundTrip<blobsStore>},
+        {"QDate", &roundTrip<datesStore>},
+        {"QTime", &roundTrip<timesStore>},
+        {"QDateTime", &roundTrip<momentsStore>},
+        {"QUuid", &roundTrip<uuidsStore>},
+        {"DbGeography", &roundTrip<placesStore>},
+        {"QPoint", &roundTrip<pointsStore>},
+        {"QPointF", &roundTrip<pointfsStore>},
+        {"QPolygon", &roundTrip<polygonsStore>},
+        {"QPolygonF", &roundTrip<polygonfsStore>},
+    };
+    return r;
+}
+
+QVariant place(double longitude, double latitude)
+{
+    DbGeography g;
+    g.setLongitude(longitude);
+    g.setLatitude(latitude);
+    return QVariant::fromValue(g);
+}
+
+} // namespace
+
+class tst_ValueTypes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void repeatedHour_data();
+    void repeatedHour();
+    void postgisMissing_data();
+    void postgisMissing();
+
+private:
+    EngineMatrix engines;
+};
+
+void tst_ValueTypes::initTestCase()
+{
+    QVERIFY(engines.isValid());
+    QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
+    qRegisterMetaType<DbGeography>();
+    qRegisterMetaType<boolsStore *>();
+    qRegisterMetaType<boolsRow *>();
+    qRegisterMetaType<intsStore *>();
+    qRegisterMetaType<intsRow *>();
+    qRegisterMetaType<uintsStore *>();
+    qRegisterMetaType<uintsRow *>();
+    qRegisterMetaType<longsStore *>();
+    qRegisterMetaType<longsRow *>();
+    qRegisterMetaType<ulongsStore *>();
+    qRegisterMetaType<ulongsRow *>();
+    qRegisterMetaType<doublesStore *>();
+    qRegisterMetaType<doublesRow *>();
+    qRegisterMetaType<textsStore *>();
+    qRegisterMetaType<textsRow *>();
+    qRegisterMetaType<blobsStore *>();
+    qRegisterMetaType<blobsRow *>();
+    qRegisterMetaType<datesStore *>();
+    qRegisterMetaType<datesRow *>();
+    qRegisterMetaType<timesStore *>();
+    qRegisterMetaType<timesRow *>();
+    qRegisterMetaType<momentsStore *>();
+    qRegisterMetaType<momentsRow *>();
+    qRegisterMetaType<uuidsStore *>();
+    qRegisterMetaType<uuidsRow *>();
+    qRegisterMetaType<placesStore *>();
+    qRegisterMetaType<placesRow *>();
+    qRegisterMetaType<pointsStore *>();
+    qRegisterMetaType<pointsRow *>();
+    qRegisterMetaType<pointfsStore *>();
+    qRegisterMetaType<pointfsRow *>();
+    qRegisterMetaType<polygonsStore *>();
+    qRegisterMetaType<polygonsRow *>();
+    qRegisterMetaType<polygonfsStore *>();
+    qRegisterMetaType<polygonfsRow *>();
+}
+
+// The library's connections are gone by now: a server drops no database in use.
+void tst_ValueTypes::cleanup()
+{
+    dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
+}
+
+void tst_ValueTypes::roundTrip_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("other");
+    // What an engine gives back where it cannot keep the value exactly; invalid
+    // when it gives back what was written.
+    QTest::addColumn<QVariant>("readBack");
+    // A part of the save's error where the engine refuses the value; empty when it
+    // stores it.
+    QTest::addColumn<QString>("refusal");
+    // Why the row fails for now, where it does.
+    QTest::addColumn<QString>("knownFault");
+
+    const QString megabyte = QStringLiteral("Grüße, 日本語 \U0001F600 it's \\ %_ ").repeated(1 << 15);
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char(i * 7));
+    const QDateTime summer(QDate(2019, 7, 14), QTime(13, 45, 7, 891));
+
+    struct Case
+    {
+        const char *tag;
+        const char *type;
+        QVariant value;
+        QVariant other;
+    };
+    const QList<Case> cases{
+        {"bool", "bool", true, false},
+        {"int", "int", std::numeric_limits<int>::max(), std::numeric_limits<int>::min()},
+        {"uint", "uint", std::numeric_limits<uint>::max(), 1u},
+        {"qlonglong", "qlonglong", std::numeric_limits<qlonglong>::max(), std::numeric_limits<qlonglong>::min()},
+        {"qulonglong", "qulonglong", std::numeric_limits<qulonglong>::max(), Q_UINT64_C(1)},
+        {"double", "double", 0.1, 1.0 / 3},
+        {"double extremes", "double", std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()},
+        {"double -0.0", "double", -0.0, 2.5},
+        {"double NaN", "double", qQNaN(), 1.5},
+        {"double infinity", "double", qInf(), -qInf()},
+        {"QString of a megabyte", "QString", megabyte, QStringLiteral("it's")},
+        {"QByteArray", "QByteArray", bytes, QByteArray("\0\x01\xff", 3)},
+        {"QDate", "QDate", QDate(2020, 2, 29), QDate(1999, 12, 31)},
+        {"QTime with ms", "QTime", QTime(23, 59, 59, 891), QTime(0, 0, 0, 1)},
+        {"QDateTime with ms", "QDateTime", summer, QDateTime(QDate(2021, 1, 1), QTime(0, 0, 0, 1))},
+        {"QDateTime UTC and offset", "QDateTime",
+         QDateTime(QDate(2018, 3, 2), QTime(10, 20, 30, 250), Qt::UTC),
+         QDateTime(QDate(2018, 12, 31), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -(3 * 3600 + 1800))},
+        {"QDateTime time zone", "QDateTime",
+         QDateTime(QDate(2020, 3, 8), QTime(1, 59, 59, 500), QTimeZone("America/New_York")),
+         QDateTime(QDate(2020, 3, 8), QTime(3, 0, 0, 500), QTimeZone("America/New_York"))},
+        {"QUuid", "QUuid", QUuid::createUuid(), QUuid::createUuid()},
+        {"DbGeography", "DbGeography", place(13.404954, 52.520008), place(-122.41941550000001, -37.7749295)},
+        {"QPoint", "QPoint", QPoint(3, -4), QPoint(-7, 123456789)},
+        {"QPointF", "QPointF", QPointF(1.5, 0.1), QPointF(-1e-300, 1.7976931348623157e308)},
+        {"QPolygon", "QPolygon", QPolygon({QPoint(0, 0), QPoint(4, 0), QPoint(4, 3)}),
+         QPolygon({QPoint(1, 1), QPoint(2, 2), QPoint(3, 1), QPoint(1, 1)})},
+        {"QPolygonF", "QPolygonF", QPolygonF({QPointF(0.1, 0.2), QPointF(1.5, -2.25), QPointF(1.0 / 3, 7)}),
+         QPolygonF(QVector<QPointF>{QPointF(-0.5, 0.5), QPointF(2, 2)})},
+    };
+
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        const QString driver = QString::fromLatin1(k.driver);
+        for (const Case &c : cases) {
+            QVariant readBack;
+            QString refusal;
+            const QString tag = QLatin1String(c.tag);
+            // SQLite keeps a whole REAL as an integer and MariaDB's DOUBLE has no
+            // negative zero: -0.0 comes back as 0.
+            if (tag == QLatin1String("double -0.0") && driver != QLatin1String("QPSQL"))
+                readBack = 0.0;
+            if (tag == QLatin1String("double NaN") && driver != QLatin1String("QPSQL"))
+                refusal = QStringLiteral("cannot store NaN");
+            if (tag == QLatin1String("double infinity") && driver == QLatin1String("QMYSQL"))
+                refusal = QStringLiteral("cannot store infinity");
+            QString knownFault;
+            if (tag == QLatin1String("qulonglong") && driver == QLatin1String("QSQLITE"))
+                knownFault = QStringLiteral("SQLite refuses the column at open(): INTEGER ends at 2^63 - 1");
+            if (tag == QLatin1String("qulonglong") && driver == QLatin1String("QPSQL"))
+                knownFault = QStringLiteral("NUMERIC(20) reaches the property as the driver's double, of 53 bits");
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), tag)))
+                    << driver << QString::fromLatin1(c.type) << c.value << c.other << readBack << refusal
+                    << knownFault;
+        }
+    }
+}
+
+void tst_ValueTypes::roundTrip()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, other);
+    QFETCH(QVariant, readBack);
+    QFETCH(QString, refusal);
+    QFETCH(QString, knownFault);
+
+    const Runner run = runners().value(type);
+    QVERIFY(run);
+    LogCapture log;
+    const Outcome out = run(engines, value, other, readBack, QVariant());
+    if (!refusal.isEmpty()) {
+        // Refused with the reason, and nothing stored in the value's place.
+        QCOMPARE(out.faults, QStringList{QStringLiteral("insert failed")});
+        bool said = false;
+        for (const LogCapture::Message &m : qAsConst(log.messages))
+            said = said || (m.type == QtWarningMsg && m.text.contains(refusal));
+        QVERIFY2(said, qPrintable(QStringLiteral("no warning says \"%1\"").arg(refusal)));
+        return;
+    }
+    QStringList faults = out.faults;
+    if (!faults.isEmpty())
+        for (const LogCapture::Message &m : qAsConst(log.messages))
+            if (m.type == QtWarningMsg)
+                faults << QStringLiteral("warning: ") + m.text;
+    if (!knownFault.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The moments as UTC values and as the local times of the same moments.
+void tst_ValueTypes::repeatedHour_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<bool>("local");
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        QTest::newRow(k.tag) << QString::fromLatin1(k.driver) << false;
+        QTest::newRow(qPrintable(QLatin1String(k.tag) + QLatin1String(" local"))) << QString::fromLatin1(k.driver) << true;
+    }
+}
+
+// Two moments an hour apart whose local wall-clock times are the same: the clocks
+// of Europe/Berlin go back from 03:00 to 02:00 at 01:00 UTC.
+void tst_ValueTypes::repeatedHour()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(bool, local);
+    momentsStore db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    QDateTime first(QDate(2026, 10, 25), QTime(0, 30, 0, 250), Qt::UTC);
+    QDateTime second = first.addSecs(3600);
+    if (local) {
+        first = first.toLocalTime();
+        second = second.toLocalTime();
+    }
+    QCOMPARE(first.toLocalTime().time(), second.toLocalTime().time());
+
+    QVariantList ids;
+    for (const QDateTime &moment : {first, second}) {
+        auto *row = new momentsRow(&db);
+        row->setValue(moment);
+        db.rows()->append(row);
+        QCOMPARE(db.saveChanges(false), 1);
+        ids << row->primaryValue();
+    }
+    QList<QDateTime> back;
+    for (const QVariant &id : qAsConst(ids)) {
+        momentsRow *row = db.rows()->query()->where(momentsRow::idField() == id)->first();
+        QVERIFY(row);
+        back << row->value();
+    }
+    if (engines.isMariaDb())
+        QEXPECT_FAIL("", "DATETIME keeps the local wall-clock time, and MariaDB has no zone-aware "
+                                "type of the same range", Abort);
+    QCOMPARE(back.at(0).toMSecsSinceEpoch(), first.toMSecsSinceEpoch());
+    QCOMPARE(back.at(1).toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    QCOMPARE(db.rows()->query()->where(momentsRow::valueField() == first)->count(), 1);
+    QCOMPARE(db.rows()->query()->where(momentsRow::valueField() == second)->count(), 1);
+}
+
+// PostgreSQL only: the one engine that keeps geography in an extension.
+void tst_ValueTypes::postgisMissing_data()
+{
+    orvAddEngineColumn();
+    QTest::newRow("PostgreSQL") << "QPSQL";
+}
+
+// The geography column's database asks for PostGIS: without it open() fails and
+// says why. A role that may not create extensions stands for a server without it.
+void tst_ValueTypes::postgisMissing()
+{
+    ORV_FETCH_ENGINE(engines);
+
+    OrvTestServer server;
+    QVERIFY(orvTestServerConfigured(engines.driver(), &server));
+    const QString role = orvUniqueDatabaseName(QStringLiteral("orv_plain"));
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    const QScopedPointer<EngineConnection> admin(engines.inspect(server.maintenanceDatabase));
+    QVERIFY(admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(role, password)));
+
+    QString warnings;
+    bool opened = true;
+    {
+        placesStore db;
+        const QString name = engines.useFresh(db);
+        db.setUserName(role);
+        db.setPassword(password);
+        LogCapture log;
+        opened = db.open();
+        for (const LogCapture::Message &m : qAsConst(log.messages))
+            if (m.type == QtWarningMsg)
+                warnings += m.text + QLatin1Char('\n');
+        Q_UNUSED(name)
+    }
+    // The database belongs to the role; it goes before the role can.
+    const QStringList dropFailures = engines.dropCreated();
+    QVERIFY(admin->exec(QStringLiteral("DROP ROLE %1").arg(role)));
+    QVERIFY2(dropFailures.isEmpty(), qPrintable(dropFailures.join(QLatin1Char('\n'))));
+
+    QVERIFY(!opened);
+    QVERIFY2(warnings.contains(QLatin1String("geography columns need PostGIS")), qPrintable(warnings));
+}
+
+int main(int argc, char *argv[])
+{
+    // A zone with daylight saving time, for the hour that repeats in autumn.
+    qputenv("TZ", "Europe/Berlin");
+    QCoreApplication app(argc, argv);
+    tst_ValueTypes test;
+    return orvFinishTestRun(QTest::qExec(&test, argc, argv));
+}
+
+#include "tst_valuetypes.moc"
