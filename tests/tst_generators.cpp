@@ -98,6 +98,8 @@ private Q_SLOTS:
     void catalogName();
     void readValue_data();
     void readValue();
+    void comparison_data();
+    void comparison();
     void helpers();
 
 private:
@@ -623,6 +625,7 @@ void tst_Generators::escapeValue_data()
     // Latitude first.
     QTest::newRow("mssql geography") << "mssql" << QVariant::fromValue(berlin)
                                      << "geography::Point(52.520008, 13.404954, 4326)";
+    QTest::newRow("mssql pointf") << "mssql" << QVariant(QPointF(-0.5, 1e-7)) << "N'POINT(-0.5 1e-07)'";
     // Where the server keeps them.
     QTest::newRow("psql NaN") << "psql" << QVariant(qQNaN()) << "'NaN'::double precision";
     QTest::newRow("psql infinity") << "psql" << QVariant(qInf()) << "'Infinity'::double precision";
@@ -1129,6 +1132,45 @@ void tst_Generators::readValue()
     QCOMPARE(actual, expected);
     // The older form of the call reads the same.
     QCOMPARE(generator(dialect)->readValue(QVariant::Type(metaType), value), expected);
+}
+
+void tst_Generators::comparison_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    Orv::DbGeography g;
+    g.setLongitude(13.5);
+    g.setLatitude(52.25);
+    // A null text leaves the condition to the common form, an operator between the two.
+    QTest::newRow("sqlite number") << "sqlite" << int(PhraseData::Equal) << QVariant(2) << QString();
+    // PostgreSQL has no = for points and polygons.
+    QTest::newRow("psql point") << "psql" << int(PhraseData::Equal) << QVariant(QPointF(1.5, 2))
+                                << "t.v ~= point(1.5, 2)";
+    QTest::newRow("psql other point") << "psql" << int(PhraseData::NotEqual) << QVariant(QPoint(1, 2))
+                                      << "NOT (t.v ~= point(1, 2))";
+    QTest::newRow("psql polygon") << "psql" << int(PhraseData::Equal)
+                                  << QVariant(QPolygon(QVector<QPoint>{QPoint(0, 0), QPoint(1, 1)}))
+                                  << "t.v ~= polygon '((0,0),(1,1))'";
+    QTest::newRow("psql geography") << "psql" << int(PhraseData::Equal) << QVariant::fromValue(g) << QString();
+    QTest::newRow("mssql geography") << "mssql" << int(PhraseData::Equal) << QVariant::fromValue(g)
+                                     << "t.v.STEquals(geography::Point(52.25, 13.5, 4326)) = 1";
+    QTest::newRow("mysql geography") << "mysql" << int(PhraseData::NotEqual) << QVariant::fromValue(g)
+                                     << QString();
+}
+
+void tst_Generators::comparison()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, condition);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    const QString actual = generator(dialect)->comparison(QStringLiteral("t.v"),
+                                                          PhraseData::Condition(condition), value);
+    QCOMPARE(actual, expected);
+    QCOMPARE(actual.isNull(), expected.isNull());
 }
 
 void tst_Generators::helpers()

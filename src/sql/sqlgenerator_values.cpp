@@ -323,15 +323,33 @@ bool SqlGeneratorBase::isAmbiguousLocalTime(const QDateTime &value)
 {
     if (!value.isValid())
         return false;
-    const qint64 moment = value.toMSecsSinceEpoch();
+    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
+    const qint64 day = 24 * 3600 * 1000;
+    const qint64 wallClock = local.date().toJulianDay() * day + local.time().msecsSinceStartOfDay();
+
+    // Every conversion asks the C library, at some microseconds each: the stretch of
+    // wall-clock time last found without a change of offset answers most values.
+    thread_local qint64 quietFrom = 1;
+    thread_local qint64 quietTo = 0;
+    if (wallClock >= quietFrom && wallClock <= quietTo)
+        return false;
+
+    const qint64 moment = local.toMSecsSinceEpoch();
     auto offsetAt = [](qint64 msecs) {
         return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
     };
     const int offset = offsetAt(moment);
-    const qint64 wallClock = moment + qint64(offset) * 1000;
-    const qint64 halfDay = 12 * 3600 * 1000;
-    for (const int other : {offsetAt(moment - halfDay), offsetAt(moment + halfDay)}) {
-        const qint64 candidate = wallClock - qint64(other) * 1000;
+    const int before = offsetAt(moment - day / 2);
+    const int after = offsetAt(moment + day / 2);
+    if (before == offset && after == offset) {
+        // No change within half a day either side, and changes are hours, not days, apart.
+        quietFrom = wallClock - day * 5 / 12;
+        quietTo = wallClock + day * 5 / 12;
+        return false;
+    }
+    const qint64 utcWallClock = moment + qint64(offset) * 1000;
+    for (const int other : {before, after}) {
+        const qint64 candidate = utcWallClock - qint64(other) * 1000;
         if (other != offset && offsetAt(candidate) == other)
             return true;
     }

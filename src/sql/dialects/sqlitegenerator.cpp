@@ -147,7 +147,9 @@ QString SqliteGenerator::dateTimeLiteral(const QDateTime &value) const
 // The literals are those of the base class, but for the moments of a repeated hour.
 void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
 {
-    if (v.type() == QVariant::DateTime && isAmbiguousLocalTime(v.toDateTime()))
+    if (v.type() == QVariant::DateTime
+        && static_cast<const QDateTime *>(v.constData())->timeSpec() == Qt::LocalTime
+        && isAmbiguousLocalTime(*static_cast<const QDateTime *>(v.constData())))
         sql += escapeValue(v);
     else if (!appendBaseLiteral(sql, v))
         sql += escapeValue(v);

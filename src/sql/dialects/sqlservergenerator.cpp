@@ -226,6 +226,17 @@ QString SqlServerGenerator::storeError(const QVariant &v) const
     return SqlGeneratorBase::storeError(v);
 }
 
+// GEOGRAPHY has no = here; STEquals() is its equality.
+QString SqlServerGenerator::comparison(const QString &left, PhraseData::Condition cond,
+                                       const QVariant &value) const
+{
+    if (SpatialValues::kindOf(value) == SpatialValues::Geography
+        && (cond == PhraseData::Equal || cond == PhraseData::NotEqual))
+        return QStringLiteral("%1.STEquals(%2) = %3")
+                .arg(left, escapeValue(value), cond == PhraseData::Equal ? QStringLiteral("1") : QStringLiteral("0"));
+    return SqlGeneratorBase::comparison(left, cond, value);
+}
+
 QVariant SqlServerGenerator::readValue(const QVariant &value, int metaType) const
 {
     const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
