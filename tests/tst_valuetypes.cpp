@@ -236,6 +236,8 @@ private Q_SLOTS:
     void repeatedHour_data();
     void repeatedHour();
     void postgisMissing_data();
+    void overLongText_data() { orvEngineRows(); }
+    void overLongText();
     void postgisMissing();
 
 private:
@@ -247,6 +249,7 @@ void tst_ValueTypes::initTestCase()
     QVERIFY(engines.isValid());
     QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
     qRegisterMetaType<DbGeography>();
+    registerWeblogTypes();
     qRegisterMetaType<boolsStore *>();
     qRegisterMetaType<boolsRow *>();
     qRegisterMetaType<intsStore *>();
@@ -502,6 +505,37 @@ void tst_ValueTypes::postgisMissing()
 
     QVERIFY(!opened);
     QVERIFY2(warnings.contains(QLatin1String("geography columns need PostGIS")), qPrintable(warnings));
+}
+
+// A text longer than its column is refused by the servers, never cut short; SQLite
+// keeps no lengths and stores it whole.
+void tst_ValueTypes::overLongText()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    // Strict for every table, whatever the server's own mode and the table's engine.
+    if (engines.isMariaDb())
+        QVERIFY(EngineConnection::orvColumn(db.database(), QStringLiteral("SELECT @@SESSION.sql_mode"))
+                        .value(0).split(QLatin1Char(',')).contains(QLatin1String("STRICT_ALL_TABLES")));
+
+    const QString title(51, QLatin1Char('x'));
+    auto *post = new Post(&db);
+    post->setTitle(title);
+    db.posts()->append(post);
+    const int saved = db.saveChanges(false);
+    if (engines.isServer()) {
+        QCOMPARE(saved, -1);
+        db.posts()->remove(post);
+        QCOMPARE(db.posts()->query()->count(), 0);
+    } else {
+        QCOMPARE(saved, 1);
+        Post *back = db.posts()->query()->where(Post::idField() == post->id())->first();
+        QVERIFY(back);
+        QCOMPARE(back->title(), title);
+    }
 }
 
 int main(int argc, char *argv[])
