@@ -17,6 +17,7 @@
 #include "database.h"
 #include "dbgeography.h"
 #include "query.h"
+#include "sqlgeneratorbase.h"
 #include "tableset.h"
 
 #include "enginematrix.h"
@@ -123,11 +124,12 @@ struct Outcome
     QStringList faults;
 };
 
-// Opens a fresh database of the store's class, saves value, reads it back, looks it
-// up by equality, changes it to other through the loaded row and does it all again.
+// Opens a fresh database of the store's class, saves value (or inserts it with a
+// statement that binds it as the dialect says), reads it back, looks it up by
+// equality, changes it to other through the loaded row and does it all again.
 template <class Store>
 Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &other,
-                  const QVariant &readBack, const QVariant &otherReadBack)
+                  const QVariant &readBack, bool bound)
 {
     typedef typename Store::Row Row;
     Outcome out;
@@ -156,14 +158,35 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
                           .arg(QLatin1String(step)).arg(n).arg(count);
     };
 
-    auto *row = new Row(&db);
-    row->setProperty("value", value);
-    db.rows()->append(row);
-    if (db.saveChanges(false) != 1) {
-        out.faults << QStringLiteral("insert failed");
-        return out;
+    QVariant id;
+    if (bound) {
+        const Orv::SqlGeneratorBase *g = db.sqlGenertor();
+        QSqlQuery q(db.database());
+        const QString sql = QStringLiteral("INSERT INTO %1 (value) VALUES (%2)")
+                .arg(db.tableName(QString::fromLatin1(Row::staticMetaObject.className())),
+                     g->valuePlaceholder(value));
+        q.prepare(sql);
+        q.addBindValue(g->bindableValue(value));
+        if (!q.exec()) {
+            out.faults << QStringLiteral("bound insert failed: %1; %2").arg(q.lastError().text(), sql);
+            return out;
+        }
+        const QList<Row *> rows = db.rows()->query()->toList();
+        if (rows.size() != 1) {
+            out.faults << QStringLiteral("%1 rows after the bound insert").arg(rows.size());
+            return out;
+        }
+        id = rows.at(0)->primaryValue();
+    } else {
+        auto *row = new Row(&db);
+        row->setProperty("value", value);
+        db.rows()->append(row);
+        if (db.saveChanges(false) != 1) {
+            out.faults << QStringLiteral("insert failed");
+            return out;
+        }
+        id = row->primaryValue();
     }
-    const QVariant id = row->primaryValue();
     check(id, readBack.isValid() ? readBack : value, "insert");
     found(value, 1, "insert");
     dispatchDeletions();
@@ -178,7 +201,7 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
         out.faults << QStringLiteral("update failed");
         return out;
     }
-    check(id, otherReadBack.isValid() ? otherReadBack : other, "update");
+    check(id, other, "update");
     found(other, 1, "update");
     if (!sameValue(value, other))
         found(value, 0, "update, the old value");
@@ -187,7 +210,7 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
 }
 
 typedef std::function<Outcome(EngineMatrix &, const QVariant &, const QVariant &, const QVariant &,
-                              const QVariant &)> Runner;
+                              bool)> Runner;
 
 QHash<QString, Runner> &runners()
 {
@@ -233,6 +256,8 @@ private Q_SLOTS:
 
     void roundTrip_data();
     void roundTrip();
+    void boundValues_data() { roundTrip_data(); }
+    void boundValues();
     void repeatedHour_data();
     void repeatedHour();
     void postgisMissing_data();
@@ -302,9 +327,10 @@ void tst_ValueTypes::roundTrip_data()
     // What an engine gives back where it cannot keep the value exactly; invalid
     // when it gives back what was written.
     QTest::addColumn<QVariant>("readBack");
-    // A part of the save's error where the engine refuses the value; empty when it
-    // stores it.
+    // A part of the error where the engine refuses the value, and where: "open" when
+    // the column type is refused, "save" when the value is; empty when it stores it.
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("refusedAt");
     // Why the row fails for now, where it does.
     QTest::addColumn<QString>("knownFault");
 
@@ -358,6 +384,7 @@ void tst_ValueTypes::roundTrip_data()
         for (const Case &c : cases) {
             QVariant readBack;
             QString refusal;
+            QString refusedAt = QStringLiteral("save");
             const QString tag = QLatin1String(c.tag);
             // SQLite keeps a whole REAL as an integer and MariaDB's DOUBLE has no
             // negative zero: -0.0 comes back as 0.
@@ -367,14 +394,17 @@ void tst_ValueTypes::roundTrip_data()
                 refusal = QStringLiteral("cannot store NaN");
             if (tag == QLatin1String("double infinity") && driver == QLatin1String("QMYSQL"))
                 refusal = QStringLiteral("cannot store infinity");
+            // SQLite's INTEGER ends at 2^63 - 1, and no column type holds the rest.
+            if (tag == QLatin1String("qulonglong") && driver == QLatin1String("QSQLITE")) {
+                refusal = QStringLiteral("which driver QSQLITE cannot store");
+                refusedAt = QStringLiteral("open");
+            }
             QString knownFault;
-            if (tag == QLatin1String("qulonglong") && driver == QLatin1String("QSQLITE"))
-                knownFault = QStringLiteral("SQLite refuses the column at open(): INTEGER ends at 2^63 - 1");
             if (tag == QLatin1String("qulonglong") && driver == QLatin1String("QPSQL"))
                 knownFault = QStringLiteral("NUMERIC(20) reaches the property as the driver's double, of 53 bits");
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), tag)))
                     << driver << QString::fromLatin1(c.type) << c.value << c.other << readBack << refusal
-                    << knownFault;
+                    << refusedAt << knownFault;
         }
     }
 }
@@ -387,15 +417,17 @@ void tst_ValueTypes::roundTrip()
     QFETCH(QVariant, other);
     QFETCH(QVariant, readBack);
     QFETCH(QString, refusal);
+    QFETCH(QString, refusedAt);
     QFETCH(QString, knownFault);
 
     const Runner run = runners().value(type);
     QVERIFY(run);
     LogCapture log;
-    const Outcome out = run(engines, value, other, readBack, QVariant());
+    const Outcome out = run(engines, value, other, readBack, false);
     if (!refusal.isEmpty()) {
         // Refused with the reason, and nothing stored in the value's place.
-        QCOMPARE(out.faults, QStringList{QStringLiteral("insert failed")});
+        QCOMPARE(out.faults, QStringList{refusedAt == QLatin1String("open") ? QStringLiteral("open failed")
+                                                                            : QStringLiteral("insert failed")});
         bool said = false;
         for (const LogCapture::Message &m : qAsConst(log.messages))
             said = said || (m.type == QtWarningMsg && m.text.contains(refusal));
@@ -421,6 +453,45 @@ void tst_ValueTypes::repeatedHour_data()
         QTest::newRow(k.tag) << QString::fromLatin1(k.driver) << false;
         QTest::newRow(qPrintable(QLatin1String(k.tag) + QLatin1String(" local"))) << QString::fromLatin1(k.driver) << true;
     }
+}
+
+// The same with the first value bound, as the dialect's valuePlaceholder() and
+// bindableValue() have it.
+void tst_ValueTypes::boundValues()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, other);
+    QFETCH(QVariant, readBack);
+    QFETCH(QString, refusal);
+    QFETCH(QString, refusedAt);
+    QFETCH(QString, knownFault);
+    if (refusedAt == QLatin1String("open") && !refusal.isEmpty()) {
+        QCOMPARE(runners().value(type)(engines, value, other, readBack, true).faults,
+                 QStringList{QStringLiteral("open failed")});
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        // Nothing to bind: the dialect says why.
+        Orv::Database db;
+        engines.use(db, engines.fresh());
+        QVERIFY_SQL(db.database(), db.open());
+        QVERIFY2(db.sqlGenertor()->storeError(value).contains(refusal),
+                 qPrintable(db.sqlGenertor()->storeError(value)));
+        return;
+    }
+
+    LogCapture log;
+    const Outcome out = runners().value(type)(engines, value, other, readBack, true);
+    QStringList faults = out.faults;
+    if (!faults.isEmpty())
+        for (const LogCapture::Message &m : qAsConst(log.messages))
+            if (m.type == QtWarningMsg)
+                faults << QStringLiteral("warning: ") + m.text;
+    if (!knownFault.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 // Two moments an hour apart whose local wall-clock times are the same: the clocks

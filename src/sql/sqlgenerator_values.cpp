@@ -148,6 +148,17 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     }
 }
 
+QString SqlGeneratorBase::valuePlaceholder(const QVariant &v) const
+{
+    Q_UNUSED(v)
+    return QStringLiteral("?");
+}
+
+QVariant SqlGeneratorBase::bindableValue(const QVariant &v) const
+{
+    return v;
+}
+
 QString SqlGeneratorBase::storeError(const QVariant &v) const
 {
     switch (v.type()) {

@@ -34,7 +34,8 @@ struct RelationModel;
 ///    keepsDriverValues() for the types that readValue() leaves as they are;
 ///  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 ///    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
-///    record statements append a value's literal; storeError() for the values the
+///    record statements append a value's literal; valuePlaceholder() and
+///    bindableValue() for a value bound instead; storeError() for the values the
 ///    server cannot keep; date arithmetic: dateAddition();
 ///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber(), and
 ///    comparison() for a value type the server compares with an operator of its own;
@@ -165,6 +166,11 @@ public:
     /// cannot store has no literal: the record statements are then null strings and
     /// the save fails with this text.
     virtual QString storeError(const QVariant &v) const;
+    /// For a statement that binds \a v instead of writing its literal: the text that
+    /// stands in its place, with one ? for the value. The base: a bare ?.
+    virtual QString valuePlaceholder(const QVariant &v) const;
+    /// What is bound in valuePlaceholder(); the base: \a v, as the driver converts it.
+    virtual QVariant bindableValue(const QVariant &v) const;
     /// The storeError() of the first changed value of \a t that has one, with the column.
     QString recordError(Table *t) const;
     /// Appends escapeValue(v) to sql. A dialect that keeps the literals of this class

@@ -107,6 +107,41 @@ QString MySqlGenerator::escapeValue(const QVariant &v) const
     return SqlGeneratorBase::escapeValue(v);
 }
 
+QString MySqlGenerator::valuePlaceholder(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+    case SpatialValues::Polygon:
+        return QStringLiteral("ST_GeomFromText(?)");
+    case SpatialValues::Geography:
+        return QStringLiteral("ST_GeomFromText(?, 4326)");
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    return SqlGeneratorBase::valuePlaceholder(v);
+}
+
+// The driver binds a date-time's fields as they are, whatever its zone, and the
+// columns keep local time.
+QVariant MySqlGenerator::bindableValue(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+    case SpatialValues::Geography:
+        return SpatialValues::wkt(v);
+    case SpatialValues::Polygon:
+        return QString(QLatin1String("LINESTRING(") + SpatialValues::wktPoints(SpatialValues::pointsOf(v))
+                       + QLatin1Char(')'));
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    if (v.type() == QVariant::DateTime && v.toDateTime().isValid())
+        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (v.type() == QVariant::Time && v.toTime().isValid())
+        return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    return SqlGeneratorBase::bindableValue(v);
+}
+
 QString MySqlGenerator::storeError(const QVariant &v) const
 {
     const SpatialValues::Kind kind = SpatialValues::kindOf(v);

@@ -17,6 +17,8 @@ public:
     void appendSkipTake(QString &sql, int skip, int take) override;
     QString escapeValue(const QVariant &v) const override;
     QString storeError(const QVariant &v) const override;
+    QString valuePlaceholder(const QVariant &v) const override;
+    QVariant bindableValue(const QVariant &v) const override;
     QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
     QVariant readValue(const QVariant &value, int metaType) const override;
 

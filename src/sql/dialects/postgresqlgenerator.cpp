@@ -17,6 +17,24 @@
 
 namespace Orv {
 
+// The date-time's text of dateTimeLiteral(), which the column's type reads as it should.
+static QString dateTimeText(const QDateTime &value)
+{
+    const QDateTime local = value.toLocalTime();
+    const QDateTime offset = local.toOffsetFromUtc(local.offsetFromUtc());
+    return offset.toString(local.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            + offset.toString(Qt::ISODate).mid(19);
+}
+
+static bool isSpecialDouble(const QVariant &v)
+{
+    if (v.type() != QVariant::Double)
+        return false;
+    const double d = v.toDouble();
+    return !qIsFinite(d) || (d == 0 && std::signbit(d));
+}
+
 PostgreSqlGenerator::PostgreSqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
@@ -257,11 +275,65 @@ QString PostgreSqlGenerator::dateTimeLiteral(const QDateTime &value) const
 {
     if (!value.isValid())
         return QStringLiteral("NULL");
-    const QDateTime local = value.toLocalTime();
-    const QDateTime offset = local.toOffsetFromUtc(local.offsetFromUtc());
-    return stringLiteral(offset.toString(local.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                         + offset.toString(Qt::ISODate).mid(19));
+    return stringLiteral(dateTimeText(value));
+}
+
+QString PostgreSqlGenerator::valuePlaceholder(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+        return QStringLiteral("?::point");
+    case SpatialValues::Polygon:
+        return QStringLiteral("?::polygon");
+    case SpatialValues::Geography:
+        return QStringLiteral("ST_GeogFromText(?)");
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    if (isSpecialDouble(v))
+        return QStringLiteral("?::double precision");
+    return SqlGeneratorBase::valuePlaceholder(v);
+}
+
+// What the literals hold, as text the placeholder's cast reads.
+QVariant PostgreSqlGenerator::bindableValue(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point: {
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QString(QLatin1Char('(') + SpatialValues::number(p.x()) + QLatin1Char(',')
+                       + SpatialValues::number(p.y()) + QLatin1Char(')'));
+    }
+    case SpatialValues::Polygon: {
+        QString text;
+        const QVector<QPointF> points = SpatialValues::pointsOf(v);
+        for (const QPointF &p : points)
+            text += (text.isEmpty() ? QLatin1String("(") : QLatin1String(",("))
+                    + SpatialValues::number(p.x()) + QLatin1Char(',')
+                    + SpatialValues::number(p.y()) + QLatin1Char(')');
+        return QString(QLatin1Char('(') + text + QLatin1Char(')'));
+    }
+    case SpatialValues::Geography:
+        return QString(QLatin1String("SRID=4326;") + SpatialValues::wkt(v));
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    if (isSpecialDouble(v)) {
+        const double d = v.toDouble();
+        if (qIsNaN(d))
+            return QStringLiteral("NaN");
+        if (qIsInf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return QStringLiteral("-0");
+    }
+    switch (v.type()) {
+    case QVariant::Time:
+        return v.toTime().isValid() ? QVariant(v.toTime().toString(Qt::ISODateWithMs)) : QVariant(QVariant::Time);
+    case QVariant::DateTime:
+        return v.toDateTime().isValid() ? QVariant(dateTimeText(v.toDateTime())) : QVariant(QVariant::DateTime);
+    default:
+        return SqlGeneratorBase::bindableValue(v);
+    }
 }
 
 QString PostgreSqlGenerator::doubleLiteral(double value) const

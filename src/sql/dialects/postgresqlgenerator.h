@@ -39,6 +39,8 @@ public:
     QString dateTimeLiteral(const QDateTime &value) const override;
     QString doubleLiteral(double value) const override;
     QString escapeValue(const QVariant &v) const override;
+    QString valuePlaceholder(const QVariant &v) const override;
+    QVariant bindableValue(const QVariant &v) const override;
     QString storeError(const QVariant &v) const override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value) const override;

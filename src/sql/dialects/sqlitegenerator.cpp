@@ -135,13 +135,45 @@ QString SqliteGenerator::doubleLiteral(double value) const
 
 // Local wall-clock text reads back as local time, as it always has; only a moment
 // of the hour that repeats gets its offset, which tells it from the other.
+QString SqliteGenerator::dateTimeText(const QDateTime &value) const
+{
+    const Qt::DateFormat format = value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate;
+    if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value))
+        return value.toOffsetFromUtc(value.offsetFromUtc()).toString(format);
+    return value.toString(format);
+}
+
 QString SqliteGenerator::dateTimeLiteral(const QDateTime &value) const
 {
-    if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value)) {
-        const QDateTime offset = value.toOffsetFromUtc(value.offsetFromUtc());
-        return stringLiteral(offset.toString(value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate));
-    }
+    if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value))
+        return stringLiteral(dateTimeText(value));
     return SqlGeneratorBase::dateTimeLiteral(value);
+}
+
+// The texts the literals hold, for the values stored as text.
+QVariant SqliteGenerator::bindableValue(const QVariant &v) const
+{
+    switch (SpatialValues::kindOf(v)) {
+    case SpatialValues::Point:
+    case SpatialValues::Polygon:
+        return SpatialValues::wkt(v);
+    case SpatialValues::Geography: {
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QString(SpatialValues::number(p.x()) + QLatin1Char(',') + SpatialValues::number(p.y()));
+    }
+    case SpatialValues::NotSpatial:
+        break;
+    }
+    switch (v.type()) {
+    case QVariant::Date:
+        return v.toDate().toString(Qt::ISODate);
+    case QVariant::Time:
+        return v.toTime().toString(v.toTime().msec() ? Qt::ISODateWithMs : Qt::ISODate);
+    case QVariant::DateTime:
+        return dateTimeText(v.toDateTime());
+    default:
+        return SqlGeneratorBase::bindableValue(v);
+    }
 }
 
 // The literals are those of the base class, but for the moments of a repeated hour.

@@ -22,6 +22,7 @@ public:
     QString storeError(const QVariant &v) const override;
     QString doubleLiteral(double value) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
+    QVariant bindableValue(const QVariant &v) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString connectOptions() const override;
     QString serverVersionCommand() const override;
@@ -42,6 +43,7 @@ public:
 
 private:
     bool needsRebuild(TableModel *oldTable, TableModel *newTable) const;
+    QString dateTimeText(const QDateTime &value) const;
     QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
     QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
     bool canDropColumns() const;

@@ -217,6 +217,22 @@ QString SqlServerGenerator::escapeValue(const QVariant &v) const
     return SqlGeneratorBase::escapeValue(v);
 }
 
+QString SqlServerGenerator::valuePlaceholder(const QVariant &v) const
+{
+    if (SpatialValues::kindOf(v) == SpatialValues::Geography)
+        return QStringLiteral("geography::STGeomFromText(?, 4326)");
+    return SqlGeneratorBase::valuePlaceholder(v);
+}
+
+// Points and polygons are text here, and geography comes from its well-known text,
+// longitude first.
+QVariant SqlServerGenerator::bindableValue(const QVariant &v) const
+{
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return SpatialValues::wkt(v);
+    return SqlGeneratorBase::bindableValue(v);
+}
+
 QString SqlServerGenerator::storeError(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)

@@ -25,6 +25,8 @@ public:
     QStringList sessionCommands() const override;
     QString escapeValue(const QVariant &v) const override;
     QString storeError(const QVariant &v) const override;
+    QString valuePlaceholder(const QVariant &v) const override;
+    QVariant bindableValue(const QVariant &v) const override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value) const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
