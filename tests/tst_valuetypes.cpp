@@ -261,6 +261,10 @@ private Q_SLOTS:
     void repeatedHour_data();
     void repeatedHour();
     void postgisMissing_data();
+    // Servers only: SQLite's columns have no type, and its older texts are read as
+    // the generator tests show.
+    void olderDateTimeColumns_data() { orvServerRows(); }
+    void olderDateTimeColumns();
     void overLongText_data() { orvEngineRows(); }
     void overLongText();
     void postgisMissing();
@@ -576,6 +580,38 @@ void tst_ValueTypes::postgisMissing()
 
     QVERIFY(!opened);
     QVERIFY2(warnings.contains(QLatin1String("geography columns need PostGIS")), qPrintable(warnings));
+}
+
+// A date-time column as earlier versions declared it (TIMESTAMP, DATETIME) keeps the
+// local wall-clock time, and what it holds reads as it did.
+void tst_ValueTypes::olderDateTimeColumns()
+{
+    ORV_FETCH_ENGINE(engines);
+    momentsStore db;
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    const QScopedPointer<EngineConnection> in(engines.inspect(name));
+    QVERIFY(in->exec(engines.isPostgres() ? QStringLiteral("ALTER TABLE moments ALTER COLUMN value TYPE TIMESTAMP")
+                                          : QStringLiteral("ALTER TABLE moments MODIFY value DATETIME")));
+    QVERIFY(in->exec(QStringLiteral("INSERT INTO moments (value) VALUES ('2019-07-14 13:45:07')")));
+
+    momentsRow *old = db.rows()->query()->first();
+    QVERIFY(old);
+    QCOMPARE(old->value(), QDateTime(QDate(2019, 7, 14), QTime(13, 45, 7)));
+
+    const QDateTime moment(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    auto *row = new momentsRow(&db);
+    row->setValue(moment);
+    db.rows()->append(row);
+    QCOMPARE(db.saveChanges(false), 1);
+    const QString wallClock = engines.isPostgres()
+            ? QStringLiteral("SELECT to_char(value, 'YYYY-MM-DD HH24:MI:SS') FROM moments WHERE id = %1")
+            : QStringLiteral("SELECT DATE_FORMAT(value, '%Y-%m-%d %H:%i:%s') FROM moments WHERE id = %1");
+    QCOMPARE(in->column(wallClock.arg(row->id())), QStringList{QStringLiteral("2020-01-02 04:04:05")});
+    momentsRow *back = db.rows()->query()->where(momentsRow::idField() == row->id())->first();
+    QVERIFY(back);
+    QCOMPARE(back->value(), moment);
+    QCOMPARE(db.rows()->query()->where(momentsRow::valueField() == moment)->count(), 1);
 }
 
 // A text longer than its column is refused by the servers, never cut short; SQLite
