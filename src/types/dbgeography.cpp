@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dbgeography.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QStringList>
 
 namespace Orv {
@@ -18,6 +19,11 @@ DbGeography::DbGeography(const DbGeography &other)
 DbGeography::DbGeography(const QVariant &value)
     : m_longitude(0), m_latitude(0)
 {
+    // A variant holding a geography value has no text to give.
+    if (value.userType() == qMetaTypeId<DbGeography>()) {
+        *this = *static_cast<const DbGeography *>(value.constData());
+        return;
+    }
     const QString text = value.toString();
     const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts, Qt::CaseSensitive);
     if (parts.count() != 2) {
@@ -61,7 +67,10 @@ void DbGeography::setLatitude(qreal latitude)
 
 DbGeography::operator QVariant() const
 {
-    return QVariant(QStringLiteral("%1,%2").arg(m_longitude, 0, 'g', -1).arg(m_latitude, 0, 'g', -1));
+    // Every digit: precision -1 of QString::arg() would keep six, some hundred metres.
+    return QVariant(QStringLiteral("%1,%2")
+                    .arg(m_longitude, 0, 'g', QLocale::FloatingPointShortest)
+                    .arg(m_latitude, 0, 'g', QLocale::FloatingPointShortest));
 }
 
 } // namespace Orv
