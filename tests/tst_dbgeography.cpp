@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The geography value's text form, through which it is stored where an engine has
 // no geography type of its own.
 #include <QtTest/QtTest>
 
-#include "dbgeography.h"
+#include <orv/dbgeography.h>
 
 using Orv::DbGeography;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every declared value type, saved, read back, looked up and updated on each engine,
 // in a table of its own.
 #include <QtCore/QCoreApplication>
@@ -14,11 +15,11 @@
 #include <functional>
 #include <limits>
 
-#include "database.h"
-#include "dbgeography.h"
-#include "query.h"
-#include "sqlgeneratorbase.h"
-#include "tableset.h"
+#include <orv/database.h>
+#include <orv/dbgeography.h>
+#include <orv/query.h>
+#include <orv/sqlgeneratorbase.h>
+#include <orv/tableset.h>
 
 #include "enginematrix.h"
 #include "logcapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "spatialvalues_p.h"
 
 #include <QtCore/QLocale>

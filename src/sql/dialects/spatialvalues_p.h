@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORV_SPATIALVALUES_P_H
 #define ORV_SPATIALVALUES_P_H
 
