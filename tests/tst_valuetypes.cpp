@@ -561,6 +561,7 @@ void tst_ValueTypes::postgisMissing()
     QVERIFY(admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(role, password)));
 
     QString warnings;
+    QString error;
     bool opened = true;
     {
         placesStore db;
@@ -569,6 +570,7 @@ void tst_ValueTypes::postgisMissing()
         db.setPassword(password);
         LogCapture log;
         opened = db.open();
+        error = db.lastError().text();
         for (const LogCapture::Message &m : qAsConst(log.messages))
             if (m.type == QtWarningMsg)
                 warnings += m.text + QLatin1Char('\n');
@@ -581,6 +583,7 @@ void tst_ValueTypes::postgisMissing()
 
     QVERIFY(!opened);
     QVERIFY2(warnings.contains(QLatin1String("geography columns need PostGIS")), qPrintable(warnings));
+    QVERIFY2(error.contains(QLatin1String("geography columns need PostGIS")), qPrintable(error));
 }
 
 // A date-time column as earlier versions declared it (TIMESTAMP, DATETIME) keeps the
