@@ -319,8 +319,6 @@ void tst_Values::datesAndTimes()
     empty->setStartTime(QTime());
     db.dayPlan()->append(empty);
     QCOMPARE(db.saveChanges(false), 1);
-    if (engines.isSqlite())
-        QEXPECT_FAIL("SQLite", "the SQLite literals write a null date or time as '' rather than NULL", Continue);
     QCOMPARE(column(db, QStringLiteral("SELECT COUNT(*) FROM dayPlan WHERE id = %1 AND day IS NULL AND startTime IS NULL")
                     .arg(empty->id())),
              QStringList{"1"});

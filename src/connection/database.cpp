@@ -33,7 +33,7 @@ QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
 static const char changeLogTableName[] = "__change_logs";
 
 DatabasePrivate::DatabasePrivate(Database *parent)
-    : q_ptr(parent), currentModel(QString())
+    : q_ptr(parent), currentModel(QString()), session(this)
 {
     id = lastId.fetchAndAddOrdered(1) + 1;
 }
@@ -49,7 +49,11 @@ static QString statementLine(const QSqlQuery &query, const QString &sql, bool ok
     if (!values.isEmpty()) {
         QStringList texts;
         for (const QVariant &v : values)
-            texts << (v.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+            // Bound values may hold line breaks (a change-log row's JSON): one line still.
+            texts << (v.isNull() ? QStringLiteral("NULL")
+                                 : QLatin1Char('\'') + v.toString().replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                                                       .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                                   + QLatin1Char('\''));
         line += QStringLiteral(" -- values: ") + texts.join(QStringLiteral(", "));
     }
     const QString time = QString::number(double(nsecs) / 1e6, 'f', 3) + QStringLiteral(" ms");
@@ -66,23 +70,6 @@ static QString statementLine(const QSqlQuery &query, const QString &sql, bool ok
     return line + QStringLiteral(" -- rows affected: %1, ").arg(query.numRowsAffected()) + time;
 }
 
-bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql)
-{
-    QElapsedTimer timer;
-    const bool log = orvSql().isDebugEnabled();
-    if (log)
-        timer.start();
-    const bool ok = query.exec(sql);
-    if (log)
-        qCDebug(orvSql, "%s", qUtf8Printable(statementLine(query, sql, ok, timer.nsecsElapsed())));
-    if (ok) {
-        lastError = QSqlError();
-        return true;
-    }
-    setError(query.lastError());
-    return false;
-}
-
 void DatabasePrivate::setError(const QSqlError &error)
 {
     // Some drivers tell isOpen() the truth already; the library closes it anyway.
@@ -92,7 +79,7 @@ void DatabasePrivate::setError(const QSqlError &error)
         lastError = QSqlError(QStringLiteral("The connection to the server is lost; open() connects again"),
                               error.databaseText().isEmpty() ? error.driverText() : error.databaseText(),
                               QSqlError::ConnectionError, error.nativeErrorCode());
-        resetRecordQuery();
+        session.dropPrepared();
         db.close();
         transactionDepth = 0;
         transactionFailed = false;
@@ -117,11 +104,12 @@ bool DatabasePrivate::open(bool update)
     for (;;) {
         if (db.isOpen()) {
             readServerVersion();
+            readSessionSettings();
             return true;
         }
 
-        // A record query made before belongs to no connection or to the old one.
-        resetRecordQuery();
+        // Statements prepared before belong to no connection or to the old one.
+        session.dropPrepared();
         if (db.isValid()) {
             // Reopening after close(): the new connection replaces the old one.
             db = QSqlDatabase();
@@ -149,12 +137,13 @@ bool DatabasePrivate::open(bool update)
                     qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
                               lastError.text().toLatin1().constData(), sql.toUtf8().constData());
             }
+            readSessionSettings();
             if (updateDatabase()) {
                 lastError = QSqlError();
                 return true;
             }
             // Half a migration is no schema to work on: the next open() decides again.
-            resetRecordQuery();
+            this->session.dropPrepared();
             db.close();
             transactionDepth = 0;
             return false;
@@ -307,42 +296,70 @@ bool DatabasePrivate::getCurrectScheema()
     return true;
 }
 
-void DatabasePrivate::remember(Table *row)
+bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql)
 {
-    if (!journal)
-        return;
-    SavedRow s;
-    s.row = row;
-    s.status = row->_status;
-    s.changedProperties = row->_changedProperties;
-    s.changedFields = row->_changedFields;
-    if (row->_status == Table::Added) {
-        const FieldProperty &key = row->fieldProperties().autoIncrementKey;
-        if (key.property.isReadable())
-            s.key = PropertyIndex::read(row, key);
-        else if (row->isPrimaryKeyAutoIncrement())
-            s.key = row->primaryValue();
-    }
-    journal->append(std::move(s));
+    return execute(&query, SqlStatement{ sql, {}, QString() }, Direct);
 }
 
-bool DatabasePrivate::execRecord(const QString &sql)
+bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode)
 {
-    if (!hasRecordQuery) {
-        recordQuery = QSqlQuery(db);
-        hasRecordQuery = true;
+    QElapsedTimer timer;
+    // Preparing runs nothing: the run that binds its values is logged.
+    const bool log = mode != PrepareOnly && orvSql().isDebugEnabled();
+    if (log)
+        timer.start();
+    bool ok = false;
+    if (!statement.error.isEmpty()) {
+        // A value that can't be bound fails the statement before the server sees it.
+        setError(statement.error, QSqlError::StatementError);
+        saveError = lastError;
+        return false;
+    } else if (mode == Direct) {
+        ok = query->exec(statement.text);
+    } else if (mode == PrepareOnly) {
+        ok = query->prepare(statement.text);
+    } else {
+        ok = mode != Prepare || query->prepare(statement.text);
+        for (int i = 0; ok && i < statement.values.size(); ++i)
+            query->bindValue(i, statement.values.at(i));
+        ok = ok && query->exec();
     }
-    if (exec(recordQuery, sql))
+    if (log)
+        qCDebug(orvSql, "%s", qUtf8Printable(statementLine(*query, statement.text, ok, timer.nsecsElapsed())));
+    if (ok) {
+        lastError = QSqlError();
         return true;
-    // Table::save logs it, with the row's table.
+    }
+    if (statement.error.isEmpty())
+        setError(query->lastError());
     saveError = lastError;
     return false;
 }
 
-void DatabasePrivate::resetRecordQuery()
+QSqlQuery DatabasePrivate::run(const SqlStatement &statement, bool *ok, bool forwardOnly)
 {
-    recordQuery = QSqlQuery();
-    hasRecordQuery = false;
+    QSqlQuery query(db);
+    query.setForwardOnly(forwardOnly);
+    const bool done = execute(&query, statement, statement.values.isEmpty() ? Direct : Prepare);
+    if (!done)
+        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                  lastError.text().toLatin1().constData(), statement.text.toUtf8().constData());
+    if (ok)
+        *ok = done;
+    return query;
+}
+
+void DatabasePrivate::readSessionSettings()
+{
+    const QString sql = sqlGenertor->sessionSettingsCommand();
+    if (sql.isEmpty())
+        return;
+    QSqlQuery query(db);
+    if (query.exec(sql) && query.next())
+        sqlGenertor->readSessionSettings(query.value(0));
+    else
+        qCWarning(orvSql, "Could not read the session's settings: %s; Command=%s",
+                  query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
 }
 
 QString DatabasePrivate::tableNameOf(const QMetaObject *metaObject)
@@ -353,19 +370,6 @@ QString DatabasePrivate::tableNameOf(const QMetaObject *metaObject)
         it = tableNames.insert(metaObject, q->tableName(QString::fromLatin1(metaObject->className())));
     }
     return it.value();
-}
-
-void DatabasePrivate::restoreRows()
-{
-    // Newest first, so that a row touched twice ends as it was before the first touch.
-    for (int i = journal->size() - 1; i >= 0; --i) {
-        const SavedRow &s = journal->at(i);
-        if (s.key.isValid())
-            s.row->setProperty(s.row->primaryKey().toLatin1().constData(), s.key);
-        s.row->_status = s.status;
-        s.row->_changedProperties = s.changedProperties;
-        s.row->_changedFields = s.changedFields;
-    }
 }
 
 Database::Database(QObject *parent)
@@ -398,7 +402,7 @@ Database::Database(const QSqlDatabase &other)
 Database::~Database()
 {
     Q_D(Database);
-    d->resetRecordQuery();
+    d->session.dropPrepared();
     if (d->db.isOpen())
         d->db.close();
     // Release the named connection too, so that databases opened and dropped over a
@@ -484,7 +488,7 @@ bool Database::open(bool updateDatabase)
 void Database::close()
 {
     Q_D(Database);
-    d->resetRecordQuery();
+    d->session.dropPrepared();
     d->db.close();
     // The server drops an open transaction with the session.
     d->transactionDepth = 0;
@@ -505,11 +509,7 @@ QSqlError Database::lastError() const
 QSqlQuery Database::exec(QString sql)
 {
     Q_D(Database);
-    QSqlQuery q(d->db);
-    if (!d->exec(q, sql))
-        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
-                  d->lastError.text().toLatin1().constData(), sql.toUtf8().constData());
-    return q;
+    return d->run(SqlStatement{ sql, {}, QString() });
 }
 
 bool Database::transaction()
@@ -574,10 +574,7 @@ int Database::saveChanges(bool cleanUp)
     // a failure then undoes the rows' bookkeeping as well as their statements. A
     // database that is not open has nothing to begin; a row to save says so.
     const bool own = d->db.isOpen() && transaction();
-    QVector<DatabasePrivate::SavedRow> journal;
-    QVector<DatabasePrivate::SavedRow> *outer = d->journal;
-    if (!outer)
-        d->journal = &journal;
+    const bool outer = !d->session.begin();
 
     int rowsAffected = 0;
     bool failed = false;
@@ -608,14 +605,14 @@ int Database::saveChanges(bool cleanUp)
 
     if (failed) {
         if (!outer)
-            d->restoreRows();
+            d->session.restoreRows();
     } else if (cleanUp) {
         for (TableSetBase *ts : sets)
             ts->releaseSaved();
     }
 
     if (!outer)
-        d->journal = nullptr;
+        d->session.end();
     if (failed)
         return -1;
     d->lastError = QSqlError();

@@ -22,6 +22,8 @@
 
 #include "database.h"
 #include "databasemodel.h"
+#include "savesession_p.h"
+#include "sqlstatement.h"
 #include "table.h"
 
 namespace Orv {
@@ -67,23 +69,23 @@ public:
     // Why the last open() failed; logged once as a warning.
     void recordFailure(const QString &message);
 
-    // What a row looked like before saveChanges() touched it, to undo a failed save.
-    struct SavedRow {
-        Table *row;
-        Table::Status status;
-        QSet<QString> changedProperties;
-        quint64 changedFields;
-        QVariant key;
+    // How execute() runs a statement.
+    enum ExecMode {
+        Direct,         // the text as it is: it has no values
+        PrepareOnly,    // prepared for BindPrepared runs
+        BindPrepared,   // a prepared query, with the statement's values bound
+        Prepare         // prepared, bound and run once
     };
-    void remember(Table *row);
-    void restoreRows();
+    // The one way every statement of the library reaches the server. A statement
+    // with an error, or one that fails, leaves its error in saveError and a warning
+    // naming the statement; query may then be null.
+    bool execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode);
+    // Runs a statement once on a new query of the connection, prepared when it has
+    // values to bind.
+    QSqlQuery run(const SqlStatement &statement, bool *ok = nullptr, bool forwardOnly = false);
+    // Tells the generator what decides how this session reads literals.
+    void readSessionSettings();
 
-    // Runs one record statement of Table::save on the connection's record query and
-    // keeps the database's error when it fails (with the same warning as
-    // Database::exec); what the statement returned stays readable on recordQuery.
-    bool execRecord(const QString &sql);
-    // Drops the record query; it is made again on the connection in use next time.
-    void resetRecordQuery();
 
     // tableName() of a row's class, for every saved row: the class map does not
     // change between schema readings.
@@ -115,14 +117,10 @@ public:
     bool transactionFailed = false;
     QSqlError transactionError;
     QSqlError lastError;
-    QVector<SavedRow> *journal = nullptr;
     QHash<const QMetaObject *, QString> tableNames;
 
-    // The record statements of Table::save run one after another on this one query,
-    // so that a row's statement does not build and drop a driver result of its own.
-    QSqlQuery recordQuery;
-    bool hasRecordQuery = false;
-    // The database's error of the last record statement that failed.
+    SaveSession session;
+    // The database's error of the last statement that failed.
     QSqlError saveError;
 
     static QAtomicInteger<qulonglong> lastId;
@@ -132,6 +130,5 @@ public:
 
 } // namespace Orv
 
-Q_DECLARE_TYPEINFO(Orv::DatabasePrivate::SavedRow, Q_MOVABLE_TYPE);
 
 #endif // ORV_DATABASE_P_H

@@ -100,7 +100,6 @@ void Table::propertyChanged(QString propName)
     if (!d->recordChange(propName))
         return;
 
-    ++d->edits;
     if (_status == FeatchedFromDB)
         _status = Modified;
     else if (_status == NewCreated)
@@ -307,43 +306,14 @@ int Table::save(Database *db)
         return -1;
     }
 
-    return d_func()->saveStatement(db, d, tableName, d->sqlGenertor->saveRecord(this, tableName));
+    return d_func()->saveRow(db, d, tableName);
 }
 
-int TablePrivate::saveStatement(Database *db, DatabasePrivate *d, const QString &tableName,
-                                const QString &sql)
+int TablePrivate::saveRow(Database *db, DatabasePrivate *d, const QString &tableName)
 {
-    Q_Q(Table);
-    SqlGeneratorBase *generator = d->sqlGenertor;
-    if (sql.isNull()) {
-        // A value the database cannot keep: nothing is sent, and nothing stored in its place.
-        d->setError(generator->recordError(q), QSqlError::StatementError);
-        d->saveError = d->lastError;
-        qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
-                  qPrintable(d->saveError.text()));
+    const int rowsAffected = d->session.saveRow(q_ptr, tableName);
+    if (rowsAffected < 0)
         return -1;
-    }
-    if (!d->execRecord(sql)) {
-        // The row keeps its status and changes so that a later save can write it.
-        qCWarning(orvTable, "Could not save a row of %s: %s; Command=%s", qPrintable(tableName),
-                  qPrintable(d->saveError.text()), qPrintable(sql));
-        return -1;
-    }
-
-    // Everything is read from the record query before the child rows reuse it. The
-    // statement is released by the next one, or when the connection closes.
-    QSqlQuery &query = d->recordQuery;
-    if (q->_status == Table::Added) {
-        const FieldProperty &key = fieldProperties().autoIncrementKey;
-        if (key.property.isWritable())
-            PropertyIndex::write(q, key, generator->insertedKey(query));
-        else if (q->isPrimaryKeyAutoIncrement())
-            // A key that is no declared property, or one without a setter.
-            PropertyIndex::write(q, q->primaryKey(), generator->insertedKey(query));
-    }
-    const int rowsAffected = query.numRowsAffected();
-
-    q->setStatus(Table::FeatchedFromDB);
 
     bool childrenSaved = true;
     // A child set without rows has nothing to write.

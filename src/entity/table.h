@@ -102,8 +102,8 @@ protected:
     TableSetBase *childTableSet(const QMetaObject *rowClass, ChildTableFactory make) const;
 
 private:
-    // These two and the change record below are read by name by the statement
-    // generator and the save journal, which are friends for it.
+    // These two and the change record below are read by the save session, which is
+    // a friend for it.
     TableModel *model() const;
     const FieldProperties &fieldProperties() const;
 
@@ -116,8 +116,7 @@ private:
     // properties, so that a statement lists its columns without hashing their names.
     quint64 _changedFields = 0;
 
-    friend class SqlGeneratorBase;
-    friend class DatabasePrivate;
+    friend class SaveSession;
 };
 
 } // namespace Orv

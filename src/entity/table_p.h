@@ -12,6 +12,7 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QVector>
 
@@ -59,10 +60,9 @@ public:
     void joinSet(TableSetBase *set);
     void leaveSet(TableSetBase *set, bool destroyed = false);
 
-    // The part of save() after the statement is written: runs sql, reads the key back
-    // and saves the child rows. dbp is db's private part, which the callers hold.
-    int saveStatement(Database *db, DatabasePrivate *dbp, const QString &tableName,
-                      const QString &sql);
+    // Writes the row through the save session, then its child rows. dbp is db's
+    // private part, which the callers hold.
+    int saveRow(Database *db, DatabasePrivate *dbp, const QString &tableName);
 
     Table *q_ptr;
     mutable TableModel *myModel = nullptr;
@@ -70,9 +70,9 @@ public:
     // Set while a query fills the row: what it writes is no change, and would be
     // forgotten right after, so it is not recorded at all.
     bool loading = false;
-    // Counts recorded changes, so a statement written ahead of its turn can tell
-    // whether the row changed since.
-    quint32 edits = 0;
+    // The key the row was read or last saved with, which UPDATE and DELETE find it
+    // by; invalid for a row the database has not seen.
+    QVariant loadedKey;
     TableSetBase *parentTableSet = nullptr;
     // Child sets exist once something asked for them; most loaded rows have none.
     QVector<TableSetBase *> childTableSets;

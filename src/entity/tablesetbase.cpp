@@ -2,8 +2,6 @@
 #include "tablesetbase.h"
 #include "tablesetbase_p.h"
 
-#include <QtCore/QVarLengthArray>
-
 #include "database.h"
 #include "database_p.h"
 #include "sqlgeneratorbase.h"
@@ -209,44 +207,18 @@ int TableSetBase::save(Database *db, bool cleanUp)
     DatabasePrivate *dbp = db ? db->d_func() : nullptr;
 
     // One entry per row in the journal of the save; child sets grow it as they go.
-    if (dbp && dbp->journal && !d->table)
-        dbp->journal->reserve(dbp->journal->size() + d->tablesList.size());
+    if (dbp && !d->table)
+        dbp->session.reserve(d->tablesList.size());
 
     // Saving a row may load or destroy others; walk a snapshot and skip the departed.
     const QList<Table *> list = d->tablesList;
     const quint32 removals = d->removals;
-    // The statements of the rows of a top-level set that have no child rows are
-    // written a few rows ahead of running them: writing several in a row and then
-    // running them keeps the code and data of each part in the processor's caches,
-    // where alternating between the two per row evicts them. Writing a statement
-    // reads the row and changes nothing; each statement still runs in its row's
-    // turn, after the rows before it are saved, and is written again if the row
-    // changed in between (an application's setter may edit other rows).
-    struct Ahead
-    {
-        Table *row;
-        Table::Status status;
-        quint32 edits;
-        QString sql;
-    };
-    enum { AheadRows = 64 };
-    QVarLengthArray<Ahead, AheadRows> ahead;
-    int aheadNext = 0;
-    int aheadEnd = 0;
-    quint32 aheadRemovals = removals;
-    QString tableName;
-    const bool writeAhead = dbp && !d->table && db->sqlGenertor();
-    if (writeAhead && !list.isEmpty())
-        tableName = dbp->tableNameOf(list.first()->metaObject());
-    const QMetaObject *tableClass = writeAhead && !list.isEmpty() ? list.first()->metaObject() : nullptr;
-
-    for (int i = 0; i < list.size(); ++i) {
-        Table *t = list.at(i);
+    for (Table *t : list) {
         // Until a row leaves the set, every row of the snapshot is still in it.
         if (d->removals != removals && !d->tables.contains(t))
             continue;
         if (dbp)
-            dbp->remember(t);
+            dbp->session.remember(t);
         if (d->table)
             t->setParentTable(d->table);
 
@@ -254,38 +226,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
         if (s != Table::Added && s != Table::Modified && s != Table::Deleted)
             continue;
 
-        if (writeAhead && !tableName.isEmpty() && i >= aheadEnd) {
-            // The next rows of the same class without child rows, as they stand now.
-            ahead.clear();
-            aheadNext = 0;
-            aheadRemovals = d->removals;
-            int j = i;
-            for (; j < list.size() && ahead.size() < AheadRows; ++j) {
-                Table *r = list.at(j);
-                if (d->removals != removals && !d->tables.contains(r))
-                    continue;
-                const Table::Status rs = r->status();
-                if (rs != Table::Added && rs != Table::Modified && rs != Table::Deleted)
-                    continue;
-                if (TablePrivate::get(r)->filledChildSets > 0 || r->metaObject() != tableClass)
-                    break;
-                ahead.append(Ahead{ r, rs, TablePrivate::get(r)->edits, db->sqlGenertor()->saveRecord(r, tableName) });
-            }
-            aheadEnd = ahead.isEmpty() ? i + 1 : j;
-        }
-        while (aheadNext < ahead.size() && ahead.at(aheadNext).row != t)
-            ++aheadNext;
-
-        // A row that left the set since the statements were written may have been
-        // destroyed, and its address taken by another row: they are all written anew.
-        TablePrivate *row = TablePrivate::get(t);
-        int n;
-        if (aheadNext < ahead.size() && d->removals == aheadRemovals
-                && ahead.at(aheadNext).status == s && ahead.at(aheadNext).edits == row->edits
-                && row->filledChildSets == 0)
-            n = row->saveStatement(db, dbp, tableName, ahead.at(aheadNext).sql);
-        else
-            n = t->save(db);
+        const int n = t->save(db);
         if (n < 0) {
             // Stop at the first failure: nothing is released, the caller may roll back.
             d->saved.clear();

@@ -334,11 +334,15 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                     value = generator->readResultValue(value, QMetaType::QDateTime, &times);
                 if (b.mode == Dynamic) {
                     row->setProperty(b.name.constData(), value);
+                    if (b.isKey)
+                        rowData->loadedKey = value;
                     continue;
                 }
                 if (b.asGiven) {
                     if (!writeTyped(row, b, value))
                         b.property.write(row, generator->readResultValue(value, b.type, &times));
+                    if (b.isKey)
+                        rowData->loadedKey = value;
                     continue;
                 }
                 // The dialect has its say on the value; what it gives is written by
@@ -346,6 +350,8 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 const QVariant v = generator->readResultValue(value, b.type, &times);
                 if (!writeTyped(row, b, v))
                     b.property.write(row, v);
+                if (b.isKey)
+                    rowData->loadedKey = v;
             }
 
             for (int m = 0; m < level.masters.count(); ++m) {

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "database_p.h"
 #include "databasemodel.h"
+#include "sqlgeneratorbase.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
 #include "tablesetbase_p.h"
@@ -118,6 +119,23 @@ bool QueryBase::run(QSqlQuery &q, const QString &sql)
     }
     d->lastError = db->lastError;
     qCWarning(orvQuery, "Query failed: %s; Command=%s", qPrintable(d->lastError.text()), qPrintable(sql));
+    return false;
+}
+
+bool QueryBase::run(QSqlQuery &q, const std::function<QString()> &render)
+{
+    Q_D(Query);
+    DatabasePrivate *db = DatabasePrivate::get(d->database);
+    const SqlStatement statement = d->database->sqlGenertor()->bound(render);
+    d->sql = statement.text;
+    if (db->execute(&q, statement, statement.values.isEmpty() ? DatabasePrivate::Direct
+                                                              : DatabasePrivate::Prepare)) {
+        d->lastError = QSqlError();
+        return true;
+    }
+    d->lastError = db->lastError;
+    qCWarning(orvQuery, "Query failed: %s; Command=%s", qPrintable(d->lastError.text()),
+              qPrintable(statement.text));
     return false;
 }
 

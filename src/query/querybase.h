@@ -8,6 +8,8 @@
 #include <QtCore/QVariant>
 #include <QtSql/QSqlError>
 
+#include <functional>
+
 #include "defines.h"
 #include "phrase.h"
 
@@ -109,6 +111,9 @@ private:
     // Runs sql on q, a query of the database, through the database; false, with
     // lastError() set, on failure.
     bool run(QSqlQuery &q, const QString &sql);
+    // Runs what render() writes with its constants bound (the generator's bound());
+    // its text is kept for the query's own report of itself.
+    bool run(QSqlQuery &q, const std::function<QString()> &render);
     void fail(const QSqlError &error);
     QVariant aggregate(int type, const AbstractFieldPhrase &f);
     void deleteLaterIfAuto();

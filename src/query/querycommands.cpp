@@ -31,16 +31,15 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
 
     d->select = QStringLiteral("*");
     // The columns in the forms the dialect reads fastest; sqlCommand() shows the select.
-    d->sql = d->database->sqlGenertor()->resultSelectCommand(d->tableName, d->fieldPhrase,
-                                                             d->wherePhrase, d->orderPhrase,
-                                                             d->relations, d->pagingSkip(),
-                                                             d->take);
     // Read once, front to back: the driver keeps no rows it has handed over. A list
     // of fields names its columns without aliases, which some drivers tell apart by
     // asking the server for their tables, and cannot while a result streams in.
     QSqlQuery q(d->database->database());
     q.setForwardOnly(d->fieldPhrase.data.isEmpty());
-    if (run(q, d->sql)) {
+    if (run(q, [&] {
+            return d->database->sqlGenertor()->resultSelectCommand(d->tableName, d->fieldPhrase,
+                    d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
+        })) {
         Materializer materializer(*d, q.record());
         if (!materializer.isEmpty()) {
             result = materializer.read(q, createRow, this);
@@ -67,12 +66,13 @@ QVariant QueryBase::aggregate(int type, const AbstractFieldPhrase &f)
     QVariant result;
     if (isUsable()) {
         const QString field = f.data ? f.data->toString() : QString();
-        d->sql = d->database->sqlGenertor()->selectCommand(
-                d->tableName, static_cast<SqlGeneratorBase::AgregateType>(type), field,
-                d->wherePhrase, d->relations, -1, -1);
         QSqlQuery q(d->database->database());
         // An aggregate always has its one row; none means the statement failed.
-        if (run(q, d->sql))
+        if (run(q, [&] {
+                return d->database->sqlGenertor()->selectCommand(d->tableName,
+                        static_cast<SqlGeneratorBase::AgregateType>(type), field, d->wherePhrase,
+                        d->relations, -1, -1);
+            }))
             result = QVariant(q.next() ? q.value(0).toInt() : 0);
     }
     deleteLaterIfAuto();
@@ -85,11 +85,11 @@ int QueryBase::countRows()
     int count = -1;
     if (isUsable()) {
         d->select = QStringLiteral("COUNT(*)");
-        d->sql = d->database->sqlGenertor()->selectCommand(d->tableName, SqlGeneratorBase::Count,
-                                                           QStringLiteral("*"), d->wherePhrase,
-                                                           d->relations, -1, -1);
         QSqlQuery q(d->database->database());
-        if (run(q, d->sql))
+        if (run(q, [&] {
+                return d->database->sqlGenertor()->selectCommand(d->tableName,
+                        SqlGeneratorBase::Count, QStringLiteral("*"), d->wherePhrase, d->relations, -1, -1);
+            }))
             count = q.next() ? q.value(0).toInt() : 0;
     }
     deleteLaterIfAuto();
@@ -117,11 +117,11 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
     QVariantList values;
     if (isUsable() && f.data) {
         // A list of one field, so that the column comes in the query's order.
-        d->sql = d->database->sqlGenertor()->selectCommand(
-                d->tableName, PhraseList(f), d->wherePhrase, d->orderPhrase,
-                d->relations, d->pagingSkip(), d->take);
         QSqlQuery q(d->database->database());
-        if (run(q, d->sql)) {
+        if (run(q, [&] {
+                return d->database->sqlGenertor()->selectCommand(d->tableName, PhraseList(f),
+                        d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
+            })) {
             while (q.next())
                 values.append(q.value(0));
             if (q.lastError().isValid()) {
@@ -140,9 +140,10 @@ int QueryBase::removeRows()
     Q_D(Query);
     int rows = -1;
     if (isUsable()) {
-        d->sql = d->database->sqlGenertor()->deleteCommand(d->tableName, d->wherePhrase);
         QSqlQuery q(d->database->database());
-        if (run(q, d->sql))
+        if (run(q, [&] {
+                return d->database->sqlGenertor()->deleteCommand(d->tableName, d->wherePhrase);
+            }))
             rows = q.numRowsAffected();
     }
     deleteLaterIfAuto();
@@ -154,9 +155,10 @@ int QueryBase::updateRows(const AssignmentPhraseList &ph)
     Q_D(Query);
     int rows = -1;
     if (isUsable()) {
-        d->sql = d->database->sqlGenertor()->updateCommand(d->tableName, ph, d->wherePhrase);
         QSqlQuery q(d->database->database());
-        if (run(q, d->sql))
+        if (run(q, [&] {
+                return d->database->sqlGenertor()->updateCommand(d->tableName, ph, d->wherePhrase);
+            }))
             rows = q.numRowsAffected();
     }
     deleteLaterIfAuto();
@@ -168,10 +170,9 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
     Q_D(Query);
     QVariant key;
     if (isUsable()) {
-        d->sql = d->database->sqlGenertor()->insertCommand(d->tableName, ph);
         QSqlQuery q(d->database->database());
         // Callers get the same key type whatever the database.
-        if (run(q, d->sql))
+        if (run(q, [&] { return d->database->sqlGenertor()->insertCommand(d->tableName, ph); }))
             key = d->database->sqlGenertor()->readKey(d->database->sqlGenertor()->insertedKey(q));
     }
     deleteLaterIfAuto();
@@ -197,10 +198,9 @@ QSqlQueryModel *QueryBase::createModel()
     }
 
     d->select = QStringLiteral("*");
-    d->sql = selectStatement();
     QSqlQuery q(d->database->database());
     QSqlQueryModel *model = nullptr;
-    if (run(q, d->sql)) {
+    if (run(q, [this] { return selectStatement(); })) {
         // The model outlives a self-deleting query: it has no parent, the caller owns it.
         model = new QSqlQueryModel;
         model->setQuery(q);

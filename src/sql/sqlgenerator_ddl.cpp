@@ -15,7 +15,7 @@ QString SqlGeneratorBase::createTable(TableModel *table)
 
 QString SqlGeneratorBase::fieldDeclare(FieldModel *field)
 {
-    QString declare = field->name + QLatin1Char(' ') + fieldType(field);
+    QString declare = quotedName(field->name) + QLatin1Char(' ') + fieldType(field);
     if (field->notNull)
         declare += QLatin1String(" NOT NULL");
     return declare;
@@ -27,8 +27,8 @@ QString SqlGeneratorBase::relationDeclare(const RelationModel *relation)
     if (!relation || !relation->masterTable)
         return QString();
     return QStringLiteral("FOREIGN KEY (%1) REFERENCES %2(%3)")
-            .arg(relation->localColumn, relation->masterTable->name(),
-                 relation->masterTable->primaryKey());
+            .arg(quotedName(relation->localColumn), quotedName(relation->masterTable->name()),
+                 quotedName(relation->masterTable->primaryKey()));
 }
 
 // Tables and columns are matched the way the server tells names apart, so that
@@ -125,7 +125,7 @@ QString SqlGeneratorBase::diff(TableModel *oldTable, TableModel *newTable)
         if (columns.isEmpty())
             return QString();
         return QStringLiteral("ALTER TABLE %1 \n%2")
-                .arg(newTable->name(), columns.join(separator));
+                .arg(quotedName(newTable->name()), columns.join(separator));
     }
 
     QStringList columns;
@@ -135,8 +135,8 @@ QString SqlGeneratorBase::diff(TableModel *oldTable, TableModel *newTable)
     const QString key = newTable->primaryKey();
     if (!key.isNull())
         columns.append(QStringLiteral("CONSTRAINT pk_%1 PRIMARY KEY (%2)")
-                       .arg(newTable->name(), key));
-    return QStringLiteral("CREATE TABLE %1 \n(%2)").arg(newTable->name(), columns.join(separator));
+                       .arg(newTable->name(), quotedName(key)));
+    return QStringLiteral("CREATE TABLE %1 \n(%2)").arg(quotedName(newTable->name()), columns.join(separator));
 }
 
 QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTable)
@@ -167,7 +167,7 @@ QString SqlGeneratorBase::diffRelation(TableModel *oldTable, TableModel *newTabl
     // Relations that stayed as they were need no statement at all.
     if (items.isEmpty())
         return QString();
-    return QLatin1String("ALTER TABLE ") + newTable->name() + QLatin1Char('\n')
+    return QLatin1String("ALTER TABLE ") + quotedName(newTable->name()) + QLatin1Char('\n')
             + items.join(QStringLiteral(",\n"));
 }
 

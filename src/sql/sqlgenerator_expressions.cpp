@@ -9,6 +9,59 @@
 
 namespace Orv {
 
+namespace {
+
+QString columnOf(const PhraseData *d)
+{
+    return d && d->type == PhraseData::Field && d->fieldName ? QString::fromLatin1(d->fieldName)
+                                                              : QString();
+}
+
+} // namespace
+
+// A constant compared with a field: NULL by IS NULL, an empty list by a condition
+// that no row or every row meets, bound lists item by item with their own types.
+// Empty for the shapes that are written as any other.
+QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Condition op,
+                                            const PhraseData *d) const
+{
+    const QVariant &v = d->operand;
+    if (!v.isValid() && (op == PhraseData::Equal || op == PhraseData::NotEqual))
+        return left + QLatin1Char(' ')
+                + operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
+    if ((op != PhraseData::In && op != PhraseData::NotIn)
+            || (v.type() != QVariant::List && v.type() != QVariant::StringList))
+        return QString();
+    const QVariantList items = v.toList();
+    if (items.isEmpty())
+        return op == PhraseData::In ? QStringLiteral("1 = 0") : QStringLiteral("1 = 1");
+    if (!_binding)
+        return QString();
+    const QString column = columnOf(d->left);
+    QStringList texts;
+    for (const QVariant &item : items)
+        texts.append(valueText(item, column));
+    return left + QLatin1Char(' ') + operatorString(op) + QLatin1String(" (")
+            + texts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// A field as the statement names it, its class resolved in the generator's own model:
+// qualified by its table where the statement may join, bare in UPDATE. A class the
+// model doesn't know keeps its field form, which the server then rejects.
+QString SqlGeneratorBase::fieldText(const PhraseData *d) const
+{
+    // Outside a statement the renderers write the field form itself.
+    if (!_resolveNames)
+        return d->toString();
+    const QString field = quotedName(QString::fromLatin1(d->fieldName));
+    if (!_qualifyFields)
+        return field;
+    const TableModel *table = _model.tableByClassName(QString::fromLatin1(d->className));
+    if (!table)
+        return d->toString();
+    return tableReference(table->name()) + QLatin1Char('.') + field;
+}
+
 QString SqlGeneratorBase::phrase(const PhraseData *d) const
 {
     if (!d)
@@ -17,21 +70,28 @@ QString SqlGeneratorBase::phrase(const PhraseData *d) const
     QString ret;
     switch (d->type) {
     case PhraseData::Field:
-        ret = d->toString();
+        ret = fieldText(d);
         break;
     case PhraseData::WithVariant:
         if (d->operatorCond == PhraseData::Between && d->operand.type() == QVariant::List) {
             const QVariantList range = d->operand.toList();
-            ret = phrase(d->left) + QLatin1String(" BETWEEN ") + escapeValue(range.value(0))
-                    + QLatin1String(" AND ") + escapeValue(range.value(1));
+            // In the order of the text: that is the order the values are bound in.
+            const QString column = columnOf(d->left);
+            ret = phrase(d->left);
+            ret += QLatin1String(" BETWEEN ") + valueText(range.value(0), column);
+            ret += QLatin1String(" AND ") + valueText(range.value(1), column);
         } else {
-            ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond)
-                    + QLatin1Char(' ') + escapeValue(d->operand);
+            const QString left = phrase(d->left);
+            ret = specialComparison(left, d->operatorCond, d);
+            if (ret.isNull())
+                ret = left + QLatin1Char(' ') + operatorString(d->operatorCond)
+                        + QLatin1Char(' ') + valueText(d->operand, columnOf(d->left));
         }
         break;
     case PhraseData::WithOther:
-        ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond)
-                + QLatin1Char(' ') + phrase(d->right);
+        ret = phrase(d->left);
+        ret += QLatin1Char(' ') + operatorString(d->operatorCond) + QLatin1Char(' ');
+        ret += phrase(d->right);
         break;
     case PhraseData::WithoutOperand:
         ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond);
@@ -213,7 +273,7 @@ private:
         const PhraseData::Condition op = effectiveOperator(d);
         switch (d->type) {
         case PhraseData::Field:
-            return d->toString();
+            return g.fieldText(d);
         case PhraseData::WithVariant:
         case PhraseData::WithOther:
             if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
@@ -247,11 +307,13 @@ private:
     }
 
     // AND and OR always write their own parentheses.
+    // Left before right throughout: bound values follow the order of the text.
     QString logical(const PhraseData *d) const
     {
+        const QString left = node(d->left);
         const QString right = d->type == PhraseData::WithOther ? node(d->right)
                                                                : constant(d->operand, Kind::Boolean);
-        return QLatin1Char('(') + node(d->left) + QLatin1Char(' ')
+        return QLatin1Char('(') + left + QLatin1Char(' ')
                 + g.operatorString(d->operatorCond) + QLatin1Char(' ') + right + QLatin1Char(')');
     }
 
@@ -264,10 +326,15 @@ private:
         if (d->type == PhraseData::WithVariant) {
             if (isList(d->operand))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+            // Compared with no value, a column is NULL or not; assigned none, it is NULL.
+            if (!d->operand.isValid()
+                    && (op == PhraseData::Equal || op == PhraseData::NotEqual))
+                return left + QLatin1Char(' ')
+                        + g.operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
             const QString own = g.comparison(left, op, d->operand);
             if (!own.isNull())
                 return own;
-            right = constant(d->operand, leftKind);
+            right = constant(d->operand, leftKind, columnOf(d->left));
             rightKind = kindOfType(d->operand.type());
         } else {
             right = operand(d->right, ComparisonLevel);
@@ -299,7 +366,7 @@ private:
         for (const QVariant &item : items) {
             if (isList(item))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
-            texts.append(constant(item, leftKind));
+            texts.append(constant(item, leftKind, columnOf(d->left)));
             numbers = numbers || isNumber(kindOfType(item.type()));
         }
         if (leftKind == Kind::Boolean && numbers)
@@ -321,8 +388,10 @@ private:
         if (isList(range.at(0)) || isList(range.at(1)))
             return left + keyword + failedOperand();
         const Kind leftKind = kindOf(d->left);
-        return left + keyword + constant(range.at(0), leftKind) + QLatin1String(" AND ")
-                + constant(range.at(1), leftKind);
+        const QString column = columnOf(d->left);
+        QString text = left + keyword + constant(range.at(0), leftKind, column);
+        text += QLatin1String(" AND ") + constant(range.at(1), leftKind, column);
+        return text;
     }
 
     QString arithmetic(const PhraseData *d, PhraseData::Condition op) const
@@ -337,7 +406,7 @@ private:
             if (isList(d->operand))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
             rightKind = kindOfType(d->operand.type());
-            right = constant(d->operand, Kind::Integer);
+            right = constant(d->operand, Kind::Integer, columnOf(d->left));
         } else {
             right = operand(d->right, level, true);
             rightKind = kindOf(d->right);
@@ -409,9 +478,15 @@ private:
     }
 
     // A constant as its own type says, a double staying a double; a bool set against
-    // a number is the 0 or 1 C++ makes of it.
-    QString constant(const QVariant &v, Kind other) const
+    // a number is the 0 or 1 C++ makes of it. Bound, the value goes as it is, and
+    // column names what it was meant for when it can't be bound.
+    QString constant(const QVariant &v, Kind other, const QString &column = QString()) const
     {
+        if (g.isBinding()) {
+            if (v.type() == QVariant::Bool && isNumber(other))
+                return g.valueText(QVariant(v.toBool() ? 1 : 0), column);
+            return g.valueText(v, column);
+        }
         switch (int(v.type())) {
         case QVariant::Bool:
             if (isNumber(other))

@@ -9,25 +9,38 @@ namespace Orv {
 
 namespace {
 
-// Class names followed by a point become table names (joins over class names write
-// them so).
-void replaceClassNames(QString &sql, const DatabaseModel &model)
+// Restores a flag when the rendering that cleared it returns.
+struct FlagScope
 {
-    SqlText::editOutsideQuotes(sql, [&model](QString &plain) {
-        for (const TableModel *t : model) {
-            if (t->className().isEmpty())
-                continue;
-            plain.replace(t->className() + QLatin1Char('.'), t->name() + QLatin1Char('.'));
-        }
-    });
-}
+    FlagScope(bool &flag, bool value) : flag(flag), saved(flag) { flag = value; }
+    ~FlagScope() { flag = saved; }
+    bool &flag;
+    const bool saved;
+};
 
 } // namespace
+
+QString SqlGeneratorBase::fieldFormText(const QString &text) const
+{
+    // "[" class "]." field, as PhraseData::toString() writes it; anything else is
+    // taken as it stands.
+    const int close = text.indexOf(QLatin1String("]."));
+    if (!text.startsWith(QLatin1Char('[')) || close < 2)
+        return text;
+    const QString className = text.mid(1, close - 1);
+    const QString field = text.mid(close + 2);
+    const TableModel *table = _model.tableByClassName(className);
+    if (!table || field.isEmpty() || field.contains(QLatin1Char(' ')))
+        return text;
+    if (!_qualifyFields)
+        return quotedName(field);
+    return tableReference(table->name()) + QLatin1Char('.') + quotedName(field);
+}
 
 QString SqlGeneratorBase::join(const QString &mainTable, QList<RelationModel *> list,
                                QStringList *order)
 {
-    QString ret = mainTable;
+    QString ret = quotedName(mainTable);
     const QString clause = QStringLiteral(" INNER JOIN %3 ON %1.%2 = %3.%4");
     for (const RelationModel *r : qAsConst(list)) {
         const TableModel *master = r->masterTable;
@@ -35,11 +48,13 @@ QString SqlGeneratorBase::join(const QString &mainTable, QList<RelationModel *> 
         if (!master || !slave)
             continue;
         if (master->name() == mainTable) {
-            ret += clause.arg(master->name(), master->primaryKey(), slave->name(), r->localColumn);
+            ret += clause.arg(quotedName(master->name()), quotedName(master->primaryKey()),
+                              quotedName(slave->name()), quotedName(r->localColumn));
             if (order)
                 order->append(slave->name() + QLatin1Char('.') + slave->primaryKey());
         } else {
-            ret += clause.arg(mainTable, r->localColumn, master->name(), master->primaryKey());
+            ret += clause.arg(quotedName(mainTable), quotedName(r->localColumn),
+                              quotedName(master->name()), quotedName(master->primaryKey()));
             if (order)
                 order->append(master->name() + QLatin1Char('.') + master->primaryKey());
         }
@@ -98,6 +113,7 @@ QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList 
                                      bool forResult)
 {
     const DatabaseModel &model = _model;
+    FlagScope resolve(_resolveNames, true);
 
     QString select;
     if (!fields.data.isEmpty()) {
@@ -129,9 +145,7 @@ QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList 
     if (!orderText.isEmpty())
         sql += QLatin1String(" ORDER BY ") + orderText;
 
-    replaceClassNames(sql, model);
     appendSkipTake(sql, skip, take);
-    replaceTableNames(sql);
     return sql + QLatin1Char(' ');
 }
 
@@ -140,17 +154,16 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const Agregate
                                         const ConditionalPhrase &where,
                                         const QList<RelationModel *> &joins, int skip, int take)
 {
+    FlagScope resolve(_resolveNames, true);
     const QString whereText = createConditionalPhrase(where.data);
     QStringList joinedOrders;
     const QString from = join(tableName, joins, &joinedOrders);
 
-    QString sql = QLatin1String("SELECT ") + agregateText(t, agregateArg)
+    QString sql = QLatin1String("SELECT ") + agregateText(t, fieldFormText(agregateArg))
             + QLatin1String(" FROM ") + from;
     appendWhere(sql, whereText);
 
-    replaceClassNames(sql, _model);
     appendSkipTake(sql, skip, take);
-    replaceTableNames(sql);
     return sql + QLatin1Char(' ');
 }
 
@@ -163,11 +176,10 @@ void SqlGeneratorBase::appendWhere(QString &sql, const QString &whereText)
 
 QString SqlGeneratorBase::deleteCommand(const QString &tableName, const ConditionalPhrase &where)
 {
-    QString sql = QLatin1String("DELETE FROM ") + tableName;
+    FlagScope resolve(_resolveNames, true);
+    QString sql = QLatin1String("DELETE FROM ") + quotedName(tableName);
     const QString whereText = createConditionalPhrase(where.data);
     appendWhere(sql, whereText);
-    replaceClassNames(sql, _model);
-    replaceTableNames(sql);
     return sql;
 }
 
@@ -175,16 +187,17 @@ QString SqlGeneratorBase::updateCommand(const QString &tableName,
                                         const AssignmentPhraseList &assigments,
                                         const ConditionalPhrase &where)
 {
+    // One table: SET and WHERE name its columns bare.
+    FlagScope resolve(_resolveNames, true);
+    FlagScope bare(_qualifyFields, false);
     QStringList items;
     for (const PhraseData *d : assigments.data)
         items.append(createConditionalPhrase(d));
 
-    QString sql = QLatin1String("UPDATE ") + tableName + QLatin1String(" SET ")
+    QString sql = QLatin1String("UPDATE ") + quotedName(tableName) + QLatin1String(" SET ")
             + items.join(QStringLiteral(", "));
     const QString whereText = createConditionalPhrase(where.data);
     appendWhere(sql, whereText);
-    replaceClassNames(sql, _model);
-    removeTableNames(sql);
     return sql;
 }
 
@@ -194,21 +207,22 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
     QStringList columns;
     QStringList values;
     for (const PhraseData *d : assigments.data) {
-        columns.append(d->left ? QString::fromLatin1(d->left->fieldName) : QString());
-        values.append(escapeValue(d->operand));
+        const QString column = d->left ? QString::fromLatin1(d->left->fieldName) : QString();
+        columns.append(quotedName(column));
+        values.append(valueText(d->operand, column));
     }
 
     QString keyClause;
     if (const TableModel *table = _model.tableByName(tableName)) {
         const FieldModel *key = table->field(table->primaryKey());
         if (key && key->isAutoIncrement)
-            keyClause = insertKeyClause(key->name);
+            keyClause = insertKeyClause(quotedName(key->name));
     }
 
     if (columns.isEmpty())
-        return defaultValuesInsert(tableName) + keyClause + QLatin1Char(';');
+        return defaultValuesInsert(quotedName(tableName)) + keyClause + QLatin1Char(';');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4;")
-            .arg(tableName, columns.join(QStringLiteral(", ")),
+            .arg(quotedName(tableName), columns.join(QStringLiteral(", ")),
                  values.join(QStringLiteral(", ")), keyClause);
 }
 
@@ -228,7 +242,7 @@ QString SqlGeneratorBase::createFieldPhrase(const PhraseList &ph)
     for (const PhraseData *d : qAsConst(ph.data)) {
         if (d->isNot)
             qCDebug(orvSql) << "Operator ! is ignored in fields phrase";
-        items.append(d->toString());
+        items.append(fieldText(d));
     }
     return items.join(QStringLiteral(", "));
 }
@@ -237,7 +251,7 @@ QString SqlGeneratorBase::createOrderPhrase(const PhraseList &ph)
 {
     QStringList items;
     for (const PhraseData *d : qAsConst(ph.data)) {
-        QString item = d->toString();
+        QString item = fieldText(d);
         if (d->isNot)
             item += QLatin1String(" DESC");
         items.append(item);
@@ -253,11 +267,11 @@ void SqlGeneratorBase::createInsertPhrase(const AssignmentPhraseList &ph, QStrin
         QString field;
         QString value;
         if (d->type == PhraseData::WithVariant) {
-            field = d->left->toString();
-            value = escapeValue(d->operand);
+            field = fieldText(d->left);
+            value = valueText(d->operand, QString::fromLatin1(d->left->fieldName));
         } else if (d->type == PhraseData::WithOther) {
-            field = d->left->toString();
-            value = d->right->toString();
+            field = fieldText(d->left);
+            value = fieldText(d->right);
         } else {
             qCWarning(orvSql, "An insert assignment without a value is left out");
             continue;

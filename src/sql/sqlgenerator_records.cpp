@@ -3,10 +3,8 @@
 #include "sqlgeneratorbase_p.h"
 
 #include <QtCore/QSet>
-#include <QtCore/QVarLengthArray>
 #include <QtSql/QSqlQuery>
 
-#include "propertyindex_p.h"
 #include "table.h"
 #include "tablemodel.h"
 
@@ -26,70 +24,6 @@ bool isNumberType(QVariant::Type type)
     default:
         return false;
     }
-}
-
-// A changed column and the property that holds it (null for a name that is no
-// declared field, which is then read by name).
-struct Change
-{
-    QString name;
-    const FieldProperty *field;
-};
-typedef QVarLengthArray<Change, 12> Changes;
-
-QVariant valueOf(const Table *t, const Change &c)
-{
-    return c.field && c.field->property.isReadable() ? PropertyIndex::read(t, *c.field)
-                                                     : PropertyIndex::read(t, c.name);
-}
-
-// Field order first, so that the statement text does not depend on hashing; names
-// that are no column come last, sorted. changedFields has bit i set for field i
-// among the changed properties (of the first 64 fields).
-Changes orderedChanges(const QSet<QString> &changed, const TableModel *model,
-                       const FieldProperties &fieldProperties, quint64 changedFields)
-{
-    Changes changes;
-    if (changed.isEmpty())
-        return changes;
-    const QList<FieldModel *> fields = model->fields();
-    const QVector<FieldProperty> &properties = fieldProperties.properties;
-
-    // Every changed name is one of the first fields: the bits list them in order.
-    if (uint(changed.size()) == qPopulationCount(changedFields)
-        && (fields.size() >= 64 || changedFields >> fields.size() == 0)) {
-        for (int i = 0; changedFields; ++i, changedFields >>= 1)
-            if (changedFields & 1)
-                changes.append(Change{ fields.at(i)->name, &properties.at(i) });
-        return changes;
-    }
-
-    // Distinct members of the set, so once as many are listed as it holds, the
-    // fields left need no look-up.
-    for (int i = 0; i < fields.size() && changes.size() < changed.size(); ++i) {
-        const QString &name = fields.at(i)->name;
-        if (!changed.contains(name))
-            continue;
-        bool listed = false;
-        for (const Change &c : qAsConst(changes))
-            listed = listed || c.name == name;
-        if (!listed)
-            changes.append(Change{ name, &properties.at(i) });
-    }
-    if (changes.size() == changed.size())
-        return changes;
-    QStringList rest;
-    for (const QString &name : changed) {
-        bool listed = false;
-        for (const Change &c : qAsConst(changes))
-            listed = listed || c.name == name;
-        if (!listed)
-            rest.append(name);
-    }
-    rest.sort();
-    for (const QString &name : qAsConst(rest))
-        changes.append(Change{ name, nullptr });
-    return changes;
 }
 
 } // namespace
@@ -121,9 +55,10 @@ QString SqlGeneratorBase::recordsText(TableModel *table, bool forResult)
         return QString();
 
     QStringList items;
+    const QString tableName = quotedName(table->name());
     const QList<FieldModel *> fields = table->fields();
     for (const FieldModel *f : fields) {
-        const QString column = table->name() + QLatin1Char('.') + f->name;
+        const QString column = tableName + QLatin1Char('.') + quotedName(f->name);
         items.append((forResult ? resultColumn(column, f) : column) + QLatin1String(" AS ")
                      + recordAlias(table->name(), f->name));
     }
@@ -136,114 +71,143 @@ QString SqlGeneratorBase::resultColumn(const QString &column, const FieldModel *
     return column;
 }
 
-QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
+// The row as its public interface shows it: the changed columns in field order,
+// then names that are no column, sorted, so that the text does not depend on hashing.
+RowChange SqlGeneratorBase::describeRow(Table *t, const QString &tableName,
+                                        RowChange::Kind kind) const
 {
-    const FieldProperties &properties = t->fieldProperties();
-    const QString key = properties.primaryKeyAutoIncrement ? properties.primaryKeyName : QString();
+    RowChange change;
+    change.kind = kind;
+    change.tableName = tableName;
+    change.keyName = t->primaryKey();
+    change.key = t->primaryValue();
+    const bool autoKey = t->isPrimaryKeyAutoIncrement();
+    change.returnsKey = kind == RowChange::Insert && autoKey && !change.keyName.isEmpty();
+    if (kind == RowChange::Delete)
+        return change;
 
-    // INSERT INTO %1 (%2) VALUES (%3), written in place: the columns in one pass over
-    // the names, their values in a second.
-    const Changes names = orderedChanges(t->_changedProperties, t->model(), properties, t->_changedFields);
+    QSet<QString> changed = t->changedProperties();
+    QStringList names;
+    const TableModel *model = _model.tableByName(tableName);
+    if (!model)
+        model = _model.tableByClassName(QString::fromLatin1(t->metaObject()->className()));
+    if (model) {
+        const QList<FieldModel *> fields = model->fields();
+        for (const FieldModel *f : fields)
+            if (changed.remove(f->name))
+                names.append(f->name);
+    }
+    QStringList rest = changed.values();
+    rest.sort();
+    names += rest;
+    for (const QString &name : qAsConst(names)) {
+        // An auto-increment key is the server's to write; no key is ever SET.
+        if (name == change.keyName && (kind == RowChange::Update || autoKey))
+            continue;
+        change.columns.append(name);
+        change.values.append(t->property(name.toLatin1().constData()));
+    }
+    return change;
+}
+
+QString SqlGeneratorBase::rowText(const RowChange &c) const
+{
+    // A value the database cannot keep has no literal: the text is then null, as no
+    // statement could write the row.
+    if (!_binding)
+        for (const QVariant &v : c.values)
+            if (!storeError(v).isEmpty())
+                return QString();
+    const QString table = quotedName(c.tableName);
     const QLatin1String separator(", ");
     QString sql;
-    sql.reserve(40 + tableName.size() + 32 * names.size());
-    sql += QLatin1String("INSERT INTO ");
-    sql += tableName;
-    sql += QLatin1String(" (");
-    bool first = true;
-    for (const Change &c : names) {
-        if (c.name == key)
-            continue;
-        if (!first)
-            sql += separator;
-        first = false;
-        sql += c.name;
-    }
-    if (first) {
-        // No column to write.
-        sql = defaultValuesInsert(tableName);
-    } else {
-        sql += QLatin1String(") VALUES (");
-        first = true;
-        for (const Change &c : names) {
-            if (c.name == key)
-                continue;
-            if (!first)
-                sql += separator;
-            first = false;
-            const QVariant value = valueOf(t, c);
-            if (!storeError(value).isEmpty())
-                return QString();
-            appendValue(sql, value);
+    switch (c.kind) {
+    case RowChange::Insert: {
+        if (c.columns.isEmpty()) {
+            sql = defaultValuesInsert(table);
+        } else {
+            QString values;
+            sql.reserve(40 + table.size() + 24 * c.columns.size());
+            sql += QLatin1String("INSERT INTO ");
+            sql += table;
+            sql += QLatin1String(" (");
+            for (int i = 0; i < c.columns.size(); ++i) {
+                if (i) {
+                    sql += separator;
+                    values += separator;
+                }
+                sql += quotedName(c.columns.at(i));
+                values += valueText(c.values.at(i), c.columns.at(i));
+            }
+            sql += QLatin1String(") VALUES (");
+            sql += values;
+            sql += QLatin1Char(')');
         }
-        sql += QLatin1Char(')');
+        if (c.returnsKey)
+            sql += insertKeyClause(quotedName(c.keyName));
+        return sql;
     }
-    if (!key.isEmpty())
-        sql += insertKeyClause(key);
-    removeTableNames(sql);
+    case RowChange::Update: {
+        // Nothing to write: no statement at all.
+        if (c.columns.isEmpty())
+            return QString();
+        sql += QLatin1String("UPDATE ");
+        sql += table;
+        sql += QLatin1String(" SET ");
+        for (int i = 0; i < c.columns.size(); ++i) {
+            if (i)
+                sql += separator;
+            sql += quotedName(c.columns.at(i));
+            sql += QLatin1Char('=');
+            sql += valueText(c.values.at(i), c.columns.at(i));
+        }
+        sql += QLatin1String(" WHERE ");
+        sql += quotedName(c.keyName);
+        sql += QLatin1Char('=');
+        if (_binding)
+            sql += valueText(c.key, c.keyName);
+        else
+            sql += isNumberType(c.key.type()) ? c.key.toString() : stringLiteral(c.key.toString());
+        return sql;
+    }
+    case RowChange::Delete:
+        sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
+                + quotedName(c.keyName) + QLatin1Char('=');
+        sql += _binding ? valueText(c.key, c.keyName) : stringLiteral(c.key.toString());
+        return sql;
+    }
     return sql;
+}
+
+SqlStatement SqlGeneratorBase::rowStatement(const RowChange &change)
+{
+    return bound([this, &change] { return rowText(change); });
+}
+
+QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
+{
+    return rowText(describeRow(t, tableName, RowChange::Insert));
 }
 
 QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
 {
-    const FieldProperties &properties = t->fieldProperties();
-    const QString &key = properties.primaryKeyName;
-
-    // UPDATE %1 SET %2 WHERE %3=%4, written in place.
-    const Changes names = orderedChanges(t->_changedProperties, t->model(), properties, t->_changedFields);
-    QString sql;
-    sql.reserve(32 + tableName.size() + 2 * key.size() + 40 * names.size());
-    sql += QLatin1String("UPDATE ");
-    sql += tableName;
-    sql += QLatin1String(" SET ");
-    bool first = true;
-    for (const Change &c : names) {
-        if (c.name == key)
-            continue;
-        if (!first)
-            sql += QLatin1String(", ");
-        first = false;
-        sql += c.name;
-        sql += QLatin1Char('=');
-        const QVariant value = valueOf(t, c);
-        if (!storeError(value).isEmpty())
-            return QString();
-        appendValue(sql, value);
-    }
-
-    const QVariant keyValue = t->primaryValue();
-    sql += QLatin1String(" WHERE ");
-    sql += key;
-    sql += QLatin1Char('=');
-    // An integer key is written as QVariant::toString() writes it, in place.
-    if (keyValue.type() == QVariant::Int)
-        SqlText::appendNumber(sql, *static_cast<const int *>(keyValue.constData()));
-    else if (keyValue.type() == QVariant::LongLong)
-        SqlText::appendNumber(sql, *static_cast<const qlonglong *>(keyValue.constData()));
-    else
-        sql += isNumberType(keyValue.type()) ? keyValue.toString() : stringLiteral(keyValue.toString());
-    removeTableNames(sql);
-    return sql;
+    return rowText(describeRow(t, tableName, RowChange::Update));
 }
 
 QString SqlGeneratorBase::recordError(Table *t) const
 {
-    const Changes names = orderedChanges(t->_changedProperties, t->model(), t->fieldProperties(),
-                                         t->_changedFields);
-    for (const Change &c : names) {
-        const QString error = storeError(valueOf(t, c));
+    const RowChange change = describeRow(t, QString(), RowChange::Insert);
+    for (int i = 0; i < change.values.size(); ++i) {
+        const QString error = storeError(change.values.at(i));
         if (!error.isEmpty())
-            return c.name + QLatin1String(": ") + error;
+            return change.columns.at(i) + QLatin1String(": ") + error;
     }
     return QString();
 }
 
 QString SqlGeneratorBase::deleteRecord(Table *t, QString tableName)
 {
-    QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=%3")
-            .arg(tableName, t->primaryKey(), stringLiteral(t->primaryValue().toString()));
-    replaceTableNames(sql);
-    return sql;
+    return rowText(describeRow(t, tableName, RowChange::Delete));
 }
 
 QString SqlGeneratorBase::deleteRecords(QString tableName, QString where)

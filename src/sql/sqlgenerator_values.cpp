@@ -62,20 +62,50 @@ QString isoDateTimeText(const QDateTime &dt)
     return n ? QString(buffer, n) : dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
 }
 
-// The base string literal of text, appended to sql.
+// The base string literal of text, appended to sql. A surrogate without its other
+// half is written as U+FFFD: passed on, it could pair with the closing quote once
+// the text is converted for the server.
 void appendQuoted(QString &sql, const QString &text)
 {
     const QChar quote(QLatin1Char('\''));
     const QChar *data = text.constData();
+    const int n = text.size();
     sql += quote;
     int from = 0;
-    for (int i = text.indexOf(quote); i >= 0; i = text.indexOf(quote, from)) {
-        sql.append(data + from, i + 1 - from);
-        sql += quote;
-        from = i + 1;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = data[i];
+        if (c == quote) {
+            sql.append(data + from, i + 1 - from);
+            sql += quote;
+            from = i + 1;
+        } else if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < n && data[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            sql.append(data + from, i - from);
+            sql += QChar(QChar::ReplacementCharacter);
+            from = i + 1;
+        }
     }
-    sql.append(data + from, text.size() - from);
+    sql.append(data + from, n - from);
     sql += quote;
+}
+
+// Whether text holds a surrogate without its other half, which no text column can
+// store as it is.
+bool hasLoneSurrogate(const QString &text)
+{
+    const QChar *data = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        if (!data[i].isSurrogate())
+            continue;
+        if (!data[i].isHighSurrogate() || i + 1 == n || !data[i + 1].isLowSurrogate())
+            return true;
+        ++i;
+    }
+    return false;
 }
 
 } // namespace
@@ -148,6 +178,36 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
     }
 }
 
+QVariant SqlGeneratorBase::bindValue(const QVariant &v, QString *error) const
+{
+    const QString stored = storeError(v);
+    if (!stored.isEmpty()) {
+        *error = stored;
+        return QVariant();
+    }
+    switch (v.type()) {
+    case QVariant::Char:
+    case QVariant::String: {
+        const QString text = v.toString();
+        if (hasLoneSurrogate(text)) {
+            *error = QStringLiteral("the text holds a UTF-16 surrogate without its other half");
+            return QVariant();
+        }
+        // A null text is an empty one, as its literal is.
+        return bindableValue(text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text));
+    }
+    case QVariant::ByteArray:
+        return bindableValue(v.toByteArray().isNull() ? QVariant(QByteArray("")) : v);
+    default:
+        return bindableValue(v);
+    }
+}
+
+QString SqlGeneratorBase::placeholder(const QVariant &v) const
+{
+    return valuePlaceholder(v);
+}
+
 QString SqlGeneratorBase::valuePlaceholder(const QVariant &v) const
 {
     Q_UNUSED(v)
@@ -187,6 +247,36 @@ QString SqlGeneratorBase::storeError(const QVariant &v) const
         return QStringLiteral("cannot store a value of type %1: this database has no form for it")
                 .arg(QLatin1String(v.typeName()));
     }
+}
+
+QString SqlGeneratorBase::valueText(const QVariant &v, const QString &column) const
+{
+    if (!_binding)
+        return escapeValue(v);
+    QString error;
+    const QVariant value = bindValue(v, &error);
+    if (!error.isEmpty()) {
+        // The first failure is the one reported; the statement never runs.
+        if (_binding->error.isEmpty()) {
+            const QString type = QLatin1String(v.typeName() ? v.typeName() : "invalid");
+            _binding->error = column.isEmpty()
+                    ? QStringLiteral("A value of type %1: %2").arg(type, error)
+                    : QStringLiteral("Column %1, a value of type %2: %3").arg(column, type, error);
+        }
+        return QStringLiteral("NULL");
+    }
+    _binding->values.append(value);
+    return placeholder(v);
+}
+
+SqlStatement SqlGeneratorBase::bound(const std::function<QString()> &render)
+{
+    SqlStatement statement;
+    SqlStatement *outer = _binding;
+    _binding = &statement;
+    statement.text = render();
+    _binding = outer;
+    return statement;
 }
 
 void SqlGeneratorBase::appendValue(QString &sql, const QVariant &v) const

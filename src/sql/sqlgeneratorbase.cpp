@@ -56,6 +56,59 @@ QString SqlGeneratorBase::escapeIdentifier(const QString &name) const
     return QLatin1Char('`') + quoted + QLatin1Char('`');
 }
 
+// Words that a bare name could be taken for on one of the servers: the reserved
+// words of standard SQL that SQLite, PostgreSQL and MySQL share or add. Quoting a
+// name that didn't need it is harmless, as long as every statement does it alike.
+bool SqlGeneratorBase::isKeyword(const QString &name) const
+{
+    static const QSet<QString> words = [] {
+        static const char *const list[] = {
+            "accessible", "add", "all", "alter", "analyse", "analyze", "and", "any", "array",
+            "as", "asc", "asymmetric", "authorization", "before", "between", "bigint", "binary",
+            "blob", "both", "by", "call", "cascade", "case", "cast", "change", "char",
+            "character", "check", "collate", "column", "condition", "constraint", "continue",
+            "convert", "create", "cross", "current", "current_catalog", "current_date",
+            "current_role", "current_schema", "current_time", "current_timestamp",
+            "current_user", "cursor", "database", "databases", "day_hour", "dec", "decimal",
+            "declare", "default", "deferrable", "delayed", "delete", "desc", "describe",
+            "distinct", "distinctrow", "div", "do", "double", "drop", "dual", "each", "else",
+            "elseif", "enclosed", "end", "escape", "escaped", "except", "exists", "exit",
+            "explain", "false", "fetch", "float", "for", "force", "foreign", "freeze", "from",
+            "full", "fulltext", "function", "glob", "grant", "group", "having", "if", "ignore",
+            "ilike", "in", "index", "initially", "inner", "inout", "insert", "int", "integer",
+            "intersect", "interval", "into", "is", "isnull", "join", "key", "keys", "kill",
+            "lateral", "leading", "leave", "left", "like", "limit", "lines", "load",
+            "localtime", "localtimestamp", "lock", "long", "loop", "match", "mod", "modifies",
+            "natural", "not", "notnull", "null", "numeric", "of", "offset", "on", "only",
+            "optimize", "option", "or", "order", "out", "outer", "over", "partition",
+            "placing", "precision", "primary", "procedure", "purge", "range", "read", "reads",
+            "real", "recursive", "references", "regexp", "release", "rename", "repeat",
+            "replace", "require", "restrict", "return", "returning", "revoke", "right",
+            "rlike", "row", "rows", "schema", "schemas", "select", "session_user", "set",
+            "show", "similar", "smallint", "some", "spatial", "sql", "symmetric", "table",
+            "terminated", "then", "to", "trailing", "transaction", "trigger", "true", "undo",
+            "union", "unique", "unlock", "unsigned", "update", "usage", "use", "user",
+            "using", "values", "varbinary", "varchar", "variadic", "verbose", "when", "where",
+            "while", "window", "with", "write", "xor", "zerofill"
+        };
+        QSet<QString> set;
+        for (const char *w : list)
+            set.insert(QLatin1String(w));
+        return set;
+    }();
+    return words.contains(name.toLower());
+}
+
+QString SqlGeneratorBase::quotedName(const QString &name) const
+{
+    bool plain = !name.isEmpty() && !name.at(0).isDigit();
+    for (int i = 0; plain && i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return plain && !isKeyword(name) ? name : escapeIdentifier(catalogName(name));
+}
+
 // A table of the model as the query commands name it, quoted.
 QString SqlGeneratorBase::tableReference(const QString &tableName) const
 {
@@ -153,6 +206,16 @@ bool SqlGeneratorBase::rewritesTable(TableModel *oldTable, TableModel *newTable)
     Q_UNUSED(oldTable)
     Q_UNUSED(newTable)
     return false;
+}
+
+QString SqlGeneratorBase::sessionSettingsCommand() const
+{
+    return QString();
+}
+
+void SqlGeneratorBase::readSessionSettings(const QVariant &value)
+{
+    Q_UNUSED(value)
 }
 
 void SqlGeneratorBase::replaceTableNames(QString &command)

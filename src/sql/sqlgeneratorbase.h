@@ -7,9 +7,12 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVersionNumber>
 
+#include <functional>
+
 #include "defines.h"
 #include "databasemodel.h"
 #include "phrase.h"
+#include "sqlstatement.h"
 
 QT_FORWARD_DECLARE_CLASS(QDate)
 QT_FORWARD_DECLARE_CLASS(QDateTime)
@@ -32,6 +35,8 @@ struct RelationModel;
 ///  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
 ///  - values read back: readValue(), readResultValue() for the rows of a result, and
 ///    keepsDriverValues() for the types that readValue() leaves as they are;
+///  - bound values: bindValue() for what a value is bound as, placeholder() for how
+///    the statement names it;
 ///  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
 ///    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
 ///    record statements append a value's literal; valuePlaceholder() and
@@ -51,7 +56,9 @@ struct RelationModel;
 ///    settings every new connection needs: connectOptions(), sessionCommands();
 ///    what the migration reads of the live schema: tablesCommand(), columnsCommand(),
 ///    nameKey(), rewritesTable();
-///    what the connection must tell it about the server: serverVersionCommand().
+///    what the connection must tell it about the server: serverVersionCommand(),
+///    and sessionSettingsCommand() with readSessionSettings() for what decides how
+///    the session reads literals.
 /// Then register it for its driver names with SqlDialects::registerDialect().
 /// A generator only writes statements; the connection runs them and hands back
 /// what the generator needs to know (the schema model, the server version).
@@ -160,7 +167,23 @@ public:
     virtual QString insertCommand(const QString &tableName,
                                   const AssignmentPhraseList &assigments);
 
-    /// The literal of \a v in the dialect, for logs and sqlCommand().
+    /// The statement of one row's change, with bound values.
+    virtual SqlStatement rowStatement(const RowChange &change);
+    /// What render() writes, with a placeholder and a bound value wherever it would
+    /// write a literal: bound(... selectCommand(...) ...) is the select to run.
+    SqlStatement bound(const std::function<QString()> &render);
+
+    /// For the expression renderers. The literal of v, or its placeholder while
+    /// bound() renders; column names the column in the error of a value that can't
+    /// be bound.
+    QString valueText(const QVariant &v, const QString &column = QString()) const;
+    /// A field as the statement being rendered names it; its field form outside one.
+    QString fieldText(const PhraseData *d) const;
+    /// True while bound() renders.
+    bool isBinding() const { return _binding; }
+
+    /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string,
+    /// with a warning, for a value no column holds.
     virtual QString escapeValue(const QVariant &v) const;
     /// Why this dialect cannot store \a v, or an empty string when it can. A value it
     /// cannot store has no literal: the record statements are then null strings and
@@ -173,6 +196,12 @@ public:
     virtual QVariant bindableValue(const QVariant &v) const;
     /// The storeError() of the first changed value of \a t that has one, with the column.
     QString recordError(Table *t) const;
+    /// The value to bind for \a v: storeError() decides whether it can be stored
+    /// at all (\a error is then set and the result invalid), bindableValue() what the
+    /// driver takes; a text is also refused for a surrogate without its other half.
+    QVariant bindValue(const QVariant &v, QString *error) const;
+    /// valuePlaceholder(), for the values that bindValue() gives.
+    QString placeholder(const QVariant &v) const;
     /// Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
     /// may write the common ones in place with appendBaseLiteral().
     virtual void appendValue(QString &sql, const QVariant &v) const;
@@ -205,10 +234,15 @@ public:
     /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 
-    // Dialect hooks beyond the statement builders above.
+    /// Dialect hooks beyond the statement builders above.
 
     /// The identifier \a name quoted for the dialect.
     virtual QString escapeIdentifier(const QString &name) const;
+    /// A table or column name as statements write it: bare, unless it could be read
+    /// as something else (a keyword, characters beyond letters, digits and '_').
+    virtual QString quotedName(const QString &name) const;
+    /// True when \a name could be read as a keyword on one of the servers.
+    virtual bool isKeyword(const QString &name) const;
     /// How a statement names the table \a tableName.
     virtual QString tableReference(const QString &tableName) const;
     /// The alias of a column in a select.
@@ -261,6 +295,11 @@ public:
     virtual QString connectOptions() const;
     /// The statements every new connection runs first.
     virtual QStringList sessionCommands() const;
+    /// Run by the connection at every opening; its first value goes to
+    /// readSessionSettings().
+    virtual QString sessionSettingsCommand() const;
+    /// Takes the first value that sessionSettingsCommand() returned.
+    virtual void readSessionSettings(const QVariant &value);
 
     /// How long a statement waits for a lock another connection holds before it
     /// fails, in milliseconds; connectOptions() and sessionCommands() apply it.
@@ -308,6 +347,17 @@ protected:
                           QString &orderBy) const;
     /// Appends the WHERE clause \a whereText to \a sql, if any.
     static void appendWhere(QString &sql, const QString &whereText);
+    /// The text of a row's change, literals or placeholders as valueText() writes them.
+    QString rowText(const RowChange &change) const;
+    /// The change \a kind of \a t as its public interface shows it, for the text
+    /// functions.
+    RowChange describeRow(Table *t, const QString &tableName, RowChange::Kind kind) const;
+    /// A field form "[Class].field" given as text, resolved as fieldText() does.
+    QString fieldFormText(const QString &text) const;
+    /// A comparison of \a left with a null or a list constant as phrase() writes it;
+    /// a null string for any other.
+    QString specialComparison(const QString &left, PhraseData::Condition op,
+                              const PhraseData *d) const;
     /// Replaces the class names in \a command by table names.
     void replaceTableNames(QString &command);
     /// Removes the class-name qualifiers from \a command.
@@ -330,6 +380,12 @@ private:
     DatabaseModel _model;
     QVersionNumber _serverVersion;
     int _lockTimeout = 5000;
+    /// The statement bound() fills, while it renders.
+    mutable SqlStatement *_binding = nullptr;
+    /// Cleared while UPDATE renders, whose fields are all of the one table.
+    mutable bool _qualifyFields = true;
+    /// Set while a statement renders: fields are then named by their tables.
+    mutable bool _resolveNames = false;
 };
 
 } // namespace Orv

@@ -209,13 +209,26 @@ QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fie
     return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
 }
 
-// The server reads a backslash in a literal as an escape character.
+// The server reads a backslash in a literal as an escape character, unless the
+// session's sql_mode says otherwise.
 QString MySqlGenerator::stringLiteral(const QString &text) const
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    if (noBackslashEscapes || !text.contains(QLatin1Char('\\')))
+        return SqlGeneratorBase::stringLiteral(text);
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return SqlGeneratorBase::stringLiteral(escaped);
+}
+
+
+QString MySqlGenerator::sessionSettingsCommand() const
+{
+    return QStringLiteral("SELECT @@SESSION.sql_mode");
+}
+
+void MySqlGenerator::readSessionSettings(const QVariant &value)
+{
+    noBackslashEscapes = value.toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
 }
 
 // The server knows no DEFAULT VALUES; empty lists mean the same here.

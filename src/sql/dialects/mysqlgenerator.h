@@ -43,6 +43,12 @@ public:
     QStringList sessionCommands() const override;
     QString tablesCommand() const override;
     QString nameKey(const QString &name) const override;
+    QString sessionSettingsCommand() const override;
+    void readSessionSettings(const QVariant &value) override;
+
+private:
+    // NO_BACKSLASH_ESCAPES in the session's sql_mode: a backslash in '...' is itself.
+    bool noBackslashEscapes = false;
 };
 
 } // namespace Orv

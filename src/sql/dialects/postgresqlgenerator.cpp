@@ -4,6 +4,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
+#include <QtCore/QPointF>
 #include <QtCore/QTime>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -130,7 +131,7 @@ QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
     if (!oldField)
         return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
 
-    const QString column = QLatin1String("ALTER COLUMN ") + newField->name;
+    const QString column = QLatin1String("ALTER COLUMN ") + quotedName(newField->name);
     QStringList items;
     const QString oldType = fieldType(oldField);
     const QString newType = fieldType(newField);
@@ -139,7 +140,7 @@ QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
         // A length alone converts by itself; another type is cast, or the server
         // refuses the change (text to number, for one).
         if (oldField->type != newField->type)
-            item += QStringLiteral(" USING %1::%2").arg(newField->name, newType);
+            item += QStringLiteral(" USING %1::%2").arg(quotedName(newField->name), newType);
         items.append(item);
     }
     if (oldField->notNull != newField->notNull)
@@ -327,6 +328,9 @@ QVariant PostgreSqlGenerator::bindableValue(const QVariant &v) const
         return QStringLiteral("-0");
     }
     switch (v.type()) {
+    // A text the parameter's boolean type reads, whatever the driver makes of a bool.
+    case QVariant::Bool:
+        return QVariant(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     case QVariant::Time:
         return v.toTime().isValid() ? QVariant(v.toTime().toString(Qt::ISODateWithMs)) : QVariant(QVariant::Time);
     case QVariant::DateTime:
@@ -381,7 +385,12 @@ QString PostgreSqlGenerator::storeError(const QVariant &v) const
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::NotSpatial:
         // DOUBLE PRECISION keeps NaN and both infinities.
-        return v.type() == QVariant::Double ? QString() : SqlGeneratorBase::storeError(v);
+        if (v.type() == QVariant::Double)
+            return QString();
+        if ((v.type() == QVariant::String || v.type() == QVariant::Char)
+                && v.toString().contains(QChar(0)))
+            return QStringLiteral("PostgreSQL cannot store a NUL character in a text");
+        return SqlGeneratorBase::storeError(v);
     case SpatialValues::Polygon:
         if (SpatialValues::pointsOf(v).isEmpty())
             return QStringLiteral("PostgreSQL cannot store a polygon without points");
@@ -456,6 +465,28 @@ QString PostgreSqlGenerator::migrationError(const QString &statement, const QSql
                               "provide (install it on the server, or create the extension as a "
                               "superuser): %1").arg(error.text());
     return SqlGeneratorBase::migrationError(statement, error);
+}
+
+// With standard_conforming_strings off the session reads a backslash in a literal as
+// an escape character.
+QString PostgreSqlGenerator::stringLiteral(const QString &text) const
+{
+    if (standardStrings || !text.contains(QLatin1Char('\\')))
+        return SqlGeneratorBase::stringLiteral(text);
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return SqlGeneratorBase::stringLiteral(escaped);
+}
+
+
+QString PostgreSqlGenerator::sessionSettingsCommand() const
+{
+    return QStringLiteral("SHOW standard_conforming_strings");
+}
+
+void PostgreSqlGenerator::readSessionSettings(const QVariant &value)
+{
+    standardStrings = value.toString().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
 }
 
 QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,

@@ -54,6 +54,14 @@ public:
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
     QString booleanAsNumber(const QString &expression) const override;
+    QString stringLiteral(const QString &text) const override;
+    QString sessionSettingsCommand() const override;
+    void readSessionSettings(const QVariant &value) override;
+
+private:
+    // Whether the session reads a backslash in '...' as itself, as the server does
+    // by default.
+    bool standardStrings = true;
 };
 
 } // namespace Orv

@@ -301,11 +301,11 @@ QStringList SqliteGenerator::tableChanges(TableModel *oldTable, TableModel *newT
     const QList<FieldModel *> oldFields = oldTable->fields();
     for (const FieldModel *f : oldFields)
         if (!fieldByKey(newTable, f->name))
-            ret.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(name, schemaIdentifier(f->name)));
+            ret.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quotedName(name), schemaIdentifier(f->name)));
     const QList<FieldModel *> newFields = newTable->fields();
     for (FieldModel *f : newFields)
         if (!fieldByKey(oldTable, f->name))
-            ret.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(name, fieldDeclare(f)));
+            ret.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quotedName(name), fieldDeclare(f)));
     return ret;
 }
 
@@ -315,15 +315,15 @@ QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newT
     const QString temporary = name + QLatin1String("__rebuild");
 
     QString create = SqlGeneratorBase::diff(nullptr, newTable);
-    const QString head = QLatin1String("CREATE TABLE ") + name + QLatin1String(" \n");
-    create.replace(0, head.size(), QLatin1String("CREATE TABLE ") + temporary + QLatin1String(" \n"));
+    const QString head = QLatin1String("CREATE TABLE ") + quotedName(name) + QLatin1String(" \n");
+    create.replace(0, head.size(), QLatin1String("CREATE TABLE ") + quotedName(temporary) + QLatin1String(" \n"));
 
     QStringList target;
     QStringList source;
     const QList<FieldModel *> newFields = newTable->fields();
     for (const FieldModel *f : newFields) {
         if (const FieldModel *old = fieldByKey(oldTable, f->name)) {
-            target.append(f->name);
+            target.append(quotedName(f->name));
             source.append(schemaIdentifier(old->name));
         }
     }
@@ -332,10 +332,10 @@ QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newT
     ret.append(create);
     if (!target.isEmpty())
         ret.append(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                   .arg(temporary, target.join(QStringLiteral(", ")),
-                        source.join(QStringLiteral(", ")), name));
-    ret.append(QLatin1String("DROP TABLE ") + name);
-    ret.append(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temporary, name));
+                   .arg(quotedName(temporary), target.join(QStringLiteral(", ")),
+                        source.join(QStringLiteral(", ")), quotedName(name)));
+    ret.append(QLatin1String("DROP TABLE ") + quotedName(name));
+    ret.append(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(temporary), quotedName(name)));
     return ret;
 }
 

@@ -281,6 +281,7 @@ void SqlServerGenerator::appendSkipTake(QString &sql, int skip, int take)
         sql.append(QStringLiteral(" FETCH NEXT %1 ROWS ONLY").arg(take));
 }
 
+
 // The server knows no backtick quoting.
 QString SqlServerGenerator::escapeIdentifier(const QString &name) const
 {

@@ -1,0 +1,259 @@
+#include "savesession_p.h"
+
+#include <QtCore/QVarLengthArray>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+#include "database_p.h"
+#include "propertyindex_p.h"
+#include "sqlgeneratorbase.h"
+#include "table_p.h"
+#include "tablemodel.h"
+
+namespace Orv {
+
+namespace {
+
+// A changed column and the property that holds it (null for a name that is no
+// declared field, which is then read by name).
+struct Change
+{
+    QString name;
+    const FieldProperty *field;
+};
+typedef QVarLengthArray<Change, 12> Changes;
+
+QVariant valueOf(const Table *t, const Change &c)
+{
+    return c.field && c.field->property.isReadable() ? PropertyIndex::read(t, *c.field)
+                                                     : PropertyIndex::read(t, c.name);
+}
+
+// Field order first, so that the statement text does not depend on hashing; names
+// that are no column come last, sorted. changedFields has bit i set for field i
+// among the changed properties (of the first 64 fields).
+Changes orderedChanges(const QSet<QString> &changed, const TableModel *model,
+                       const FieldProperties &fieldProperties, quint64 changedFields)
+{
+    Changes changes;
+    if (changed.isEmpty())
+        return changes;
+    const QList<FieldModel *> fields = model->fields();
+    const QVector<FieldProperty> &properties = fieldProperties.properties;
+
+    // Every changed name is one of the first fields: the bits list them in order.
+    if (uint(changed.size()) == qPopulationCount(changedFields)
+        && (fields.size() >= 64 || changedFields >> fields.size() == 0)) {
+        for (int i = 0; changedFields; ++i, changedFields >>= 1)
+            if (changedFields & 1)
+                changes.append(Change{ fields.at(i)->name, &properties.at(i) });
+        return changes;
+    }
+
+    // Distinct members of the set, so once as many are listed as it holds, the
+    // fields left need no look-up.
+    for (int i = 0; i < fields.size() && changes.size() < changed.size(); ++i) {
+        const QString &name = fields.at(i)->name;
+        if (!changed.contains(name))
+            continue;
+        bool listed = false;
+        for (const Change &c : qAsConst(changes))
+            listed = listed || c.name == name;
+        if (!listed)
+            changes.append(Change{ name, &properties.at(i) });
+    }
+    if (changes.size() == changed.size())
+        return changes;
+    QStringList rest;
+    for (const QString &name : changed) {
+        bool listed = false;
+        for (const Change &c : qAsConst(changes))
+            listed = listed || c.name == name;
+        if (!listed)
+            rest.append(name);
+    }
+    rest.sort();
+    for (const QString &name : qAsConst(rest))
+        changes.append(Change{ name, nullptr });
+    return changes;
+}
+
+// Statement shapes are few per table; a connection that saw this many is given a
+// fresh start rather than a cache that grows without end.
+const int maxPrepared = 256;
+
+} // namespace
+
+SaveSession::SaveSession(DatabasePrivate *database)
+    : d(database)
+{
+}
+
+SaveSession::~SaveSession()
+{
+    dropPrepared();
+}
+
+bool SaveSession::begin()
+{
+    if (journaling)
+        return false;
+    journaling = true;
+    journal.clear();
+    return true;
+}
+
+void SaveSession::end()
+{
+    journaling = false;
+    journal.clear();
+}
+
+void SaveSession::reserve(int rows)
+{
+    if (journaling)
+        journal.reserve(journal.size() + rows);
+}
+
+void SaveSession::remember(Table *row)
+{
+    if (!journaling)
+        return;
+    SavedRow s;
+    s.row = row;
+    s.status = row->_status;
+    s.changedProperties = row->_changedProperties;
+    s.changedFields = row->_changedFields;
+    s.loadedKey = TablePrivate::get(row)->loadedKey;
+    if (row->_status == Table::Added) {
+        const FieldProperty &key = row->fieldProperties().autoIncrementKey;
+        if (key.property.isReadable())
+            s.key = PropertyIndex::read(row, key);
+        else if (row->isPrimaryKeyAutoIncrement())
+            s.key = row->primaryValue();
+    }
+    journal.append(std::move(s));
+}
+
+void SaveSession::restoreRows()
+{
+    for (int i = journal.size() - 1; i >= 0; --i) {
+        const SavedRow &s = journal.at(i);
+        if (s.key.isValid())
+            s.row->setProperty(s.row->primaryKey().toLatin1().constData(), s.key);
+        s.row->_status = s.status;
+        s.row->_changedProperties = s.changedProperties;
+        s.row->_changedFields = s.changedFields;
+        TablePrivate::get(s.row)->loadedKey = s.loadedKey;
+    }
+}
+
+RowChange SaveSession::describe(Table *t, const QString &tableName) const
+{
+    RowChange c;
+    c.tableName = tableName;
+    const FieldProperties &properties = t->fieldProperties();
+    c.keyName = properties.primaryKeyName;
+    switch (t->_status) {
+    case Table::Added:
+        c.kind = RowChange::Insert;
+        break;
+    case Table::Modified:
+        c.kind = RowChange::Update;
+        break;
+    default:
+        c.kind = RowChange::Delete;
+        break;
+    }
+    if (c.kind != RowChange::Insert) {
+        // The row is found by the key it was loaded with, whatever it holds now.
+        const QVariant &loaded = TablePrivate::get(t)->loadedKey;
+        c.key = loaded.isValid() ? loaded : t->primaryValue();
+        if (c.kind == RowChange::Delete)
+            return c;
+    }
+    c.returnsKey = c.kind == RowChange::Insert && properties.primaryKeyAutoIncrement
+            && !c.keyName.isEmpty();
+
+    const Changes names = orderedChanges(t->_changedProperties, t->model(), properties,
+                                         t->_changedFields);
+    c.columns.reserve(names.size());
+    c.values.reserve(names.size());
+    for (const Change &ch : names) {
+        const bool isKey = ch.name == c.keyName;
+        // The server writes an auto-increment key.
+        if (isKey && properties.primaryKeyAutoIncrement)
+            continue;
+        QVariant value = valueOf(t, ch);
+        // A key set to what it was is no change.
+        if (isKey && c.kind == RowChange::Update && value == c.key)
+            continue;
+        c.columns.append(ch.name);
+        c.values.append(std::move(value));
+    }
+    return c;
+}
+
+QSqlQuery *SaveSession::prepared(const QString &text)
+{
+    auto it = statements.constFind(text);
+    if (it != statements.constEnd())
+        return it.value();
+    if (statements.size() >= maxPrepared)
+        dropPrepared();
+    auto *query = new QSqlQuery(d->db);
+    if (!d->execute(query, SqlStatement{ text, QVariantList(), QString() }, DatabasePrivate::PrepareOnly)) {
+        delete query;
+        return nullptr;
+    }
+    statements.insert(text, query);
+    return query;
+}
+
+void SaveSession::dropPrepared()
+{
+    qDeleteAll(statements);
+    statements.clear();
+}
+
+int SaveSession::saveRow(Table *t, const QString &tableName)
+{
+    SqlGeneratorBase *generator = d->sqlGenertor;
+    const RowChange change = describe(t, tableName);
+    const SqlStatement statement = generator->rowStatement(change);
+
+    int rowsAffected = 0;
+    // An UPDATE with nothing to write has no statement.
+    if (!statement.text.isEmpty() || !statement.error.isEmpty()) {
+        // A statement with a value it can't bind fails in the one execution path too.
+        QSqlQuery *query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
+        const bool ok = statement.error.isEmpty()
+                ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)
+                : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
+        if (!ok) {
+            // The row keeps its status and changes so that a later save can write it.
+            qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
+                      qPrintable(d->saveError.text()));
+            return -1;
+        }
+
+        if (change.kind == RowChange::Insert && change.returnsKey) {
+            const FieldProperty &key = t->fieldProperties().autoIncrementKey;
+            if (key.property.isWritable())
+                PropertyIndex::write(t, key, generator->insertedKey(*query));
+            else
+                // A key that is no declared property, or one without a setter.
+                PropertyIndex::write(t, t->primaryKey(), generator->insertedKey(*query));
+        }
+        rowsAffected = query->numRowsAffected();
+        // Done with its result: the statement waits for its next row.
+        query->finish();
+    }
+
+    TablePrivate *p = TablePrivate::get(t);
+    p->loadedKey = change.kind == RowChange::Delete ? QVariant() : t->primaryValue();
+    t->setStatus(Table::FeatchedFromDB);
+    return rowsAffected;
+}
+
+} // namespace Orv
