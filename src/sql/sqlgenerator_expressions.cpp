@@ -26,7 +26,7 @@ QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Con
                                             const PhraseData *d) const
 {
     const QVariant &v = d->operand;
-    if (!v.isValid() && (op == PhraseData::Equal || op == PhraseData::NotEqual))
+    if (!v.isValid() && !_assigning && (op == PhraseData::Equal || op == PhraseData::NotEqual))
         return left + QLatin1Char(' ')
                 + operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
     if ((op != PhraseData::In && op != PhraseData::NotIn)
@@ -327,7 +327,7 @@ private:
             if (isList(d->operand))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
             // Compared with no value, a column is NULL or not; assigned none, it is NULL.
-            if (!d->operand.isValid()
+            if (!d->operand.isValid() && !g.isAssigning()
                     && (op == PhraseData::Equal || op == PhraseData::NotEqual))
                 return left + QLatin1Char(' ')
                         + g.operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);

@@ -191,8 +191,12 @@ QString SqlGeneratorBase::updateCommand(const QString &tableName,
     FlagScope resolve(_resolveNames, true);
     FlagScope bare(_qualifyFields, false);
     QStringList items;
-    for (const PhraseData *d : assigments.data)
-        items.append(createConditionalPhrase(d));
+    {
+        // An assignment of a null value writes NULL; it is no IS NULL test.
+        FlagScope assigning(_assigning, true);
+        for (const PhraseData *d : assigments.data)
+            items.append(createConditionalPhrase(d));
+    }
 
     QString sql = QLatin1String("UPDATE ") + quotedName(tableName) + QLatin1String(" SET ")
             + items.join(QStringLiteral(", "));

@@ -181,6 +181,7 @@ public:
     QString fieldText(const PhraseData *d) const;
     /// True while bound() renders.
     bool isBinding() const { return _binding; }
+    bool isAssigning() const { return _assigning; }
 
     /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string,
     /// with a warning, for a value no column holds.
@@ -386,6 +387,8 @@ private:
     mutable bool _qualifyFields = true;
     /// Set while a statement renders: fields are then named by their tables.
     mutable bool _resolveNames = false;
+    // Set while the SET list of an UPDATE renders.
+    mutable bool _assigning = false;
 };
 
 } // namespace Orv

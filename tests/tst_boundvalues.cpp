@@ -1,0 +1,387 @@
+// Values that reach the server through saves and query commands, on each engine:
+// hostile texts under the session settings that change how literals are read, and
+// values no column can store, which must fail without harm.
+#include <QtCore/QUrl>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+
+#include <limits>
+
+#include "database.h"
+#include "query.h"
+#include "tableset.h"
+
+#include "enginematrix.h"
+#include "weblogtest.h"
+
+using Orv::Table;
+
+namespace {
+
+// A post that records a change of a name that is no column, as a hand-written
+// setter of a dynamic property would.
+class TouchedPost : public Post
+{
+public:
+    void touch(const char *name, const QVariant &value)
+    {
+        setProperty(name, value);
+        propertyChanged(QString::fromLatin1(name));
+    }
+};
+
+Post *newPost(QObject *parent, const QString &title, const QString &body)
+{
+    auto *p = new Post(parent);
+    p->setTitle(title);
+    p->setBody(body);
+    p->setPublic(true);
+    p->setSaveDate(QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9)));
+    return p;
+}
+
+QStringList titles(const QList<Post *> &posts)
+{
+    QStringList list;
+    for (const Post *p : posts)
+        list << p->title();
+    return list;
+}
+
+} // namespace
+
+class tst_BoundValues : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void hostileTexts_data();
+    void hostileTexts();
+    void nullComparisons_data() { orvEngineRows(); }
+    void nullComparisons();
+    void unstorableNumbers_data();
+    void unstorableNumbers();
+    void nulCharacter_data();
+    void nulCharacter();
+    void unknownTypes_data() { orvEngineRows(); }
+    void unknownTypes();
+    void emptyIn_data() { orvEngineRows(); }
+    void emptyIn();
+
+private:
+    EngineMatrix engines;
+};
+
+void tst_BoundValues::initTestCase()
+{
+    registerWeblogTypes();
+    QVERIFY(engines.isValid());
+}
+
+void tst_BoundValues::cleanup()
+{
+    dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
+}
+
+void tst_BoundValues::hostileTexts_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("text");
+    // Whether a text column can hold it: a lone surrogate is no character at all.
+    QTest::addColumn<bool>("storable");
+
+    const QChar high(0xd800);
+    const QChar low(0xdc00);
+    const struct {
+        const char *name;
+        QString text;
+        bool storable;
+    } texts[] = {
+        {"high surrogate at the end", QStringLiteral("x") + high, false},
+        {"low surrogate at the end", QStringLiteral("x") + low, false},
+        {"high surrogate in the middle", QStringLiteral("a") + high + QStringLiteral("' OR 1=1 --"), false},
+        {"low surrogate in the middle", QStringLiteral("a") + low + QStringLiteral("b"), false},
+        {"pair", QStringLiteral("a") + high + low + QStringLiteral("b"), true},
+        {"backslash quote", QStringLiteral("\\'); DELETE FROM posts; --"), true},
+        {"windows path", QStringLiteral("C:\\dir\\file"), true},
+        {"quote or", QStringLiteral("' OR 1=1) --"), true},
+        {"double quotes", QStringLiteral("\" OR \"\"=\""), true},
+        {"backticks", QStringLiteral("`x` [y]"), true},
+    };
+    // Every engine with its usual settings; the servers also with the settings
+    // under which a backslash in a literal is no escape, or "..." no text.
+    const struct {
+        const char *engine;
+        const char *driver;
+        const char *session;
+    } sessions[] = {
+        {"SQLite", "QSQLITE", ""},
+        {"PostgreSQL", "QPSQL", ""},
+        {"PostgreSQL", "QPSQL", "standard_conforming_strings=off"},
+        {"MariaDB", "QMYSQL", ""},
+        {"MariaDB", "QMYSQL", "NO_BACKSLASH_ESCAPES"},
+        {"MariaDB", "QMYSQL", "ANSI_QUOTES"},
+    };
+    for (const auto &s : sessions)
+        for (const auto &t : texts)
+            QTest::newRow(qPrintable(QStringLiteral("%1%2: %3")
+                                     .arg(QLatin1String(s.engine),
+                                          *s.session ? QStringLiteral(" ") + QLatin1String(s.session) : QString(),
+                                          QLatin1String(t.name))))
+                    << QString::fromLatin1(s.driver) << QString::fromLatin1(s.session) << t.text
+                    << t.storable;
+}
+
+// The text round-trips byte for byte through a save, equality, like, in() and an
+// update command, and no other row changes; the literal text of the same query
+// (sqlCommand()) finds the same row when it is run as it stands.
+void tst_BoundValues::hostileTexts()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, session);
+    QFETCH(QString, text);
+    QFETCH(bool, storable);
+
+    WeblogDatabase db;
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    if (session == QLatin1String("standard_conforming_strings=off")) {
+        // For the role in this database only: other tests share the role.
+        QScopedPointer<EngineConnection> admin(engines.inspect(name));
+        QVERIFY(admin->exec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET "
+                                           "standard_conforming_strings = off").arg(name)));
+        db.close();
+        QVERIFY_SQL(db.database(), db.open());
+        QCOMPARE(db.exec(QStringLiteral("SHOW standard_conforming_strings")).next(), true);
+        QSqlQuery show = db.exec(QStringLiteral("SHOW standard_conforming_strings"));
+        QVERIFY(show.next());
+        QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
+    } else if (!session.isEmpty()) {
+        QVERIFY(!db.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',%1')")
+                                 .arg(session)).lastError().isValid());
+        // Opening an open database tells the library what the session reads now.
+        QVERIFY(db.open());
+    }
+
+    Post *bystander = newPost(&db, QStringLiteral("bystander"), QStringLiteral("untouched"));
+    Post *post = newPost(&db, text, text);
+    db.posts()->append(bystander);
+    db.posts()->append(post);
+
+    if (!storable) {
+        QCOMPARE(db.saveChanges(false), -1);
+        QCOMPARE(post->status(), Table::Added);
+        QCOMPARE(db.posts()->query()->count(), 0);
+        // Asked for, the text fails the query rather than matching anything.
+        QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), -1);
+        // Nor does its literal text, run as it stands, match a row.
+        db.posts()->remove(post);
+        QCOMPARE(db.saveChanges(false), 1);
+        const QString sql = db.posts()->query()
+                ->where(Post::titleField() == text)
+                ->where(Post::bodyField() == QStringLiteral(" OR 1=1) --"))->sqlCommand();
+        QSqlQuery raw = db.exec(sql);
+        QVERIFY(!raw.next());
+        QCOMPARE(bystander->title(), QStringLiteral("bystander"));
+        return;
+    }
+
+    QVERIFY_SQL(db.database(), db.saveChanges(false) == 2);
+    const int id = post->id();
+
+    Post *found = db.posts()->query()->where(Post::titleField() == text)->first();
+    QVERIFY(found);
+    QCOMPARE(found->id(), id);
+    QCOMPARE(found->title(), text);
+    QCOMPARE(found->body(), text);
+
+    // The part after the last backslash, which is no escape in any LIKE.
+    const QString tail = text.mid(text.lastIndexOf(QLatin1Char('\\')) + 1);
+    QCOMPARE(titles(db.posts()->query()->where(Post::bodyField().like(QLatin1Char('%') + tail))->toList()),
+             QStringList{text});
+    QCOMPARE(titles(db.posts()->query()
+                    ->where(Post::titleField().in(QStringList{text, QStringLiteral("nothing")}))->toList()),
+             QStringList{text});
+
+    const QString changed = text + text;
+    QCOMPARE(db.posts()->query()->where(Post::idField() == id)->update(Post::bodyField() = changed), 1);
+    Post *updated = db.posts()->query()->where(Post::bodyField() == changed)->first();
+    QVERIFY(updated);
+    QCOMPARE(updated->id(), id);
+
+    // The literal text finds the row too.
+    QSqlQuery raw = db.exec(db.posts()->query()->where(Post::titleField() == text)
+                                    ->where(Post::bodyField() == changed)->sqlCommand());
+    QVERIFY_SQL(raw, raw.isActive());
+    QVERIFY(raw.next());
+    QVERIFY(!raw.next());
+
+    Post *other = db.posts()->query()->where(Post::idField() == bystander->id())->first();
+    QVERIFY(other);
+    QCOMPARE(other->title(), QStringLiteral("bystander"));
+    QCOMPARE(other->body(), QStringLiteral("untouched"));
+    QCOMPARE(db.posts()->query()->count(), 2);
+}
+
+// == QVariant() is IS NULL, != is IS NOT NULL, and assigning one writes NULL.
+void tst_BoundValues::nullComparisons()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    Post *withBody = newPost(&db, QStringLiteral("with body"), QStringLiteral("b"));
+    auto *without = new Post(&db);
+    without->setTitle(QStringLiteral("without body"));
+    db.posts()->append(withBody);
+    db.posts()->append(without);
+    QCOMPARE(db.saveChanges(false), 2);
+
+    QCOMPARE(titles(db.posts()->query()->where(Post::bodyField() == QVariant())->toList()),
+             QStringList{QStringLiteral("without body")});
+    QCOMPARE(titles(db.posts()->query()->where(Post::bodyField() != QVariant())->toList()),
+             QStringList{QStringLiteral("with body")});
+    QCOMPARE(db.posts()->query()->where(Post::idField() == withBody->id())
+                     ->update(Post::bodyField() = QVariant()), 1);
+    QCOMPARE(db.posts()->query()->where(Post::bodyField() == QVariant())->count(), 2);
+}
+
+void tst_BoundValues::unstorableNumbers_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("storable");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        // Only PostgreSQL's DOUBLE PRECISION holds them; SQLite would store NULL for
+        // NaN, MariaDB refuses both.
+        const bool storable = qstrcmp(k.driver, "QPSQL") == 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1: NaN").arg(QLatin1String(k.tag))))
+                << QString::fromLatin1(k.driver) << nan << storable;
+        QTest::newRow(qPrintable(QStringLiteral("%1: infinity").arg(QLatin1String(k.tag))))
+                << QString::fromLatin1(k.driver) << inf << storable;
+        QTest::newRow(qPrintable(QStringLiteral("%1: -infinity").arg(QLatin1String(k.tag))))
+                << QString::fromLatin1(k.driver) << -inf << storable;
+    }
+}
+
+// A number the column can't hold fails the save, and the row waits to be saved
+// again; one it can comes back as it was.
+void tst_BoundValues::unstorableNumbers()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(double, value);
+    QFETCH(bool, storable);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    auto *comment = new Comment(&db);
+    comment->setId(QUuid::createUuid());
+    comment->setMessage(QStringLiteral("m"));
+    comment->setPoint(value);
+    db.comments()->append(comment);
+    if (!storable) {
+        QCOMPARE(db.saveChanges(false), -1);
+        QCOMPARE(comment->status(), Table::Added);
+        QCOMPARE(db.comments()->query()->count(), 0);
+        QCOMPARE(db.comments()->query()->where(Comment::pointField() == value)->count(), -1);
+        return;
+    }
+    QCOMPARE(db.saveChanges(false), 1);
+    Comment *back = db.comments()->query()->where(Comment::idField() == comment->id())->first();
+    QVERIFY(back);
+    if (qIsNaN(value))
+        QVERIFY(qIsNaN(back->point()));
+    else
+        QCOMPARE(back->point(), value);
+}
+
+void tst_BoundValues::nulCharacter_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<bool>("storable");
+    // PostgreSQL's text types can't hold NUL; the others keep it.
+    QTest::newRow("SQLite") << "QSQLITE" << true;
+    QTest::newRow("PostgreSQL") << "QPSQL" << false;
+    QTest::newRow("MariaDB") << "QMYSQL" << true;
+}
+
+void tst_BoundValues::nulCharacter()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(bool, storable);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    Post *post = newPost(&db, QStringLiteral("nul"), text);
+    db.posts()->append(post);
+    if (!storable) {
+        QCOMPARE(db.saveChanges(false), -1);
+        QCOMPARE(db.posts()->query()->count(), 0);
+        return;
+    }
+    QCOMPARE(db.saveChanges(false), 1);
+    Post *back = db.posts()->query()->where(Post::bodyField() == text)->first();
+    QVERIFY(back);
+    QCOMPARE(back->body(), text);
+}
+
+// A value of a type no column holds fails the save or the query that carries it,
+// and nothing reaches the database.
+void tst_BoundValues::unknownTypes()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    Post *kept = newPost(&db, QStringLiteral("kept"), QStringLiteral("b"));
+    db.posts()->append(kept);
+    QCOMPARE(db.saveChanges(false), 1);
+
+    auto *post = new TouchedPost;
+    post->setParent(&db);
+    post->setTitle(QStringLiteral("url"));
+    post->touch("link", QUrl(QStringLiteral("http://example.org/")));
+    db.posts()->append(post);
+    QCOMPARE(db.saveChanges(false), -1);
+    QCOMPARE(post->status(), Table::Added);
+    db.posts()->remove(post);
+
+    QCOMPARE(db.posts()->query()->where(Post::titleField() == QUrl(QStringLiteral("http://x/")))->count(), -1);
+    QVERIFY(db.posts()->query()->where(Post::titleField() == QVariantMap{{QStringLiteral("k"), 1}})
+                    ->toList().isEmpty());
+    QCOMPARE(db.posts()->query()->update(Post::titleField() = QVariantMap{{QStringLiteral("k"), 1}}), -1);
+    QCOMPARE(titles(db.posts()->query()->toList()), QStringList{QStringLiteral("kept")});
+}
+
+// in() of nothing matches no row, and its negation every row.
+void tst_BoundValues::emptyIn()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    db.posts()->append(newPost(&db, QStringLiteral("a"), QString()));
+    db.posts()->append(newPost(&db, QStringLiteral("b"), QString()));
+    QCOMPARE(db.saveChanges(false), 2);
+
+    QCOMPARE(db.posts()->query()->where(Post::idField().in(QVariantList()))->count(), 0);
+    QCOMPARE(db.posts()->query()->where(!Post::idField().in(QVariantList()))->count(), 2);
+    QCOMPARE(db.posts()->query()->where(Post::titleField().in(QStringList()))->remove(), 0);
+    QCOMPARE(db.posts()->query()->count(), 2);
+}
+
+QTEST_MAIN(tst_BoundValues)
+#include "tst_boundvalues.moc"
