@@ -578,7 +578,7 @@ int Database::saveChanges(bool cleanUp)
 
     int rowsAffected = 0;
     bool failed = false;
-    const QSet<TableSetBase *> sets = d->tableSets;
+    const QVector<TableSetBase *> sets = d->session.orderedSets(d->tableSets);
     for (TableSetBase *ts : sets) {
         // Clean-up waits until every set is written.
         const int n = ts->save(this, false);

@@ -77,8 +77,10 @@ public:
     /// Writes every new, changed and deleted row of every table set (INSERT, UPDATE,
     /// DELETE; new keys are read back, child rows get their parent's key) and returns
     /// the number of rows the statements affected, or -1 when one fails (everything
-    /// is then rolled back and the rows keep their changes). With \a cleanUp the sets
-    /// are emptied afterwards and the saved rows released with deleteLater().
+    /// is then rolled back and the rows keep their changes). Only rows with a pending
+    /// change are visited, table by table in declaration order, a table after those
+    /// its foreign keys name; each row's child rows follow it. With  cleanUp the
+    /// sets are emptied afterwards and the saved rows released with deleteLater().
     int saveChanges(bool cleanUp = false);
     /// Empties every table set; their rows are released with deleteLater().
     void cleanUp();

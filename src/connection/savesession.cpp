@@ -9,6 +9,9 @@
 #include "sqlgeneratorbase.h"
 #include "table_p.h"
 #include "tablemodel.h"
+#include "tablesetbase.h"
+
+#include <algorithm>
 
 namespace Orv {
 
@@ -144,7 +147,11 @@ void SaveSession::restoreRows()
         s.row->_status = s.status;
         s.row->_changedProperties = s.changedProperties;
         s.row->_changedFields = s.changedFields;
-        TablePrivate::get(s.row)->loadedKey = s.loadedKey;
+        TablePrivate *row = TablePrivate::get(s.row);
+        row->loadedKey = s.loadedKey;
+        // Back among the rows the next save visits.
+        if (row->isPending())
+            row->queue();
     }
 }
 
@@ -192,6 +199,42 @@ RowChange SaveSession::describe(Table *t, const QString &tableName) const
         c.values.append(std::move(value));
     }
     return c;
+}
+
+QVector<TableSetBase *> SaveSession::orderedSets(const QSet<TableSetBase *> &sets) const
+{
+    QStringList remaining;
+    for (const TableModel *t : qAsConst(d->currentModel))
+        remaining.append(t->className());
+    QHash<QString, int> rank;
+    while (!remaining.isEmpty()) {
+        int next = 0;
+        for (int i = 0; i < remaining.size(); ++i) {
+            const TableModel *t = d->currentModel.tableByClassName(remaining.at(i));
+            bool ready = true;
+            const QList<RelationModel *> keys = t ? t->foregionKeys() : QList<RelationModel *>();
+            for (const RelationModel *r : keys)
+                if (r->masterClassName != remaining.at(i) && remaining.contains(r->masterClassName))
+                    ready = false;
+            if (ready) {
+                next = i;
+                break;
+            }
+        }
+        // A cycle of foreign keys keeps declaration order.
+        rank.insert(remaining.takeAt(next), rank.size());
+    }
+
+    QVector<TableSetBase *> ordered;
+    ordered.reserve(sets.size());
+    for (TableSetBase *set : sets)
+        ordered.append(set);
+    std::stable_sort(ordered.begin(), ordered.end(), [&rank](TableSetBase *a, TableSetBase *b) {
+        const int ra = rank.value(a->childClassName(), rank.size());
+        const int rb = rank.value(b->childClassName(), rank.size());
+        return ra != rb ? ra < rb : a < b;
+    });
+    return ordered;
 }
 
 QSqlQuery *SaveSession::prepared(const QString &text)

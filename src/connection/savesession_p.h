@@ -23,6 +23,7 @@ QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 namespace Orv {
 
 class DatabasePrivate;
+class TableSetBase;
 
 // Writes the rows of Database::saveChanges() and Table::save(). Each row's change is
 // described as a RowChange, which the generator turns into a statement with bound
@@ -58,6 +59,11 @@ public:
     // statement affected, or -1 with a warning (and the error in the connection's
     // saveError) on failure, the row left as it was.
     int saveRow(Table *row, const QString &tableName);
+
+    // The database's table sets in the order a save writes them: the tables'
+    // declaration order, except that a table comes after the tables its foreign
+    // keys name, so that parent rows exist before their children's.
+    QVector<TableSetBase *> orderedSets(const QSet<TableSetBase *> &sets) const;
 
     // The change of a row as the statement writes it.
     RowChange describe(Table *row, const QString &tableName) const;

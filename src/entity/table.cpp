@@ -101,9 +101,9 @@ void Table::propertyChanged(QString propName)
         return;
 
     if (_status == FeatchedFromDB)
-        _status = Modified;
+        setStatus(Modified);
     else if (_status == NewCreated)
-        _status = Added;
+        setStatus(Added);
 }
 
 bool TablePrivate::recordChange(const QString &name)
@@ -244,6 +244,20 @@ Table::Status Table::status() const
 void Table::setStatus(const Status &status)
 {
     _status = status;
+    if (status == Added || status == Modified || status == Deleted)
+        d_func()->queue();
+}
+
+bool TablePrivate::isPending() const
+{
+    const Table::Status s = q_ptr->_status;
+    return s == Table::Added || s == Table::Modified || s == Table::Deleted;
+}
+
+void TablePrivate::queue()
+{
+    for (TableSetBase *set : qAsConst(memberOf))
+        TableSetBasePrivate::get(set)->queue(q_ptr);
 }
 
 TableSetBase *Table::parentTableSet() const
@@ -311,7 +325,8 @@ int Table::save(Database *db)
 
 int TablePrivate::saveRow(Database *db, DatabasePrivate *d, const QString &tableName)
 {
-    const int rowsAffected = d->session.saveRow(q_ptr, tableName);
+    // A clean row is visited for its child rows only.
+    const int rowsAffected = isPending() ? d->session.saveRow(q_ptr, tableName) : 0;
     if (rowsAffected < 0)
         return -1;
 

@@ -59,6 +59,9 @@ public:
     // Table sets that list this row, so that neither side outlives the other's pointer.
     void joinSet(TableSetBase *set);
     void leaveSet(TableSetBase *set, bool destroyed = false);
+    // Tells every set that lists the row that the next save must visit it.
+    void queue();
+    bool isPending() const;
 
     // Writes the row through the save session, then its child rows. dbp is db's
     // private part, which the callers hold.
@@ -73,6 +76,9 @@ public:
     // The key the row was read or last saved with, which UPDATE and DELETE find it
     // by; invalid for a row the database has not seen.
     QVariant loadedKey;
+    // When the row last entered a set, counted across the process: a save writes a
+    // set's queued rows in the order they entered it.
+    quint64 sequence = 0;
     TableSetBase *parentTableSet = nullptr;
     // Child sets exist once something asked for them; most loaded rows have none.
     QVector<TableSetBase *> childTableSets;

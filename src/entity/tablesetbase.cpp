@@ -2,6 +2,8 @@
 #include "tablesetbase.h"
 #include "tablesetbase_p.h"
 
+#include <algorithm>
+
 #include "database.h"
 #include "database_p.h"
 #include "sqlgeneratorbase.h"
@@ -74,9 +76,21 @@ void TableSetBasePrivate::countFilled(bool wasEmpty)
         --TablePrivate::get(table)->filledChildSets;
 }
 
+void TableSetBasePrivate::queue(Table *t)
+{
+    if (pendingSet.contains(t))
+        return;
+    pendingSet.insert(t);
+    pending.append(t);
+    if (table)
+        TablePrivate::get(table)->queue();
+}
+
 void TableSetBasePrivate::rowDestroyed(Table *t)
 {
     Q_Q(TableSetBase);
+    // The pending list keeps the address until the next save, which skips it.
+    pendingSet.remove(t);
     if (!tables.remove(t))
         return;
     ++removals;
@@ -127,7 +141,11 @@ void TableSetBasePrivate::insertRow(Table *t, bool listAgain)
         return;
     countFilled(before == 0);
     tablesList.append(t);
+    static quint64 entered = 0;
+    TablePrivate::get(t)->sequence = ++entered;
     TablePrivate::get(t)->joinSet(q);
+    if (TablePrivate::get(t)->isPending() || TablePrivate::get(t)->filledChildSets > 0)
+        queue(t);
     if (!isNew)
         return;
     const auto observers = this->observers;
@@ -148,6 +166,8 @@ bool TableSetBasePrivate::removeRow(Table *t)
     ++removals;
     countFilled(false);
     tablesList.removeAll(t);
+    if (pendingSet.remove(t))
+        pending.removeOne(t);
     TablePrivate::get(t)->leaveSet(q);
     const auto observers = this->observers;
     for (TableSetObserver *o : observers)
@@ -186,54 +206,83 @@ void TableSetBasePrivate::forgetAll()
     tables.clear();
     countFilled(wasEmpty);
     tablesList.clear();
+    pending.clear();
+    pendingSet.clear();
     stale = false;
     const auto observers = this->observers;
     for (TableSetObserver *o : observers)
         o->rowsCleared(q);
 }
 
+// Visits only the rows queued since the last save: a set's clean rows cost nothing.
+// A row whose save fails stops the walk; the session's journal then restores and
+// queues again every row it touched.
 int TableSetBase::save(Database *db, bool cleanUp)
 {
     Q_D(TableSetBase);
     int rowsAffected = 0;
-    d->purge();
     d->saved.clear();
-    // Most child sets of a saved row are empty.
-    if (d->tablesList.isEmpty()) {
+    if (d->table ? d->tables.isEmpty() : d->pending.isEmpty()) {
         if (cleanUp)
             d->releaseSaved();
         return 0;
     }
     DatabasePrivate *dbp = db ? db->d_func() : nullptr;
 
-    // One entry per row in the journal of the save; child sets grow it as they go.
-    if (dbp && !d->table)
-        dbp->session.reserve(d->tablesList.size());
+    // Saving a row may queue, load or destroy others; walk what is queued now, in
+    // the order the rows entered the set. A child set is walked whole: its owner's
+    // key goes into every row.
+    QVector<Table *> list;
+    QSet<Table *> listed;
+    if (d->table) {
+        d->purge();
+        list = d->tablesList.toVector();
+        listed = d->tables;
+        d->pending.clear();
+        d->pendingSet.clear();
+    } else {
+        list.swap(d->pending);
+        listed.swap(d->pendingSet);
+        std::sort(list.begin(), list.end(), [](Table *a, Table *b) {
+            return TablePrivate::get(a)->sequence < TablePrivate::get(b)->sequence;
+        });
+        // A destroyed row may have been listed; its address may be another row's now.
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&listed](Table *t) { return !listed.contains(t); }),
+                   list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    if (dbp)
+        dbp->session.reserve(list.size());
 
-    // Saving a row may load or destroy others; walk a snapshot and skip the departed.
-    const QList<Table *> list = d->tablesList;
-    const quint32 removals = d->removals;
-    for (Table *t : list) {
-        // Until a row leaves the set, every row of the snapshot is still in it.
-        if (d->removals != removals && !d->tables.contains(t))
+    for (int i = 0; i < list.size(); ++i) {
+        Table *t = list.at(i);
+        // Taken out of the set, or destroyed, since the walk began.
+        if (!d->tables.contains(t))
             continue;
         if (dbp)
             dbp->session.remember(t);
         if (d->table)
             t->setParentTable(d->table);
-
-        const Table::Status s = t->status();
-        if (s != Table::Added && s != Table::Modified && s != Table::Deleted)
+        const bool wasPending = TablePrivate::get(t)->isPending();
+        if (!wasPending && TablePrivate::get(t)->filledChildSets == 0)
             continue;
 
         const int n = t->save(db);
         if (n < 0) {
             // Stop at the first failure: nothing is released, the caller may roll back.
+            // The rows not reached stay queued.
+            for (int j = i; j < list.size(); ++j)
+                if (d->tables.contains(list.at(j)))
+                    d->queue(list.at(j));
             d->saved.clear();
             return -1;
         }
         rowsAffected += n;
-        d->saved.append(t);
+        if (TablePrivate::get(t)->isPending())
+            d->queue(t);
+        if (wasPending)
+            d->saved.append(t);
     }
 
     if (cleanUp)

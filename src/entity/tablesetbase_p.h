@@ -13,6 +13,7 @@
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QVector>
 
 #include "tablesetbase.h"
 
@@ -46,6 +47,9 @@ public:
     void releaseSaved();
     // Keeps the count of the owning row's child sets that hold rows.
     void countFilled(bool wasEmpty);
+    // Lists t among the rows the next save visits: a row with a change to write,
+    // or one whose child sets hold such rows. The owning row follows.
+    void queue(Table *t);
 
     TableSetBase *q_ptr;
     QSet<Table *> tables;
@@ -66,6 +70,9 @@ public:
     // rows it walks are all still members.
     quint32 removals = 0;
     QList<TableSetObserver *> observers;
+    // The rows a save visits, in the order they were queued; the rest are clean.
+    QVector<Table *> pending;
+    QSet<Table *> pendingSet;
 };
 
 } // namespace Orv

@@ -181,6 +181,7 @@ public:
     QString fieldText(const PhraseData *d) const;
     /// True while bound() renders.
     bool isBinding() const { return _binding; }
+    /// True while the SET list of an UPDATE renders.
     bool isAssigning() const { return _assigning; }
 
     /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string,

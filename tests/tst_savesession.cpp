@@ -1,0 +1,147 @@
+// How a save finds and writes its rows, on each engine: by the key a row was loaded
+// with, only where something changed, children of clean rows included, and with
+// statements that belong to the connection they were prepared on.
+#include <QtCore/QUuid>
+#include <QtTest/QtTest>
+
+#include "database.h"
+#include "query.h"
+#include "tableset.h"
+
+#include "enginematrix.h"
+#include "weblogtest.h"
+
+using Orv::Table;
+
+class tst_SaveSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void updateByLoadedKey_data() { orvEngineRows(); }
+    void updateByLoadedKey();
+    void nothingToWrite_data() { orvEngineRows(); }
+    void nothingToWrite();
+    void childOfCleanRow_data() { orvEngineRows(); }
+    void childOfCleanRow();
+    void reopenedConnection_data() { orvEngineRows(); }
+    void reopenedConnection();
+
+private:
+    EngineMatrix engines;
+    WeblogDatabase *db = nullptr;
+    QString name;
+};
+
+void tst_SaveSession::initTestCase()
+{
+    registerWeblogTypes();
+    QVERIFY(engines.isValid());
+}
+
+void tst_SaveSession::init()
+{
+    ORV_FETCH_ENGINE(engines);
+    db = new WeblogDatabase;
+    name = engines.useFresh(*db);
+    QVERIFY_SQL(db->database(), db->open());
+}
+
+void tst_SaveSession::cleanup()
+{
+    delete db;
+    db = nullptr;
+    dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
+}
+
+// A key that the row sets itself can change; the row it was loaded as is updated.
+void tst_SaveSession::updateByLoadedKey()
+{
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    for (const QUuid &id : {first, second}) {
+        auto *user = new User(db);
+        user->setId(id);
+        user->setUsername(id == first ? QStringLiteral("first") : QStringLiteral("second"));
+        user->setPassword(QStringLiteral("p"));
+        db->users()->append(user);
+    }
+    QCOMPARE(db->saveChanges(false), 2);
+
+    User *loaded = db->users()->query()->where(User::idField() == first)->first();
+    QVERIFY(loaded);
+    const QUuid renamed = QUuid::createUuid();
+    loaded->setId(renamed);
+    loaded->setUsername(QStringLiteral("renamed"));
+    QCOMPARE(db->saveChanges(false), 1);
+
+    QCOMPARE(db->users()->query()->where(User::idField() == first)->count(), 0);
+    User *back = db->users()->query()->where(User::idField() == renamed)->first();
+    QVERIFY(back);
+    QCOMPARE(back->username(), QStringLiteral("renamed"));
+    User *other = db->users()->query()->where(User::idField() == second)->first();
+    QVERIFY(other);
+    QCOMPARE(other->username(), QStringLiteral("second"));
+
+    // Saved, the row is found by its new key from then on.
+    loaded->setPassword(QStringLiteral("q"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(db->users()->query()->where(User::passwordField() == QStringLiteral("q"))->count(), 1);
+}
+
+// A row marked changed without a change to write runs no statement and fails nothing.
+void tst_SaveSession::nothingToWrite()
+{
+    auto *post = new Post(db);
+    post->setTitle(QStringLiteral("t"));
+    db->posts()->append(post);
+    QCOMPARE(db->saveChanges(false), 1);
+    Post *loaded = db->posts()->query()->first();
+    QVERIFY(loaded);
+    loaded->setStatus(Table::Modified);
+    QCOMPARE(db->saveChanges(false), 0);
+    QCOMPARE(loaded->status(), Table::FeatchedFromDB);
+}
+
+// A new child of a row that has nothing to write itself is saved with its key.
+void tst_SaveSession::childOfCleanRow()
+{
+    auto *post = new Post(db);
+    post->setTitle(QStringLiteral("parent"));
+    db->posts()->append(post);
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(post->status(), Table::FeatchedFromDB);
+
+    auto *comment = new Comment(post);
+    comment->setId(QUuid::createUuid());
+    comment->setMessage(QStringLiteral("late"));
+    post->comments()->append(comment);
+    // Rows count their own statements only, as the post did not run one.
+    QCOMPARE(db->saveChanges(false), 0);
+    QCOMPARE(comment->status(), Table::FeatchedFromDB);
+    QCOMPARE(db->comments()->query()->where(Comment::postIdField() == post->id())->count(), 1);
+}
+
+// Statements prepared on a connection go with it.
+void tst_SaveSession::reopenedConnection()
+{
+    for (int round = 0; round < 2; ++round) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("round %1").arg(round));
+        db->posts()->append(post);
+        QCOMPARE(db->saveChanges(false), 1);
+        post->setBody(QStringLiteral("changed"));
+        QCOMPARE(db->saveChanges(false), 1);
+        db->close();
+        QVERIFY_SQL(db->database(), db->open());
+    }
+    QCOMPARE(db->posts()->query()->where(Post::bodyField() == QStringLiteral("changed"))->count(), 2);
+}
+
+QTEST_MAIN(tst_SaveSession)
+#include "tst_savesession.moc"
