@@ -243,13 +243,13 @@ int TableSetBase::save(Database *db, bool cleanUp)
     } else {
         list.swap(d->pending);
         listed.swap(d->pendingSet);
-        std::sort(list.begin(), list.end(), [](Table *a, Table *b) {
-            return TablePrivate::get(a)->sequence < TablePrivate::get(b)->sequence;
-        });
         // A destroyed row may have been listed; its address may be another row's now.
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&listed](Table *t) { return !listed.contains(t); }),
                    list.end());
+        std::sort(list.begin(), list.end(), [](Table *a, Table *b) {
+            return TablePrivate::get(a)->sequence < TablePrivate::get(b)->sequence;
+        });
         list.erase(std::unique(list.begin(), list.end()), list.end());
     }
     if (dbp)
