@@ -261,15 +261,16 @@ void tst_BoundValues::unstorableNumbers_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const OrvEngineKind &k : orvEngineKinds()) {
-        // Only PostgreSQL's DOUBLE PRECISION holds them; SQLite would store NULL for
-        // NaN, MariaDB refuses both.
-        const bool storable = qstrcmp(k.driver, "QPSQL") == 0;
+        // PostgreSQL's DOUBLE PRECISION holds all three; SQLite keeps the infinities
+        // but would store NULL for NaN; MariaDB refuses all three.
+        const bool psql = qstrcmp(k.driver, "QPSQL") == 0;
+        const bool sqlite = qstrcmp(k.driver, "QSQLITE") == 0;
         QTest::newRow(qPrintable(QStringLiteral("%1: NaN").arg(QLatin1String(k.tag))))
-                << QString::fromLatin1(k.driver) << nan << storable;
+                << QString::fromLatin1(k.driver) << nan << psql;
         QTest::newRow(qPrintable(QStringLiteral("%1: infinity").arg(QLatin1String(k.tag))))
-                << QString::fromLatin1(k.driver) << inf << storable;
+                << QString::fromLatin1(k.driver) << inf << (psql || sqlite);
         QTest::newRow(qPrintable(QStringLiteral("%1: -infinity").arg(QLatin1String(k.tag))))
-                << QString::fromLatin1(k.driver) << -inf << storable;
+                << QString::fromLatin1(k.driver) << -inf << (psql || sqlite);
     }
 }
 

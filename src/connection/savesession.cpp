@@ -155,7 +155,7 @@ void SaveSession::restoreRows()
     }
 }
 
-RowChange SaveSession::describe(Table *t, const QString &tableName) const
+RowChange SaveSession::describe(Table *t, const QString &tableName, quint64 *columns) const
 {
     RowChange c;
     c.tableName = tableName;
@@ -172,6 +172,8 @@ RowChange SaveSession::describe(Table *t, const QString &tableName) const
         c.kind = RowChange::Delete;
         break;
     }
+    if (columns)
+        *columns = 0;
     if (c.kind != RowChange::Insert) {
         // The row is found by the key it was loaded with, whatever it holds now.
         const QVariant &loaded = TablePrivate::get(t)->loadedKey;
@@ -186,6 +188,7 @@ RowChange SaveSession::describe(Table *t, const QString &tableName) const
                                          t->_changedFields);
     c.columns.reserve(names.size());
     c.values.reserve(names.size());
+    const FieldProperty *first = properties.properties.constData();
     for (const Change &ch : names) {
         const bool isKey = ch.name == c.keyName;
         // The server writes an auto-increment key.
@@ -197,6 +200,10 @@ RowChange SaveSession::describe(Table *t, const QString &tableName) const
             continue;
         c.columns.append(ch.name);
         c.values.append(std::move(value));
+        if (columns && *columns != ~quint64(0)) {
+            const qptrdiff index = ch.field ? ch.field - first : -1;
+            *columns = index >= 0 && index < 64 ? *columns | quint64(1) << index : ~quint64(0);
+        }
     }
     return c;
 }
@@ -245,7 +252,7 @@ QSqlQuery *SaveSession::prepared(const QString &text)
     if (statements.size() >= maxPrepared)
         dropPrepared();
     auto *query = new QSqlQuery(d->db);
-    if (!d->execute(query, SqlStatement{ text, QVariantList(), QString() }, DatabasePrivate::PrepareOnly)) {
+    if (!d->execute(query, SqlStatement{ text, {}, QString() }, DatabasePrivate::PrepareOnly)) {
         delete query;
         return nullptr;
     }
@@ -257,13 +264,47 @@ void SaveSession::dropPrepared()
 {
     qDeleteAll(statements);
     statements.clear();
+    shapes.clear();
+}
+
+bool SaveSession::bindShaped(const RowChange &change, SqlStatement *statement) const
+{
+    SqlGeneratorBase *generator = d->sqlGenertor;
+    const QLatin1String plain("?");
+    statement->values.reserve(change.values.size() + 1);
+    auto bind = [&](const QVariant &v) {
+        QString error;
+        const QVariant value = generator->bindValue(v, &error);
+        if (!error.isEmpty() || generator->placeholder(v) != plain)
+            return false;
+        statement->values.append(value);
+        return true;
+    };
+    // In the order rowText() writes them: the columns, then the key that finds the row.
+    for (const QVariant &v : change.values)
+        if (!bind(v))
+            return false;
+    return change.kind == RowChange::Insert || bind(change.key);
 }
 
 int SaveSession::saveRow(Table *t, const QString &tableName)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
-    const RowChange change = describe(t, tableName);
-    const SqlStatement statement = generator->rowStatement(change);
+    quint64 columns = 0;
+    const RowChange change = describe(t, tableName, &columns);
+
+    // Rows of a shape seen before reuse its text; the generator writes it once.
+    SqlStatement statement;
+    const Shape shape{ tableName, int(change.kind) | (change.returnsKey ? 4 : 0), columns };
+    const bool shaped = columns != ~quint64(0);
+    auto known = shaped ? shapes.constFind(shape) : shapes.constEnd();
+    if (known != shapes.constEnd() && bindShaped(change, &statement)) {
+        statement.text = known.value();
+    } else {
+        statement = generator->rowStatement(change);
+        if (shaped && statement.error.isEmpty() && !statement.text.isEmpty())
+            shapes.insert(shape, statement.text);
+    }
 
     int rowsAffected = 0;
     // An UPDATE with nothing to write has no statement.

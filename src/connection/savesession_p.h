@@ -23,6 +23,7 @@ QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 namespace Orv {
 
 class DatabasePrivate;
+class TableModel;
 class TableSetBase;
 
 // Writes the rows of Database::saveChanges() and Table::save(). Each row's change is
@@ -65,20 +66,44 @@ public:
     // keys name, so that parent rows exist before their children's.
     QVector<TableSetBase *> orderedSets(const QSet<TableSetBase *> &sets) const;
 
-    // The change of a row as the statement writes it.
-    RowChange describe(Table *row, const QString &tableName) const;
+    // The change of a row as the statement writes it. columns, when given, gets bit
+    // i set for field i of the model among the columns written, or ~0 when a column
+    // is no field among the model's first 64 (the statement then has no shape key).
+    RowChange describe(Table *row, const QString &tableName, quint64 *columns = nullptr) const;
 
     // Prepared statements belong to one connection.
     void dropPrepared();
 
+    // A statement's shape: the rows of one shape share its text and differ only in
+    // their values.
+    struct Shape {
+        QString table;
+        int kind;
+        quint64 columns;
+        bool operator==(const Shape &o) const
+        {
+            return table == o.table && kind == o.kind && columns == o.columns;
+        }
+    };
+
 private:
     QSqlQuery *prepared(const QString &text);
+    // The values of change as the statement of its shape binds them; false when one
+    // can't be bound, or would take a placeholder of its own, which only the full
+    // rendering knows how to write.
+    bool bindShaped(const RowChange &change, SqlStatement *statement) const;
 
     DatabasePrivate *d;
     QVector<SavedRow> journal;
     bool journaling = false;
     QHash<QString, QSqlQuery *> statements;
+    QHash<Shape, QString> shapes;
 };
+
+inline uint qHash(const SaveSession::Shape &s, uint seed = 0)
+{
+    return ::qHash(s.table, seed) ^ ::qHash(s.columns, seed) ^ uint(s.kind);
+}
 
 } // namespace Orv
 

@@ -87,6 +87,8 @@ public:
     // How many of the child sets hold rows: a save visits them only then.
     int filledChildSets = 0;
     QVarLengthArray<TableSetBase *, 2> memberOf;
+    // The sets whose next save visits the row.
+    QVarLengthArray<TableSetBase *, 1> queuedIn;
 };
 
 } // namespace Orv

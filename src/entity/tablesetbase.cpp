@@ -78,9 +78,11 @@ void TableSetBasePrivate::countFilled(bool wasEmpty)
 
 void TableSetBasePrivate::queue(Table *t)
 {
-    if (pendingSet.contains(t))
+    Q_Q(TableSetBase);
+    TablePrivate *row = TablePrivate::get(t);
+    if (row->queuedIn.contains(q))
         return;
-    pendingSet.insert(t);
+    row->queuedIn.append(q);
     pending.append(t);
     if (table)
         TablePrivate::get(table)->queue();
@@ -90,7 +92,7 @@ void TableSetBasePrivate::rowDestroyed(Table *t)
 {
     Q_Q(TableSetBase);
     // The pending list keeps the address until the next save, which skips it.
-    pendingSet.remove(t);
+    pendingStale = true;
     if (!tables.remove(t))
         return;
     ++removals;
@@ -166,8 +168,14 @@ bool TableSetBasePrivate::removeRow(Table *t)
     ++removals;
     countFilled(false);
     tablesList.removeAll(t);
-    if (pendingSet.remove(t))
-        pending.removeOne(t);
+    TablePrivate *row = TablePrivate::get(t);
+    for (int i = 0; i < row->queuedIn.size(); ++i) {
+        if (row->queuedIn.at(i) == q) {
+            row->queuedIn.remove(i);
+            pendingStale = true;
+            break;
+        }
+    }
     TablePrivate::get(t)->leaveSet(q);
     const auto observers = this->observers;
     for (TableSetObserver *o : observers)
@@ -206,8 +214,11 @@ void TableSetBasePrivate::forgetAll()
     tables.clear();
     countFilled(wasEmpty);
     tablesList.clear();
+    for (Table *t : qAsConst(pending))
+        if (tables.contains(t))
+            TablePrivate::get(t)->queuedIn.clear();
     pending.clear();
-    pendingSet.clear();
+    pendingStale = false;
     stale = false;
     const auto observers = this->observers;
     for (TableSetObserver *o : observers)
@@ -233,32 +244,46 @@ int TableSetBase::save(Database *db, bool cleanUp)
     // the order the rows entered the set. A child set is walked whole: its owner's
     // key goes into every row.
     QVector<Table *> list;
-    QSet<Table *> listed;
     if (d->table) {
         d->purge();
         list = d->tablesList.toVector();
-        listed = d->tables;
+        for (Table *t : qAsConst(d->pending))
+            if (d->tables.contains(t))
+                TablePrivate::get(t)->queuedIn.clear();
         d->pending.clear();
-        d->pendingSet.clear();
     } else {
         list.swap(d->pending);
-        listed.swap(d->pendingSet);
-        // A destroyed row may have been listed; its address may be another row's now.
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&listed](Table *t) { return !listed.contains(t); }),
-                   list.end());
-        std::sort(list.begin(), list.end(), [](Table *a, Table *b) {
+        // A row that left may have been destroyed, and its address be another row's.
+        if (d->pendingStale)
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [d](Table *t) {
+                                          return !d->tables.contains(t)
+                                                  || !TablePrivate::get(t)->queuedIn.contains(d->q_ptr);
+                                      }),
+                       list.end());
+        const auto earlier = [](Table *a, Table *b) {
             return TablePrivate::get(a)->sequence < TablePrivate::get(b)->sequence;
-        });
-        list.erase(std::unique(list.begin(), list.end()), list.end());
+        };
+        if (!std::is_sorted(list.begin(), list.end(), earlier)) {
+            std::sort(list.begin(), list.end(), earlier);
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+        for (Table *t : qAsConst(list)) {
+            auto &queued = TablePrivate::get(t)->queuedIn;
+            for (int k = queued.size() - 1; k >= 0; --k)
+                if (queued.at(k) == this)
+                    queued.remove(k);
+        }
     }
+    d->pendingStale = false;
     if (dbp)
         dbp->session.reserve(list.size());
+    const quint32 removals = d->removals;
 
     for (int i = 0; i < list.size(); ++i) {
         Table *t = list.at(i);
         // Taken out of the set, or destroyed, since the walk began.
-        if (!d->tables.contains(t))
+        if (d->removals != removals && !d->tables.contains(t))
             continue;
         if (dbp)
             dbp->session.remember(t);
@@ -273,7 +298,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
             // Stop at the first failure: nothing is released, the caller may roll back.
             // The rows not reached stay queued.
             for (int j = i; j < list.size(); ++j)
-                if (d->tables.contains(list.at(j)))
+                if (d->removals == removals || d->tables.contains(list.at(j)))
                     d->queue(list.at(j));
             d->saved.clear();
             return -1;

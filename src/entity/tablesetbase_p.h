@@ -72,7 +72,8 @@ public:
     QList<TableSetObserver *> observers;
     // The rows a save visits, in the order they were queued; the rest are clean.
     QVector<Table *> pending;
-    QSet<Table *> pendingSet;
+    // Set when a queued row left the set or was destroyed: pending may list it.
+    bool pendingStale = false;
 };
 
 } // namespace Orv

@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtCore/QVector>
 
 #include "defines.h"
 
@@ -20,7 +21,7 @@ public:
     /// The statement, with placeholders where values go.
     QString text;
     /// The values, in the order of their placeholders.
-    QVariantList values;
+    QVector<QVariant> values;
     /// Why the statement must not run; empty when it may.
     QString error;
 
@@ -49,7 +50,7 @@ public:
     /// The columns written, in order.
     QStringList columns;
     /// Their values, in the same order.
-    QVariantList values;
+    QVector<QVariant> values;
 };
 
 } // namespace Orv
