@@ -207,4 +207,110 @@ qint64 execUpdates(QSqlDatabase &db, const QStringList &statements)
     return affected;
 }
 
+QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, int batch)
+{
+    QSet<qint64> keys;
+    db.transaction();
+    QSqlQuery q(db);
+    QString prepared;
+    for (int from = 0; from < posts.size(); from += batch) {
+        const int n = qMin(batch, posts.size() - from);
+        QString text = QStringLiteral("INSERT INTO posts (title, saveDate, body, isPublic) VALUES ");
+        for (int i = 0; i < n; ++i)
+            text += i ? QStringLiteral(", (?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?)");
+        text += QStringLiteral(" RETURNING id");
+        if (text != prepared) {
+            q.prepare(text);
+            prepared = text;
+        }
+        for (int i = 0; i < n; ++i) {
+            const PostInput &p = posts.at(from + i);
+            q.bindValue(4 * i, p.title);
+            q.bindValue(4 * i + 1, p.dateText);
+            q.bindValue(4 * i + 2, p.body);
+            q.bindValue(4 * i + 3, p.isPublic);
+        }
+        q.exec();
+        while (q.next())
+            keys.insert(q.value(0).toLongLong());
+    }
+    db.commit();
+    return keys;
+}
+
+QSet<qint64> insertEach(QSqlDatabase &db, const QVector<PostInput> &posts)
+{
+    QSet<qint64> keys;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO posts (title, saveDate, body, isPublic) "
+                             "VALUES (?, ?, ?, ?)"));
+    for (const PostInput &p : posts) {
+        db.transaction();
+        q.bindValue(0, p.title);
+        q.bindValue(1, p.dateText);
+        q.bindValue(2, p.body);
+        q.bindValue(3, p.isPublic);
+        q.exec();
+        keys.insert(q.lastInsertId().toLongLong());
+        db.commit();
+    }
+    return keys;
+}
+
+qint64 updatePrepared(QSqlDatabase &db, const QVector<QPair<int, QString>> &titles)
+{
+    qint64 affected = 0;
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE posts SET title = ? WHERE id = ?"));
+    for (const auto &t : titles) {
+        q.bindValue(0, t.second);
+        q.bindValue(1, t.first);
+        q.exec();
+        affected += q.numRowsAffected();
+    }
+    db.commit();
+    return affected;
+}
+
+qint64 deletePrepared(QSqlDatabase &db, const QVector<int> &ids)
+{
+    qint64 affected = 0;
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM posts WHERE id = ?"));
+    for (int id : ids) {
+        q.bindValue(0, id);
+        q.exec();
+        affected += q.numRowsAffected();
+    }
+    db.commit();
+    return affected;
+}
+
+qint64 deleteBatches(QSqlDatabase &db, const QVector<int> &ids, int batch)
+{
+    qint64 affected = 0;
+    db.transaction();
+    QSqlQuery q(db);
+    QString prepared;
+    for (int from = 0; from < ids.size(); from += batch) {
+        const int n = qMin(batch, ids.size() - from);
+        QString text = QStringLiteral("DELETE FROM posts WHERE id IN (");
+        for (int i = 0; i < n; ++i)
+            text += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        text += QLatin1Char(')');
+        if (text != prepared) {
+            q.prepare(text);
+            prepared = text;
+        }
+        for (int i = 0; i < n; ++i)
+            q.bindValue(i, ids.at(from + i));
+        q.exec();
+        affected += q.numRowsAffected();
+    }
+    db.commit();
+    return affected;
+}
+
 } // namespace Baseline

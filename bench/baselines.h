@@ -9,6 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -69,6 +70,22 @@ QList<Post *> loadPostsWithComments(QSqlDatabase &db, const QString &select,
 
 // Runs ready UPDATE texts in one transaction; returns the rows they changed.
 qint64 execUpdates(QSqlDatabase &db, const QStringList &statements);
+
+// Multi-row INSERTs of `batch` rows with bound values, each returning the new keys
+// (INSERT ... RETURNING, on the servers that have it), in one transaction.
+QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, int batch);
+
+// Every post inserted by one prepared statement, each in a transaction of its own.
+QSet<qint64> insertEach(QSqlDatabase &db, const QVector<PostInput> &posts);
+
+// One prepared UPDATE of the title by id, in one transaction; returns the rows changed.
+qint64 updatePrepared(QSqlDatabase &db, const QVector<QPair<int, QString>> &titles);
+
+// One prepared DELETE by id, in one transaction; returns the rows deleted.
+qint64 deletePrepared(QSqlDatabase &db, const QVector<int> &ids);
+
+// DELETE ... WHERE id IN (...) of `batch` bound keys each, in one transaction.
+qint64 deleteBatches(QSqlDatabase &db, const QVector<int> &ids, int batch);
 
 } // namespace Baseline
 

@@ -86,6 +86,11 @@ int run(const Options &o)
             w.load(o.rows, o.memoryRounds);
         if (o.workloads.contains(QLatin1String("update")))
             w.update(o.rows);
+        if (o.workloads.contains(QLatin1String("delete")))
+            w.remove(o.rows);
+        // Saves one row at a time, where commits cost nothing: SQLite in memory.
+        if (o.workloads.contains(QLatin1String("singlesave")) && !engine.isServer())
+            w.singleSaves(500, o.rows);
         if (o.workloads.contains(QLatin1String("join")))
             w.join(o.rows / 10, 5, o.memoryRounds);
         // Scaling is a property of the library's code, measured where it is fastest.
@@ -96,8 +101,12 @@ int run(const Options &o)
 
     harness.printSummary({ QStringLiteral("insert"), QStringLiteral("load"),
                            QStringLiteral("loadstructs"), QStringLiteral("join"),
-                           QStringLiteral("update"), QStringLiteral("memory") },
-                         { QStringLiteral("insertprepared"), QStringLiteral("insertcapi"),
+                           QStringLiteral("update"), QStringLiteral("memory"),
+                           QStringLiteral("insertprepared"), QStringLiteral("insertbatch"),
+                           QStringLiteral("updateprepared"), QStringLiteral("deleteprepared"),
+                           QStringLiteral("deletebatch"), QStringLiteral("singlesave"),
+                           QStringLiteral("singlesaveheld") },
+                         { QStringLiteral("insertcapi"),
                            QStringLiteral("loadcapi") });
     return harness.failed() ? 1 : 0;
 }
@@ -124,8 +133,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("n"), QStringLiteral("20000"));
     const QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated workloads: insert,load,update,join,scaling,memory."),
-        QStringLiteral("list"), QStringLiteral("insert,load,update,join,scaling,memory"));
+        QStringLiteral("Comma-separated workloads: insert,load,update,delete,singlesave,join,scaling,memory."),
+        QStringLiteral("list"), QStringLiteral("insert,load,update,delete,singlesave,join,scaling,memory"));
     const QCommandLineOption sizesOption(QStringLiteral("scaling-sizes"),
                                          QStringLiteral("Row counts of the scaling workload."),
                                          QStringLiteral("list"),

@@ -363,7 +363,14 @@ void Workloads::insert(int n)
     w.add(QStringLiteral("(b) prepared QSqlQuery, bound values"), wiped,
           [this, &in] { return Baseline::insertPrepared(sql, in); },
           verifyAs(QStringLiteral("(b)")))
-        .ratio(QStringLiteral("insertprepared"), Variant::NoTarget);
+        .ratio(QStringLiteral("insertprepared"));
+    // What an application writes for a server without the library: rows in
+    // multi-row statements, their keys returned by the statement.
+    if (engine.isServer())
+        w.add(QStringLiteral("(d) multi-row INSERTs of 1,000 bound rows, keys returned"), wiped,
+              [this, &in] { return Baseline::insertBatches(sql, in, 1000); },
+              verifyAs(QStringLiteral("(d)")))
+            .ratio(QStringLiteral("insertbatch"));
     if (handle)
         w.add(QStringLiteral("(c) sqlite3 C API, prepared"), wiped,
               [this, &in] { return Baseline::insertSqlite(handle, in); },
@@ -605,7 +612,207 @@ void Workloads::update(int n)
           })
         .ratio(QStringLiteral("update"));
 
+    auto prepared = std::make_shared<Changed>();
+    auto titles = std::make_shared<QVector<QPair<int, QString>>>();
+    w.add(QStringLiteral("prepared UPDATE, bound values"),
+          [this, runs, prepared, titles] {
+              prepared->run = ++*runs;
+              titles->clear();
+              QSqlQuery q(sql);
+              q.exec(QStringLiteral("SELECT id FROM posts"));
+              while (q.next())
+                  titles->append(qMakePair(q.value(0).toInt(),
+                                           updatedTitle(q.value(0).toInt(), prepared->run)));
+          },
+          [this, titles] { return Baseline::updatePrepared(sql, *titles); },
+          [verify, prepared](qint64 affected) {
+              verify(QStringLiteral("prepared"), prepared->run, affected);
+          })
+        .ratio(QStringLiteral("updateprepared"));
+
     harness.measure(w, true);
+}
+
+// ---------------------------------------------------------------------------------
+// delete: every loaded row marked deleted and saved at once
+
+void Workloads::remove(int n)
+{
+    const QVector<PostInput> in = makeInputs(n);
+    auto refill = [this, in] {
+        wipe();
+        insertPostsDirect(in);
+    };
+    auto verify = [this, n](const QString &who, qint64 affected) {
+        check(affected == n, QStringLiteral("delete/%1: %2 rows deleted for %3")
+                                 .arg(who).arg(affected).arg(n));
+        check(countRows("posts") == 0, QStringLiteral("delete/%1: rows left").arg(who));
+    };
+    auto ids = std::make_shared<QVector<int>>();
+    auto readIds = [this, refill, ids] {
+        refill();
+        ids->clear();
+        QSqlQuery q(sql);
+        q.exec(QStringLiteral("SELECT id FROM posts"));
+        while (q.next())
+            ids->append(q.value(0).toInt());
+    };
+
+    Workload w(QStringLiteral("delete"), n);
+    auto posts = std::make_shared<QList<Post *>>();
+    w.add(QStringLiteral("library: setStatus(Deleted) + saveChanges(false)"),
+          [this, refill, posts] {
+              refill();
+              *posts = db->posts()->query()->toList();
+              for (Post *p : qAsConst(*posts))
+                  p->setStatus(Orv::Table::Deleted);
+          },
+          [this] { return db->saveChanges(false); },
+          [this, verify, posts](int affected) {
+              verify(QStringLiteral("library"), affected);
+              db->cleanUp();
+              dispatchDeletes();
+              posts->clear();
+          });
+    w.add(QStringLiteral("prepared DELETE, bound key"), readIds,
+          [this, ids] { return Baseline::deletePrepared(sql, *ids); },
+          [verify](qint64 affected) { verify(QStringLiteral("prepared"), affected); })
+        .ratio(QStringLiteral("deleteprepared"));
+    if (engine.isServer())
+        w.add(QStringLiteral("DELETE ... IN of 1,000 bound keys"), readIds,
+              [this, ids] { return Baseline::deleteBatches(sql, *ids, 1000); },
+              [verify](qint64 affected) { verify(QStringLiteral("batches"), affected); })
+            .ratio(QStringLiteral("deletebatch"));
+
+    harness.measure(w, true);
+    wipe();
+}
+
+// ---------------------------------------------------------------------------------
+// singlesave: one saveChanges() per new row, on an in-memory database where the
+// commits cost nothing, so that what is left is what a save costs on its own
+
+void Workloads::singleSaves(int saves, int held)
+{
+    Orv::Database *memory = nullptr;
+    auto *weblog = new WeblogDatabase;
+    weblog->setDriver(QStringLiteral("QSQLITE"));
+    weblog->setDatabaseName(QStringLiteral(":memory:"));
+    memory = weblog;
+    if (!weblog->open()) {
+        check(false, QStringLiteral("singlesave: cannot open an in-memory database"));
+        delete weblog;
+        return;
+    }
+    const QVector<PostInput> in = makeInputs(saves);
+    const QVector<PostInput> heldRows = makeInputs(held);
+
+    // The connection is asked for where it is used: no copy of it may outlive the database.
+    auto refill = [weblog](const QVector<PostInput> &rows) {
+        QSqlDatabase db = weblog->database();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("DELETE FROM posts"));
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO posts (title, saveDate, body, isPublic) VALUES (?, ?, ?, ?)"));
+        for (const PostInput &p : rows) {
+            q.bindValue(0, p.title);
+            q.bindValue(1, p.dateText);
+            q.bindValue(2, p.body);
+            q.bindValue(3, p.isPublic);
+            q.exec();
+        }
+        db.commit();
+    };
+    auto newPosts = [](const QVector<PostInput> &rows) {
+        QList<Post *> list;
+        for (const PostInput &i : rows) {
+            auto *p = new Post;
+            p->setTitle(i.title);
+            p->setSaveDate(i.saveDate);
+            p->setBody(i.body);
+            p->setPublic(i.isPublic);
+            list.append(p);
+        }
+        return list;
+    };
+    auto count = [weblog]() {
+        QSqlQuery q(weblog->database());
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM posts")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    auto saveEach = [weblog](const QList<Post *> &list) {
+        int saved = 0;
+        for (Post *p : list) {
+            weblog->posts()->append(p);
+            saved += weblog->saveChanges(false);
+        }
+        return saved;
+    };
+
+    auto posts = std::make_shared<QList<Post *>>();
+    auto loaded = std::make_shared<QList<Post *>>();
+    auto release = [weblog, posts, loaded] {
+        weblog->cleanUp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        posts->clear();
+        loaded->clear();
+    };
+
+    {
+    Workload single(QStringLiteral("singlesave"), saves);
+    single.add(QStringLiteral("library: append() + saveChanges(false) per row"),
+               [refill, newPosts, posts, &in] {
+                   refill(QVector<PostInput>());
+                   *posts = newPosts(in);
+               },
+               [saveEach, posts] { return saveEach(*posts); },
+               [this, count, release, saves](int saved) {
+                   check(saved == saves && count() == saves,
+                         QStringLiteral("singlesave/library: %1 saved").arg(saved));
+                   release();
+               });
+    single.add(QStringLiteral("prepared INSERT, one transaction per row"),
+               [refill] { refill(QVector<PostInput>()); },
+               [weblog, &in] {
+                   QSqlDatabase db = weblog->database();
+                   return Baseline::insertEach(db, in);
+               },
+               [this, count, saves](const QSet<qint64> &keys) {
+                   check(keys.size() == saves && count() == saves,
+                         QStringLiteral("singlesave/prepared: %1 keys").arg(keys.size()));
+               })
+        .ratio(QStringLiteral("singlesave"));
+    harness.measure(single, true);
+
+    // The same saves while the set holds many loaded rows: a save must not walk them.
+    Workload heldSaves(QStringLiteral("singlesaveheld"), saves);
+    heldSaves.add(QStringLiteral("library: the same, the set holding loaded rows"),
+                  [weblog, refill, newPosts, posts, loaded, &in, &heldRows] {
+                      refill(heldRows);
+                      *loaded = weblog->posts()->query()->toList();
+                      *posts = newPosts(in);
+                  },
+                  [saveEach, posts] { return saveEach(*posts); },
+                  [this, count, release, saves, held](int saved) {
+                      check(saved == saves && count() == saves + held,
+                            QStringLiteral("singlesaveheld/held: %1 saved").arg(saved));
+                      release();
+                  });
+    heldSaves.add(QStringLiteral("library: the same, the set empty"),
+                  [refill, newPosts, posts, &in, &heldRows] {
+                      refill(heldRows);
+                      *posts = newPosts(in);
+                  },
+                  [saveEach, posts] { return saveEach(*posts); },
+                  [this, count, release, saves, held](int saved) {
+                      check(saved == saves && count() == saves + held,
+                            QStringLiteral("singlesaveheld/empty: %1 saved").arg(saved));
+                      release();
+                  })
+        .ratio(QStringLiteral("singlesaveheld"));
+    harness.measure(heldSaves, true);
+    }
+
+    delete memory;
 }
 
 // ---------------------------------------------------------------------------------

@@ -37,6 +37,8 @@ public:
     void insert(int n);
     void load(int n, int memoryRounds);
     void update(int n);
+    void remove(int n);
+    void singleSaves(int saves, int held);
     void join(int posts, int commentsPerPost, int memoryRounds);
     void scaling(const QVector<int> &sizes);
 
