@@ -2,6 +2,7 @@
 // with, only where something changed, children of clean rows included, and with
 // statements that belong to the connection they were prepared on.
 #include <QtCore/QUuid>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
 #include "database.h"
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void childOfCleanRow();
     void reopenedConnection_data() { orvEngineRows(); }
     void reopenedConnection();
+    void manyRows_data() { orvEngineRows(); }
+    void manyRows();
 
 private:
     EngineMatrix engines;
@@ -141,6 +144,36 @@ void tst_SaveSession::reopenedConnection()
         QVERIFY_SQL(db->database(), db->open());
     }
     QCOMPARE(db->posts()->query()->where(Post::bodyField() == QStringLiteral("changed"))->count(), 2);
+}
+
+// More rows than one statement takes on the servers: every row gets the key of the
+// row that holds its values, and all of them go again in one save.
+void tst_SaveSession::manyRows()
+{
+    QList<Post *> posts;
+    for (int i = 0; i < 1234; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        // Two column sets, interleaved in runs, so that statements of both shapes follow.
+        if (i / 100 % 2)
+            post->setBody(QStringLiteral("body %1").arg(i));
+        db->posts()->append(post);
+        posts << post;
+    }
+    QCOMPARE(db->saveChanges(false), posts.size());
+
+    QSqlQuery q = db->exec(QStringLiteral("SELECT id, title, body FROM posts"));
+    QHash<int, QString> stored;
+    while (q.next())
+        stored.insert(q.value(0).toInt(), q.value(1).toString() + QLatin1Char('|') + q.value(2).toString());
+    QCOMPARE(stored.size(), posts.size());
+    for (const Post *p : qAsConst(posts))
+        QCOMPARE(stored.value(p->id()), p->title() + QLatin1Char('|') + p->body());
+
+    for (Post *p : qAsConst(posts))
+        p->setStatus(Table::Deleted);
+    QCOMPARE(db->saveChanges(false), posts.size());
+    QCOMPARE(db->posts()->query()->count(), 0);
 }
 
 QTEST_MAIN(tst_SaveSession)

@@ -688,17 +688,28 @@ void tst_Table::rowEditedWhileEarlierRowsAreSaved()
     }
     QCOMPARE(linkedDb.saveChanges(false), 5);
 
+    auto storedNames = [&linkedDb] {
+        QSqlQuery q = linkedDb.exec(QStringLiteral("SELECT name FROM linked ORDER BY id"));
+        QStringList stored;
+        while (q.next())
+            stored << q.value(0).toString();
+        return stored;
+    };
     // Each row's name was changed by the key of the row before it; what is stored
     // is the name it had when its own statement ran.
-    QSqlQuery q = linkedDb.exec(QStringLiteral("SELECT name FROM linked ORDER BY id"));
-    QStringList stored;
-    while (q.next())
-        stored << q.value(0).toString();
     QStringList expected;
     QString name = QStringLiteral("row 0");
     for (int i = 0; i < 5; ++i, name += QLatin1String(" then next"))
         expected << name;
-    QCOMPARE(stored, expected);
+    if (engines.isServer()) {
+        // The servers write the new rows in one statement, before any key comes back:
+        // the names changed after it wait, changed, for the next save.
+        QCOMPARE(storedNames(), (QStringList{"row 0", "row 1", "row 2", "row 3", "row 4"}));
+        QCOMPARE(rows.first()->status(), Table::FeatchedFromDB);
+        QCOMPARE(rows.last()->status(), Table::Modified);
+        QCOMPARE(linkedDb.saveChanges(false), 4);
+    }
+    QCOMPARE(storedNames(), expected);
 }
 
 void tst_Table::manyRowsOneFailing()

@@ -292,6 +292,7 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
     SqlGeneratorBase *generator = d->sqlGenertor;
     quint64 columns = 0;
     const RowChange change = describe(t, tableName, &columns);
+    const quint32 edits = TablePrivate::get(t)->edits;
 
     // Rows of a shape seen before reuse its text; the generator writes it once.
     SqlStatement statement;
@@ -334,9 +335,119 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
         query->finish();
     }
 
+    saved(t, change, edits);
+    return rowsAffected;
+}
+
+void SaveSession::saved(Table *t, const RowChange &change, quint32 edits)
+{
     TablePrivate *p = TablePrivate::get(t);
     p->loadedKey = change.kind == RowChange::Delete ? QVariant() : t->primaryValue();
-    t->setStatus(Table::FeatchedFromDB);
+    // Changed since its values were read (by a setter run for another row's key):
+    // what the statement did not write waits for the next save.
+    if (change.kind != RowChange::Delete && p->edits != edits)
+        t->setStatus(Table::Modified);
+    else
+        t->setStatus(Table::FeatchedFromDB);
+}
+
+int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableName)
+{
+    const int most = d->sqlGenertor->batchRows();
+    int rowsAffected = 0;
+    QVector<Table *> group;
+    QVector<RowChange> changes;
+    QVector<quint32> edits;
+    quint64 groupColumns = 0;
+    auto flush = [&]() {
+        int n = 0;
+        if (group.size() == 1)
+            n = saveRow(group.first(), tableName);
+        else if (!group.isEmpty())
+            n = runBatch(group, changes, edits);
+        group.clear();
+        changes.clear();
+        edits.clear();
+        if (n < 0)
+            return false;
+        rowsAffected += n;
+        return true;
+    };
+    for (Table *t : rows) {
+        quint64 columns = 0;
+        RowChange change = describe(t, tableName, &columns);
+        // Bound values are limited to some tens of thousands per statement.
+        const int limit = qMin(most, 30000 / qMax(1, change.columns.size() + 1));
+        const bool fits = !group.isEmpty() && columns != ~quint64(0) && columns == groupColumns
+                && change.kind == changes.first().kind && group.size() < limit;
+        if (!fits && !flush())
+            return -1;
+        // An INSERT without columns has no VALUES list to repeat.
+        if (change.kind == RowChange::Insert && change.columns.isEmpty()) {
+            if (!flush())
+                return -1;
+            const int n = saveRow(t, tableName);
+            if (n < 0)
+                return -1;
+            rowsAffected += n;
+            continue;
+        }
+        groupColumns = columns;
+        group.append(t);
+        changes.append(std::move(change));
+        edits.append(TablePrivate::get(t)->edits);
+    }
+    return flush() ? rowsAffected : -1;
+}
+
+int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<RowChange> &changes,
+                          const QVector<quint32> &edits)
+{
+    SqlGeneratorBase *generator = d->sqlGenertor;
+    const SqlStatement statement = generator->batchStatement(changes);
+    QSqlQuery *query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
+    const bool ok = statement.error.isEmpty()
+            ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)
+            : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
+    const QString tableName = changes.first().tableName;
+    if (!ok) {
+        qCWarning(orvTable, "Could not save %d rows of %s: %s", rows.size(), qPrintable(tableName),
+                  qPrintable(d->saveError.text()));
+        return -1;
+    }
+
+    const RowChange &first = changes.first();
+    if (first.kind == RowChange::Insert && first.returnsKey) {
+        // Keys of one statement's rows ascend in the order of its VALUES list; the
+        // order the server returns them in is not relied on.
+        QVector<qlonglong> keys;
+        keys.reserve(rows.size());
+        const QVector<QVariant> returned = generator->batchKeys(*query, rows.size());
+        for (const QVariant &k : returned)
+            keys.append(k.toLongLong());
+        if (keys.size() != rows.size()) {
+            d->saveError = QSqlError(QString(), QStringLiteral("%1 keys came back for %2 new rows")
+                                     .arg(keys.size()).arg(rows.size()), QSqlError::StatementError);
+            qCWarning(orvTable, "Could not save %d rows of %s: %s", rows.size(),
+                      qPrintable(tableName), qPrintable(d->saveError.text()));
+            return -1;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (int i = 0; i < rows.size(); ++i) {
+            Table *t = rows.at(i);
+            const FieldProperty &key = t->fieldProperties().autoIncrementKey;
+            if (key.property.isWritable())
+                PropertyIndex::write(t, key, QVariant(keys.at(i)));
+            else
+                PropertyIndex::write(t, t->primaryKey(), QVariant(keys.at(i)));
+        }
+    }
+    // The statement's count, shared by its rows.
+    const int rowsAffected = first.kind == RowChange::Insert && first.returnsKey
+            ? rows.size() : query->numRowsAffected();
+    query->finish();
+    for (int i = 0; i < rows.size(); ++i)
+        saved(rows.at(i), changes.at(i), edits.at(i));
     return rowsAffected;
 }
 

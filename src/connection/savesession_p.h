@@ -66,6 +66,11 @@ public:
     // keys name, so that parent rows exist before their children's.
     QVector<TableSetBase *> orderedSets(const QSet<TableSetBase *> &sets) const;
 
+    // Writes rows of one table that all are new or all deleted, none with child rows,
+    // several to a statement where the dialect allows it; consecutive rows with the
+    // same columns share one. The rows affected, or -1 as saveRow() fails.
+    int saveBatch(const QVector<Table *> &rows, const QString &tableName);
+
     // The change of a row as the statement writes it. columns, when given, gets bit
     // i set for field i of the model among the columns written, or ~0 when a column
     // is no field among the model's first 64 (the statement then has no shape key).
@@ -92,6 +97,10 @@ private:
     // can't be bound, or would take a placeholder of its own, which only the full
     // rendering knows how to write.
     bool bindShaped(const RowChange &change, SqlStatement *statement) const;
+    int runBatch(const QVector<Table *> &rows, const QVector<RowChange> &changes,
+                 const QVector<quint32> &edits);
+    // A row whose statement ran; edits is its count of changes when its values were read.
+    void saved(Table *row, const RowChange &change, quint32 edits);
 
     DatabasePrivate *d;
     QVector<SavedRow> journal;

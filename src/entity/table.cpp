@@ -99,6 +99,7 @@ void Table::propertyChanged(QString propName)
         return;
     if (!d->recordChange(propName))
         return;
+    ++d->edits;
 
     if (_status == FeatchedFromDB)
         setStatus(Modified);

@@ -76,6 +76,9 @@ public:
     // The key the row was read or last saved with, which UPDATE and DELETE find it
     // by; invalid for a row the database has not seen.
     QVariant loadedKey;
+    // Counts recorded changes, so that a save can tell whether the row changed after
+    // its values were read for the statement (a setter may edit other rows).
+    quint32 edits = 0;
     // When the row last entered a set, counted across the process: a save writes a
     // set's queued rows in the order they entered it.
     quint64 sequence = 0;

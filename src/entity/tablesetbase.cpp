@@ -279,6 +279,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
     if (dbp)
         dbp->session.reserve(list.size());
     const quint32 removals = d->removals;
+    const int batchRows = dbp && !d->table && dbp->sqlGenertor ? dbp->sqlGenertor->batchRows() : 1;
 
     for (int i = 0; i < list.size(); ++i) {
         Table *t = list.at(i);
@@ -292,6 +293,40 @@ int TableSetBase::save(Database *db, bool cleanUp)
         const bool wasPending = TablePrivate::get(t)->isPending();
         if (!wasPending && TablePrivate::get(t)->filledChildSets == 0)
             continue;
+
+        // New or deleted rows without child rows go several to a statement where
+        // the dialect writes them so: the rows after this one of the same kind.
+        const Table::Status status = t->status();
+        if (batchRows > 1 && (status == Table::Added || status == Table::Deleted)
+                && TablePrivate::get(t)->filledChildSets == 0) {
+            QVector<Table *> run{ t };
+            int j = i + 1;
+            for (; j < list.size() && run.size() < batchRows * 8; ++j) {
+                Table *r = list.at(j);
+                if (d->removals != removals && !d->tables.contains(r))
+                    continue;
+                if (r->status() != status || r->metaObject() != t->metaObject()
+                        || TablePrivate::get(r)->filledChildSets > 0)
+                    break;
+                dbp->session.remember(r);
+                run.append(r);
+            }
+            if (run.size() > 1) {
+                const int n = dbp->session.saveBatch(run, dbp->tableNameOf(t->metaObject()));
+                if (n < 0) {
+                    for (int k = i; k < list.size(); ++k)
+                        if (d->removals == removals || d->tables.contains(list.at(k)))
+                            d->queue(list.at(k));
+                    d->saved.clear();
+                    return -1;
+                }
+                rowsAffected += n;
+                for (Table *r : qAsConst(run))
+                    d->saved.append(r);
+                i = j - 1;
+                continue;
+            }
+        }
 
         const int n = t->save(db);
         if (n < 0) {

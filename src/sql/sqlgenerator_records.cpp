@@ -184,6 +184,67 @@ SqlStatement SqlGeneratorBase::rowStatement(const RowChange &change)
     return bound([this, &change] { return rowText(change); });
 }
 
+int SqlGeneratorBase::batchRows() const
+{
+    return 1;
+}
+
+QString SqlGeneratorBase::batchKeyClause(const QString &keyName) const
+{
+    return insertKeyClause(keyName);
+}
+
+QVector<QVariant> SqlGeneratorBase::batchKeys(QSqlQuery &query, int rows) const
+{
+    QVector<QVariant> keys;
+    keys.reserve(rows);
+    while (query.next())
+        keys.append(readKey(query.value(0)));
+    return keys;
+}
+
+SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
+{
+    return bound([this, &changes] {
+        if (changes.isEmpty())
+            return QString();
+        const RowChange &first = changes.first();
+        const QString table = quotedName(first.tableName);
+        const QLatin1String separator(", ");
+        QString sql;
+        if (first.kind == RowChange::Delete) {
+            sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
+                    + quotedName(first.keyName) + QLatin1String(" IN (");
+            for (int i = 0; i < changes.size(); ++i) {
+                if (i)
+                    sql += separator;
+                sql += valueText(changes.at(i).key, first.keyName);
+            }
+            return sql + QLatin1Char(')');
+        }
+        sql = QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
+        for (int i = 0; i < first.columns.size(); ++i) {
+            if (i)
+                sql += separator;
+            sql += quotedName(first.columns.at(i));
+        }
+        sql += QLatin1String(") VALUES ");
+        for (int r = 0; r < changes.size(); ++r) {
+            const RowChange &c = changes.at(r);
+            sql += r ? QLatin1String(", (") : QLatin1String("(");
+            for (int i = 0; i < c.values.size(); ++i) {
+                if (i)
+                    sql += separator;
+                sql += valueText(c.values.at(i), first.columns.value(i));
+            }
+            sql += QLatin1Char(')');
+        }
+        if (first.returnsKey)
+            sql += batchKeyClause(quotedName(first.keyName));
+        return sql;
+    });
+}
+
 QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 {
     return rowText(describeRow(t, tableName, RowChange::Insert));

@@ -47,6 +47,7 @@ struct RelationModel;
 ///    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
 ///    catalogName() for how the server lists a name the schema statements declared;
 ///  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
+///    rows saved several to a statement: batchRows(), batchKeyClause(), batchKeys();
 ///    a row with no value to write: defaultValuesInsert();
 ///  - schema changes the server can't take as one ALTER TABLE: migrationCommands(),
 ///    and migrationError() to say what a failed one means;
@@ -169,6 +170,18 @@ public:
 
     /// The statement of one row's change, with bound values.
     virtual SqlStatement rowStatement(const RowChange &change);
+    /// How many rows one statement of batchStatement() writes at most; 1 for a
+    /// dialect that writes a row at a time, as the base does.
+    virtual int batchRows() const;
+    /// One statement for several changes of one kind on one table: INSERTs with the
+    /// same columns, whose new keys, when the server makes them, the statement returns
+    /// as rows, or DELETEs, by key.
+    virtual SqlStatement batchStatement(const QVector<RowChange> &changes);
+    /// What ends a batch INSERT that returns its new keys.
+    virtual QString batchKeyClause(const QString &keyName) const;
+    /// The new keys of the rows a batch INSERT of \a rows rows wrote, in any order;
+    /// the base reads the rows the statement returned.
+    virtual QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const;
     /// What render() writes, with a placeholder and a bound value wherever it would
     /// write a literal: bound(... selectCommand(...) ...) is the select to run.
     SqlStatement bound(const std::function<QString()> &render);

@@ -8,7 +8,9 @@
 #include <QtCore/QLocale>
 #include <QtCore/QtNumeric>
 #include <QtCore/QTime>
+#include <QtCore/QVersionNumber>
 #include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 
 #include "localtimecache_p.h"
 #include "spatialvalues_p.h"
@@ -221,14 +223,47 @@ QString MySqlGenerator::stringLiteral(const QString &text) const
 }
 
 
+// Blank-separated: the mode holds no blank.
 QString MySqlGenerator::sessionSettingsCommand() const
 {
-    return QStringLiteral("SELECT @@SESSION.sql_mode");
+    return QStringLiteral("SELECT CONCAT(@@SESSION.sql_mode, ' ', @@innodb_autoinc_lock_mode, ' ', "
+                          "@@SESSION.auto_increment_increment)");
 }
 
 void MySqlGenerator::readSessionSettings(const QVariant &value)
 {
-    noBackslashEscapes = value.toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    const QStringList parts = value.toString().split(QLatin1Char(' '));
+    noBackslashEscapes = parts.value(0).contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    bool known = false;
+    const int lockMode = parts.value(1).toInt(&known);
+    consecutiveKeys = known && lockMode <= 1;
+    keyStep = qMax(qlonglong(1), parts.value(2).toLongLong());
+}
+
+// The keys of a multi-row INSERT are certain only while they are consecutive; the
+// driver returns no rows of a prepared INSERT ... RETURNING.
+int MySqlGenerator::batchRows() const
+{
+    return consecutiveKeys ? 500 : 1;
+}
+
+QString MySqlGenerator::batchKeyClause(const QString &keyName) const
+{
+    Q_UNUSED(keyName)
+    return QString();
+}
+
+// LAST_INSERT_ID() is the key of the statement's first row.
+QVector<QVariant> MySqlGenerator::batchKeys(QSqlQuery &query, int rows) const
+{
+    QVector<QVariant> keys;
+    const QVariant first = query.lastInsertId();
+    if (!first.isValid())
+        return keys;
+    keys.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        keys.append(QVariant(first.toLongLong() + i * keyStep));
+    return keys;
 }
 
 // The server knows no DEFAULT VALUES; empty lists mean the same here.

@@ -45,8 +45,16 @@ public:
     QString nameKey(const QString &name) const override;
     QString sessionSettingsCommand() const override;
     void readSessionSettings(const QVariant &value) override;
+    int batchRows() const override;
+    QString batchKeyClause(const QString &keyName) const override;
+    QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
 
 private:
+    // Whether one INSERT's new keys are consecutive, in steps of keyStep: the
+    // server allocates them at once for a multi-row INSERT unless
+    // innodb_autoinc_lock_mode is 2.
+    bool consecutiveKeys = false;
+    qlonglong keyStep = 1;
     // NO_BACKSLASH_ESCAPES in the session's sql_mode: a backslash in '...' is itself.
     bool noBackslashEscapes = false;
 };

@@ -479,6 +479,12 @@ QString PostgreSqlGenerator::stringLiteral(const QString &text) const
 }
 
 
+// Every round trip to the server costs what writing many rows does.
+int PostgreSqlGenerator::batchRows() const
+{
+    return 500;
+}
+
 QString PostgreSqlGenerator::sessionSettingsCommand() const
 {
     return QStringLiteral("SHOW standard_conforming_strings");

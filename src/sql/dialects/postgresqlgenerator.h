@@ -56,6 +56,7 @@ public:
     QString booleanAsNumber(const QString &expression) const override;
     QString stringLiteral(const QString &text) const override;
     QString sessionSettingsCommand() const override;
+    int batchRows() const override;
     void readSessionSettings(const QVariant &value) override;
 
 private:
