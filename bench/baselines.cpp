@@ -207,7 +207,8 @@ qint64 execUpdates(QSqlDatabase &db, const QStringList &statements)
     return affected;
 }
 
-QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, int batch)
+QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, int batch,
+                           bool returning)
 {
     QSet<qint64> keys;
     db.transaction();
@@ -218,7 +219,8 @@ QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, in
         QString text = QStringLiteral("INSERT INTO posts (title, saveDate, body, isPublic) VALUES ");
         for (int i = 0; i < n; ++i)
             text += i ? QStringLiteral(", (?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?)");
-        text += QStringLiteral(" RETURNING id");
+        if (returning)
+            text += QStringLiteral(" RETURNING id");
         if (text != prepared) {
             q.prepare(text);
             prepared = text;
@@ -231,8 +233,14 @@ QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, in
             q.bindValue(4 * i + 3, p.isPublic);
         }
         q.exec();
-        while (q.next())
-            keys.insert(q.value(0).toLongLong());
+        if (returning) {
+            while (q.next())
+                keys.insert(q.value(0).toLongLong());
+        } else {
+            const qint64 first = q.lastInsertId().toLongLong();
+            for (int i = 0; i < n; ++i)
+                keys.insert(first + i);
+        }
     }
     db.commit();
     return keys;

@@ -71,9 +71,12 @@ QList<Post *> loadPostsWithComments(QSqlDatabase &db, const QString &select,
 // Runs ready UPDATE texts in one transaction; returns the rows they changed.
 qint64 execUpdates(QSqlDatabase &db, const QStringList &statements);
 
-// Multi-row INSERTs of `batch` rows with bound values, each returning the new keys
-// (INSERT ... RETURNING, on the servers that have it), in one transaction.
-QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, int batch);
+// Multi-row INSERTs of `batch` rows with bound values, in one transaction, each
+// returning the new keys (INSERT ... RETURNING) or, where the driver returns no rows
+// of a prepared INSERT (MariaDB's), giving the first of its consecutive keys as the
+// last insert id.
+QSet<qint64> insertBatches(QSqlDatabase &db, const QVector<PostInput> &posts, int batch,
+                           bool returning);
 
 // Every post inserted by one prepared statement, each in a transaction of its own.
 QSet<qint64> insertEach(QSqlDatabase &db, const QVector<PostInput> &posts);

@@ -368,7 +368,9 @@ void Workloads::insert(int n)
     // multi-row statements, their keys returned by the statement.
     if (engine.isServer())
         w.add(QStringLiteral("(d) multi-row INSERTs of 1,000 bound rows, keys returned"), wiped,
-              [this, &in] { return Baseline::insertBatches(sql, in, 1000); },
+              [this, &in] {
+                  return Baseline::insertBatches(sql, in, 1000, engine.driver != QLatin1String("QMYSQL"));
+              },
               verifyAs(QStringLiteral("(d)")))
             .ratio(QStringLiteral("insertbatch"));
     if (handle)

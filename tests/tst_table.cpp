@@ -6,6 +6,7 @@
 #include <QtTest/QtTest>
 
 #include "database.h"
+#include "sqlgeneratorbase.h"
 #include "table.h"
 #include "tableset.h"
 
@@ -701,9 +702,10 @@ void tst_Table::rowEditedWhileEarlierRowsAreSaved()
     QString name = QStringLiteral("row 0");
     for (int i = 0; i < 5; ++i, name += QLatin1String(" then next"))
         expected << name;
-    if (engines.isServer()) {
-        // The servers write the new rows in one statement, before any key comes back:
-        // the names changed after it wait, changed, for the next save.
+    // New rows go to the server in one statement, before any key comes back: the
+    // names changed after it wait, changed, for the next save. Without RETURNING
+    // (SQLite before 3.35) each row's statement runs in its turn.
+    if (linkedDb.sqlGenertor()->batchRows() > 1) {
         QCOMPARE(storedNames(), (QStringList{"row 0", "row 1", "row 2", "row 3", "row 4"}));
         QCOMPARE(rows.first()->status(), Table::FeatchedFromDB);
         QCOMPARE(rows.last()->status(), Table::Modified);

@@ -187,6 +187,18 @@ void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
         sql += escapeValue(v);
 }
 
+// One statement for many rows spares each row the statement's own run; RETURNING,
+// which gives the new keys back, arrived in SQLite 3.35.
+int SqliteGenerator::batchRows() const
+{
+    return serverVersion() >= QVersionNumber(3, 35, 0) ? 500 : 1;
+}
+
+QString SqliteGenerator::batchKeyClause(const QString &keyName) const
+{
+    return QLatin1String(" RETURNING ") + keyName;
+}
+
 // The driver makes the file it is asked to open.
 // Without a timeout the driver fails at once while another connection writes.
 QString SqliteGenerator::connectOptions() const

@@ -23,6 +23,8 @@ public:
     QString doubleLiteral(double value) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
     QVariant bindableValue(const QVariant &v) const override;
+    int batchRows() const override;
+    QString batchKeyClause(const QString &keyName) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString connectOptions() const override;
     QString serverVersionCommand() const override;
