@@ -357,6 +357,10 @@ void tst_BoundValues::unknownTypes()
     post->touch("link", QUrl(QStringLiteral("http://example.org/")));
     db.posts()->append(post);
     QCOMPARE(db.saveChanges(false), -1);
+    // The failure names the column and the type.
+    QVERIFY2(db.lastError().text().contains(QLatin1String("link"))
+                     && db.lastError().text().contains(QLatin1String("QUrl")),
+             qPrintable(db.lastError().text()));
     QCOMPARE(post->status(), Table::Added);
     db.posts()->remove(post);
 
