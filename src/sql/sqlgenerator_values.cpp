@@ -7,6 +7,8 @@
 #include <QtCore/QTime>
 #include <QtCore/QUuid>
 
+#include "localtimecache_p.h"
+
 namespace Orv {
 
 namespace {
@@ -455,6 +457,18 @@ bool SqlGeneratorBase::isAmbiguousLocalTime(const QDateTime &value)
             return true;
     }
     return false;
+}
+
+QVariant dateTimeFromText(const QVariant &value, LocalTimeCache *cache, bool toLocal)
+{
+    if (value.isNull())
+        return QVariant(QVariant::DateTime);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    QDateTime dateTime;
+    if (parseLocalIsoDateTime(text, &dateTime, cache))
+        return QVariant(dateTime);
+    dateTime = QDateTime::fromString(text, Qt::ISODate);
+    return QVariant(toLocal ? dateTime.toLocalTime() : dateTime);
 }
 
 } // namespace Orv

@@ -11,6 +11,7 @@
 //
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 namespace Orv {
 namespace SqlText {
@@ -62,6 +63,15 @@ void editOutsideQuotes(QString &sql, Edit edit)
 void appendNumber(QString &sql, qlonglong n);
 
 } // namespace SqlText
+
+class LocalTimeCache;
+
+// A date-time that a select read as text (see resultColumn()): the common zone-less
+// forms made through the result's cache, any other as Qt's ISO parser makes it, and
+// turned to local time where the driver would have done so (toLocal); a null value
+// gives a null date-time.
+QVariant dateTimeFromText(const QVariant &value, LocalTimeCache *cache, bool toLocal);
+
 } // namespace Orv
 
 #endif // ORV_SQLGENERATORBASE_P_H

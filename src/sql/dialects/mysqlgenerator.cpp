@@ -13,6 +13,7 @@
 #include <QtSql/QSqlQuery>
 
 #include "localtimecache_p.h"
+#include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
 
@@ -197,13 +198,7 @@ QVariant MySqlGenerator::readResultValue(const QVariant &value, int metaType,
 {
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
         return SqlGeneratorBase::readResultValue(value, metaType, cache);
-    if (value.isNull())
-        return QVariant(QVariant::DateTime);
-    const QString &text = *static_cast<const QString *>(value.constData());
-    QDateTime dateTime;
-    if (parseLocalIsoDateTime(text, &dateTime, cache))
-        return QVariant(dateTime);
-    return QVariant(QDateTime::fromString(text, Qt::ISODate));
+    return dateTimeFromText(value, cache, false);
 }
 
 QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const

@@ -13,6 +13,7 @@
 
 #include "databasemodel.h"
 #include "localtimecache_p.h"
+#include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
 
@@ -216,13 +217,7 @@ QVariant PostgreSqlGenerator::readResultValue(const QVariant &value, int metaTyp
 {
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
         return SqlGeneratorBase::readResultValue(value, metaType, cache);
-    if (value.isNull())
-        return QVariant(QVariant::DateTime);
-    const QString &text = *static_cast<const QString *>(value.constData());
-    QDateTime dateTime;
-    if (parseLocalIsoDateTime(text, &dateTime, cache))
-        return QVariant(dateTime);
-    return QVariant(QDateTime::fromString(text, Qt::ISODate).toLocalTime());
+    return dateTimeFromText(value, cache, true);
 }
 
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
