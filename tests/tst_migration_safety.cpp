@@ -947,8 +947,6 @@ void tst_MigrationSafety::unsignedLongLongLimits()
     const QList<ULimit *> rows = db.ulimits()->query()->orderBy(ULimit::idField())->toList();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0)->huge(), values.at(0));
-    if (engines.isPostgres())
-        QEXPECT_FAIL("PostgreSQL", "the column keeps the value, but Qt's driver reads NUMERIC as a double", Continue);
     QCOMPARE(rows.at(1)->huge(), values.at(1));
     Inspector in(engines.inspect(db.databaseName()));
     // As text: the inspecting connection's driver would round it, too.

@@ -405,8 +405,6 @@ void tst_ValueTypes::roundTrip_data()
                 refusedAt = QStringLiteral("open");
             }
             QString knownFault;
-            if (tag == QLatin1String("qulonglong") && driver == QLatin1String("QPSQL"))
-                knownFault = QStringLiteral("NUMERIC(20) reaches the property as the driver's double, of 53 bits");
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), tag)))
                     << driver << QString::fromLatin1(c.type) << c.value << c.other << readBack << refusal
                     << refusedAt << knownFault;

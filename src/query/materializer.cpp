@@ -152,7 +152,10 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
             }
             b.asGiven = generator->keepsDriverValues(b.type);
         }
-        b.dateTimeFirst = otherForm && b.type != QMetaType::QDateTime;
+        // A date-time column read in another form is made a date-time first when the
+        // property is of another type, as the driver would have given it.
+        b.dateTimeFirst = otherForm && field->type == QVariant::DateTime
+                && b.type != QMetaType::QDateTime;
         level.columns.append(b);
     }
     level.masterBindings.resize(level.masterFields.count());

@@ -205,9 +205,11 @@ QString PostgreSqlGenerator::tableReference(const QString &tableName) const
 // The driver parses every TIMESTAMP through QDateTime::fromString(), which asks the C
 // library for the zone of each value; read as text, the common forms are made through
 // the result's cache, the others exactly as the driver makes them.
+// NUMERIC(20), the column of a qulonglong, reaches a property through the driver's
+// double, which has 53 bits; as text it keeps every digit.
 QString PostgreSqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
 {
-    if (field && field->type == QVariant::DateTime)
+    if (field && (field->type == QVariant::DateTime || field->type == QVariant::ULongLong))
         return QLatin1String("CAST(") + column + QLatin1String(" AS TEXT)");
     return SqlGeneratorBase::resultColumn(column, field);
 }
@@ -215,6 +217,11 @@ QString PostgreSqlGenerator::resultColumn(const QString &column, const FieldMode
 QVariant PostgreSqlGenerator::readResultValue(const QVariant &value, int metaType,
                                               LocalTimeCache *cache) const
 {
+    if (value.userType() == QMetaType::QString && metaType == QMetaType::ULongLong) {
+        bool ok = false;
+        const qulonglong n = value.toString().toULongLong(&ok);
+        return value.isNull() ? QVariant(QVariant::ULongLong) : ok ? QVariant(n) : value;
+    }
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
         return SqlGeneratorBase::readResultValue(value, metaType, cache);
     return dateTimeFromText(value, cache, true);
