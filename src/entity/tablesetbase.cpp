@@ -3,6 +3,7 @@
 #include "tablesetbase_p.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "database.h"
 #include "database_p.h"
@@ -143,8 +144,9 @@ void TableSetBasePrivate::insertRow(Table *t, bool listAgain)
         return;
     countFilled(before == 0);
     tablesList.append(t);
-    static quint64 entered = 0;
-    TablePrivate::get(t)->sequence = ++entered;
+    // Shared by the databases of every thread; only its order matters.
+    static std::atomic<quint64> entered{0};
+    TablePrivate::get(t)->sequence = entered.fetch_add(1, std::memory_order_relaxed) + 1;
     TablePrivate::get(t)->joinSet(q);
     if (TablePrivate::get(t)->isPending() || TablePrivate::get(t)->filledChildSets > 0)
         queue(t);
