@@ -265,6 +265,7 @@ void SaveSession::dropPrepared()
     qDeleteAll(statements);
     statements.clear();
     shapes.clear();
+    batches.clear();
 }
 
 bool SaveSession::bindShaped(const RowChange &change, SqlStatement *statement) const
@@ -364,7 +365,7 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
         if (group.size() == 1)
             n = saveRow(group.first(), tableName);
         else if (!group.isEmpty())
-            n = runBatch(group, changes, edits);
+            n = runBatch(group, changes, edits, groupColumns);
         group.clear();
         changes.clear();
         edits.clear();
@@ -401,11 +402,32 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
 }
 
 int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<RowChange> &changes,
-                          const QVector<quint32> &edits)
+                          const QVector<quint32> &edits, quint64 columns)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
-    const SqlStatement statement = generator->batchStatement(changes);
-    QSqlQuery *query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
+    const RowChange &head = changes.first();
+    const Shape shape{ head.tableName,
+                       int(head.kind) | (head.returnsKey ? 4 : 0) | changes.size() << 3, columns };
+    // Groups of a shape seen before reuse its text and query; the generator writes
+    // the text once.
+    SqlStatement statement;
+    QSqlQuery *query = nullptr;
+    auto known = batches.constFind(shape);
+    bool bound = known != batches.constEnd();
+    if (bound) {
+        statement.values.reserve(changes.size() * (head.values.size() + 1));
+        for (int i = 0; bound && i < changes.size(); ++i)
+            bound = bindShaped(changes.at(i), &statement);
+    }
+    if (bound) {
+        statement.text = known.value().text;
+        query = known.value().query;
+    } else {
+        statement = generator->batchStatement(changes);
+        query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
+        if (query && !statement.text.isEmpty())
+            batches.insert(shape, Batch{ statement.text, query });
+    }
     const bool ok = statement.error.isEmpty()
             ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)
             : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);

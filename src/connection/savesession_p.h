@@ -97,8 +97,9 @@ private:
     // can't be bound, or would take a placeholder of its own, which only the full
     // rendering knows how to write.
     bool bindShaped(const RowChange &change, SqlStatement *statement) const;
+    // columns is the shape key the rows share (see describe()).
     int runBatch(const QVector<Table *> &rows, const QVector<RowChange> &changes,
-                 const QVector<quint32> &edits);
+                 const QVector<quint32> &edits, quint64 columns);
     // A row whose statement ran; edits is its count of changes when its values were read.
     void saved(Table *row, const RowChange &change, quint32 edits);
 
@@ -107,6 +108,13 @@ private:
     bool journaling = false;
     QHash<QString, QSqlQuery *> statements;
     QHash<Shape, QString> shapes;
+    // A multi-row statement of a shape, its kind also counting the rows: its text
+    // is long, so the prepared query is kept with it rather than found by the text.
+    struct Batch {
+        QString text;
+        QSqlQuery *query;
+    };
+    QHash<Shape, Batch> batches;
 };
 
 inline uint qHash(const SaveSession::Shape &s, uint seed = 0)
