@@ -30,7 +30,10 @@ bool isNumberType(QVariant::Type type)
 
 QString SqlGeneratorBase::saveRecord(Table *t, QString tableName)
 {
-    Q_ASSERT(!tableName.isEmpty());
+    // A row of no table, or no table to write to, has no statement: null, as for
+    // any other text that cannot be written.
+    if (!t || tableName.isEmpty())
+        return QString();
 
     switch (t->status()) {
     case Table::Added:
