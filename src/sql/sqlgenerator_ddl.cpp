@@ -74,11 +74,24 @@ QStringList SqlGeneratorBase::diff(DatabaseModel lastModel, DatabaseModel newMod
     QStringList ret;
     const QStringList names = tableNames(lastModel, newModel);
     for (const QString &name : names) {
-        const QString sql = diff(tableByKey(lastModel, name), tableByKey(newModel, name));
+        TableModel *oldTable = tableByKey(lastModel, name);
+        TableModel *newTable = tableByKey(newModel, name);
+        if (oldTable && newTable) {
+            if (*oldTable != *newTable)
+                ret.append(tableChanges(oldTable, newTable));
+            continue;
+        }
+        const QString sql = diff(oldTable, newTable);
         if (!sql.isEmpty())
             ret.append(sql);
     }
     return ret;
+}
+
+QStringList SqlGeneratorBase::tableChanges(TableModel *oldTable, TableModel *newTable)
+{
+    const QString sql = diff(oldTable, newTable);
+    return sql.isEmpty() ? QStringList() : QStringList(sql);
 }
 
 QString SqlGeneratorBase::diff(FieldModel *oldField, FieldModel *newField)

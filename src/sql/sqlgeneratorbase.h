@@ -113,6 +113,10 @@ public:
     virtual QStringList diff(DatabaseModel lastModel, DatabaseModel newModel);
     /// The change of one column from \a oldField to \a newField; null if none.
     virtual QString diff(FieldModel *oldField, FieldModel *newField);
+    /// The statements that turn the existing table \a oldTable into \a newTable
+    /// (both given, and different): by default the one ALTER TABLE of diff(); servers
+    /// that take fewer changes per statement return several.
+    virtual QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
     /// The statement that turns \a oldTable into \a newTable; null if none.
     virtual QString diff(TableModel *oldTable, TableModel *newTable);
     /// The foreign-key changes between \a oldTable and \a newTable; null if none.

@@ -266,35 +266,6 @@ QString SqliteGenerator::dateAddition(const QString &unit, const QString &count,
             .arg(expression, count.startsWith(QLatin1Char('-')) ? count : QLatin1Char('+') + count, unit);
 }
 
-// The statements that migrate, as SQLite takes them; the base writes ALTER
-// TABLE forms this server rejects.
-QStringList SqliteGenerator::diff(DatabaseModel lastModel, DatabaseModel newModel)
-{
-    return migrationCommands(lastModel, newModel);
-}
-
-// SQLite takes one change per ALTER TABLE and has no way to change a column in
-// place: added and dropped columns get a statement each, anything else rebuilds the
-// table with its rows. The caller runs the list in one transaction.
-QStringList SqliteGenerator::migrationCommands(const DatabaseModel &lastModel,
-                                               const DatabaseModel &newModel)
-{
-    QStringList ret;
-    const QStringList names = tableNames(lastModel, newModel);
-    for (const QString &name : names) {
-        TableModel *oldTable = tableByKey(lastModel, name);
-        TableModel *newTable = tableByKey(newModel, name);
-        if (!oldTable || !newTable) {
-            const QString sql = SqlGeneratorBase::diff(oldTable, newTable);
-            if (!sql.isEmpty())
-                ret.append(sql);
-        } else if (*oldTable != *newTable) {
-            ret.append(tableChanges(oldTable, newTable));
-        }
-    }
-    return ret;
-}
-
 // SQLite compares table and column names without regard to case.
 QString SqliteGenerator::nameKey(const QString &name) const
 {

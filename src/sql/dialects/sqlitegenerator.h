@@ -14,8 +14,6 @@ public:
     explicit SqliteGenerator(QObject *parent = nullptr);
 
     QString fieldType(FieldModel *field) override;
-    QStringList diff(DatabaseModel lastModel, DatabaseModel newModel) override;
-    using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
     void appendValue(QString &sql, const QVariant &v) const override;
     QString escapeValue(const QVariant &v) const override;
@@ -37,8 +35,10 @@ public:
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
 
-    QStringList migrationCommands(const DatabaseModel &lastModel,
-                                  const DatabaseModel &newModel) override;
+    /// SQLite takes one change per ALTER TABLE and changes no column in place: added
+    /// and dropped columns get a statement each, anything else rebuilds the table
+    /// with its rows. The caller runs the list in one transaction.
+    QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
     QString nameKey(const QString &name) const override;
     QString tablesCommand() const override;
     bool rewritesTable(TableModel *oldTable, TableModel *newTable) const override;
@@ -46,7 +46,6 @@ public:
 private:
     bool needsRebuild(TableModel *oldTable, TableModel *newTable) const;
     QString dateTimeText(const QDateTime &value) const;
-    QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
     QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
     bool canDropColumns() const;
 };

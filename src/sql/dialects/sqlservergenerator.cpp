@@ -153,31 +153,12 @@ QString SqlServerGenerator::diff(FieldModel *oldField, FieldModel *newField)
 
 // T-SQL takes one ALTER COLUMN per ALTER TABLE and does not mix ADD and DROP
 // items in one list: each change of a column is a statement of its own.
-QStringList SqlServerGenerator::diff(DatabaseModel lastModel, DatabaseModel newModel)
-{
-    return migrationCommands(lastModel, newModel);
-}
-
-QStringList SqlServerGenerator::migrationCommands(const DatabaseModel &lastModel,
-                                                  const DatabaseModel &newModel)
+QStringList SqlServerGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
 {
     QStringList ret;
-    const QStringList names = tableNames(lastModel, newModel);
-    for (const QString &name : names) {
-        TableModel *oldTable = tableByKey(lastModel, name);
-        TableModel *newTable = tableByKey(newModel, name);
-        if (!oldTable || !newTable) {
-            const QString sql = SqlGeneratorBase::diff(oldTable, newTable);
-            if (!sql.isEmpty())
-                ret.append(sql);
-            continue;
-        }
-        if (*oldTable == *newTable)
-            continue;
-        const QStringList items = columnChanges(oldTable, newTable);
-        for (const QString &item : items)
-            ret.append(QStringLiteral("ALTER TABLE %1 %2").arg(newTable->name(), item));
-    }
+    const QStringList items = columnChanges(oldTable, newTable);
+    for (const QString &item : items)
+        ret.append(QStringLiteral("ALTER TABLE %1 %2").arg(newTable->name(), item));
     return ret;
 }
 

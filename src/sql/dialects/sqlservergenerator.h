@@ -17,10 +17,8 @@ public:
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
-    QStringList diff(DatabaseModel lastModel, DatabaseModel newModel) override;
     using SqlGeneratorBase::diff;
-    QStringList migrationCommands(const DatabaseModel &lastModel,
-                                  const DatabaseModel &newModel) override;
+    QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
     QString nameKey(const QString &name) const override;
     QStringList sessionCommands() const override;
     QString escapeValue(const QVariant &v) const override;
