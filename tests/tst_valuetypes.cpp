@@ -245,6 +245,17 @@ QVariant place(double longitude, double latitude)
     return QVariant::fromValue(g);
 }
 
+// A failed round trip's faults, with the warnings logged meanwhile, which say why.
+QStringList withWarnings(const Outcome &out, const LogCapture &log)
+{
+    QStringList faults = out.faults;
+    if (!faults.isEmpty())
+        for (const LogCapture::Message &m : qAsConst(log.messages))
+            if (m.type == QtWarningMsg)
+                faults << QStringLiteral("warning: ") + m.text;
+    return faults;
+}
+
 } // namespace
 
 class tst_ValueTypes : public QObject
@@ -437,11 +448,7 @@ void tst_ValueTypes::roundTrip()
         QVERIFY2(said, qPrintable(QStringLiteral("no warning says \"%1\"").arg(refusal)));
         return;
     }
-    QStringList faults = out.faults;
-    if (!faults.isEmpty())
-        for (const LogCapture::Message &m : qAsConst(log.messages))
-            if (m.type == QtWarningMsg)
-                faults << QStringLiteral("warning: ") + m.text;
+    const QStringList faults = withWarnings(out, log);
     if (!knownFault.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownFault), Abort);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
@@ -487,11 +494,7 @@ void tst_ValueTypes::boundValues()
 
     LogCapture log;
     const Outcome out = runners().value(type)(engines, value, other, readBack, true);
-    QStringList faults = out.faults;
-    if (!faults.isEmpty())
-        for (const LogCapture::Message &m : qAsConst(log.messages))
-            if (m.type == QtWarningMsg)
-                faults << QStringLiteral("warning: ") + m.text;
+    const QStringList faults = withWarnings(out, log);
     if (!knownFault.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownFault), Abort);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
