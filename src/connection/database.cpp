@@ -327,7 +327,9 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     if (log)
         qCDebug(orvSql, "%s", qUtf8Printable(statementLine(*query, statement.text, ok, timer.nsecsElapsed())));
     if (ok) {
-        lastError = QSqlError();
+        // Rows of a save run this once each: a fresh QSqlError costs an allocation.
+        if (lastError.isValid())
+            lastError = QSqlError();
         return true;
     }
     if (statement.error.isEmpty())

@@ -155,29 +155,35 @@ void SaveSession::restoreRows()
     }
 }
 
-RowChange SaveSession::describe(Table *t, const QString &tableName, quint64 *columns) const
+RowChange::Kind SaveSession::kindOf(const Table *t)
+{
+    switch (t->_status) {
+    case Table::Added:
+        return RowChange::Insert;
+    case Table::Modified:
+        return RowChange::Update;
+    default:
+        return RowChange::Delete;
+    }
+}
+
+// The key an UPDATE or DELETE finds the row by: the one it was loaded with, whatever
+// it holds now.
+static QVariant findingKey(Table *t)
+{
+    const QVariant &loaded = TablePrivate::get(t)->loadedKey;
+    return loaded.isValid() ? loaded : t->primaryValue();
+}
+
+RowChange SaveSession::describe(Table *t, const QString &tableName) const
 {
     RowChange c;
     c.tableName = tableName;
     const FieldProperties &properties = t->fieldProperties();
     c.keyName = properties.primaryKeyName;
-    switch (t->_status) {
-    case Table::Added:
-        c.kind = RowChange::Insert;
-        break;
-    case Table::Modified:
-        c.kind = RowChange::Update;
-        break;
-    default:
-        c.kind = RowChange::Delete;
-        break;
-    }
-    if (columns)
-        *columns = 0;
+    c.kind = kindOf(t);
     if (c.kind != RowChange::Insert) {
-        // The row is found by the key it was loaded with, whatever it holds now.
-        const QVariant &loaded = TablePrivate::get(t)->loadedKey;
-        c.key = loaded.isValid() ? loaded : t->primaryValue();
+        c.key = findingKey(t);
         if (c.kind == RowChange::Delete)
             return c;
     }
@@ -188,7 +194,6 @@ RowChange SaveSession::describe(Table *t, const QString &tableName, quint64 *col
                                          t->_changedFields);
     c.columns.reserve(names.size());
     c.values.reserve(names.size());
-    const FieldProperty *first = properties.properties.constData();
     for (const Change &ch : names) {
         const bool isKey = ch.name == c.keyName;
         // The server writes an auto-increment key.
@@ -200,12 +205,32 @@ RowChange SaveSession::describe(Table *t, const QString &tableName, quint64 *col
             continue;
         c.columns.append(ch.name);
         c.values.append(std::move(value));
-        if (columns && *columns != ~quint64(0)) {
-            const qptrdiff index = ch.field ? ch.field - first : -1;
-            *columns = index >= 0 && index < 64 ? *columns | quint64(1) << index : ~quint64(0);
-        }
     }
     return c;
+}
+
+bool SaveSession::quickShape(const Table *t, RowChange::Kind kind, quint64 *columns)
+{
+    *columns = 0;
+    if (kind == RowChange::Delete)
+        return true;
+    const FieldProperties &properties = t->fieldProperties();
+    const int fields = properties.properties.size();
+    quint64 bits = t->_changedFields;
+    // Every changed name must be one of the first 64 fields, which the bits list.
+    if (uint(t->_changedProperties.size()) != qPopulationCount(bits)
+        || (fields < 64 && bits >> fields))
+        return false;
+    const int key = properties.primaryKeyField;
+    if (key >= 0 && key < 64 && (bits >> key & 1)) {
+        // Only describe() tells whether an UPDATE's new key is a change.
+        if (!properties.primaryKeyAutoIncrement && kind == RowChange::Update)
+            return false;
+        if (properties.primaryKeyAutoIncrement)
+            bits &= ~(quint64(1) << key);
+    }
+    *columns = bits;
+    return true;
 }
 
 QVector<TableSetBase *> SaveSession::orderedSets(const QSet<TableSetBase *> &sets) const
@@ -268,51 +293,68 @@ void SaveSession::dropPrepared()
     batches.clear();
 }
 
-bool SaveSession::bindShaped(const RowChange &change, SqlStatement *statement) const
+bool SaveSession::bindOne(const QVariant &v, SqlStatement *statement) const
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
-    const QLatin1String plain("?");
-    statement->values.reserve(change.values.size() + 1);
-    auto bind = [&](const QVariant &v) {
-        QString error;
-        const QVariant value = generator->bindValue(v, &error);
-        if (!error.isEmpty() || generator->placeholder(v) != plain)
+    QString error;
+    QVariant value = generator->bindValue(v, &error);
+    if (!error.isEmpty() || generator->placeholder(v) != QLatin1String("?"))
+        return false;
+    statement->values.append(std::move(value));
+    return true;
+}
+
+bool SaveSession::bindRow(Table *t, RowChange::Kind kind, quint64 columns,
+                          SqlStatement *statement) const
+{
+    const FieldProperties &properties = t->fieldProperties();
+    for (int i = 0; columns; ++i, columns >>= 1) {
+        if (!(columns & 1))
+            continue;
+        const FieldProperty &p = properties.properties.at(i);
+        const QVariant v = p.property.isReadable()
+                ? PropertyIndex::read(t, p)
+                : PropertyIndex::read(t, t->model()->fields().at(i)->name);
+        if (!bindOne(v, statement))
             return false;
-        statement->values.append(value);
-        return true;
-    };
-    // In the order rowText() writes them: the columns, then the key that finds the row.
-    for (const QVariant &v : change.values)
-        if (!bind(v))
-            return false;
-    return change.kind == RowChange::Insert || bind(change.key);
+    }
+    return kind == RowChange::Insert || bindOne(findingKey(t), statement);
 }
 
 int SaveSession::saveRow(Table *t, const QString &tableName)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
-    quint64 columns = 0;
-    const RowChange change = describe(t, tableName, &columns);
+    const RowChange::Kind kind = kindOf(t);
+    const FieldProperties &properties = t->fieldProperties();
+    const bool returnsKey = kind == RowChange::Insert && properties.primaryKeyAutoIncrement
+            && !properties.primaryKeyName.isEmpty();
     const quint32 edits = TablePrivate::get(t)->edits;
 
-    // Rows of a shape seen before reuse its text; the generator writes it once.
+    // Rows of a shape seen before reuse its text and query and bind their values
+    // straight from the row; the generator writes the text once.
     SqlStatement statement;
-    const Shape shape{ tableName, int(change.kind) | (change.returnsKey ? 4 : 0), columns };
-    const bool shaped = columns != ~quint64(0);
+    QSqlQuery *query = nullptr;
+    quint64 columns = 0;
+    const bool shaped = quickShape(t, kind, &columns);
+    const Shape shape{ tableName, int(kind) | (returnsKey ? 4 : 0), columns };
     auto known = shaped ? shapes.constFind(shape) : shapes.constEnd();
-    if (known != shapes.constEnd() && bindShaped(change, &statement)) {
-        statement.text = known.value();
+    statement.values.reserve(qPopulationCount(columns) + 1);
+    if (known != shapes.constEnd() && bindRow(t, kind, columns, &statement)) {
+        statement.text = known.value().text;
+        query = known.value().query;
     } else {
-        statement = generator->rowStatement(change);
-        if (shaped && statement.error.isEmpty() && !statement.text.isEmpty())
-            shapes.insert(shape, statement.text);
+        statement = generator->rowStatement(describe(t, tableName));
+        if (statement.error.isEmpty() && !statement.text.isEmpty()) {
+            query = prepared(statement.text);
+            if (query && shaped)
+                shapes.insert(shape, Prepared{ statement.text, query });
+        }
     }
 
     int rowsAffected = 0;
     // An UPDATE with nothing to write has no statement.
     if (!statement.text.isEmpty() || !statement.error.isEmpty()) {
         // A statement with a value it can't bind fails in the one execution path too.
-        QSqlQuery *query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
         const bool ok = statement.error.isEmpty()
                 ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)
                 : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
@@ -323,8 +365,8 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
             return -1;
         }
 
-        if (change.kind == RowChange::Insert && change.returnsKey) {
-            const FieldProperty &key = t->fieldProperties().autoIncrementKey;
+        if (returnsKey) {
+            const FieldProperty &key = properties.autoIncrementKey;
             if (key.property.isWritable())
                 PropertyIndex::write(t, key, generator->insertedKey(*query));
             else
@@ -332,42 +374,74 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
                 PropertyIndex::write(t, t->primaryKey(), generator->insertedKey(*query));
         }
         rowsAffected = query->numRowsAffected();
-        // Done with its result: the statement waits for its next row.
-        query->finish();
+        // Done with its result: the statement waits for its next row. A statement
+        // without one is done already.
+        if (query->isSelect())
+            query->finish();
     }
 
-    saved(t, change, edits);
+    saved(t, kind, edits);
     return rowsAffected;
 }
 
-void SaveSession::saved(Table *t, const RowChange &change, quint32 edits)
+void SaveSession::saved(Table *t, RowChange::Kind kind, quint32 edits)
 {
     TablePrivate *p = TablePrivate::get(t);
-    p->loadedKey = change.kind == RowChange::Delete ? QVariant() : t->primaryValue();
+    p->loadedKey = kind == RowChange::Delete ? QVariant() : t->primaryValue();
     // Changed since its values were read (by a setter run for another row's key):
     // what the statement did not write waits for the next save.
-    if (change.kind != RowChange::Delete && p->edits != edits)
+    if (kind != RowChange::Delete && p->edits != edits)
         t->setStatus(Table::Modified);
     else
         t->setStatus(Table::FeatchedFromDB);
 }
 
+bool SaveSession::batchKeysFollow(const QString &tableName, const QString &keyName, int rows)
+{
+    const QString check = d->sqlGenertor->batchKeyCheckCommand(tableName, keyName);
+    if (check.isEmpty())
+        return true;
+    auto *query = prepared(check);
+    if (!query || !d->execute(query, SqlStatement{ check, {}, QString() }, DatabasePrivate::BindPrepared))
+        return false;
+    const bool follow = query->next() && d->sqlGenertor->batchKeysFollow(query->value(0), rows);
+    query->finish();
+    return follow;
+}
+
 int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableName)
 {
-    const int most = d->sqlGenertor->batchRows();
+    int most = d->sqlGenertor->batchRows();
     int rowsAffected = 0;
     QVector<Table *> group;
-    QVector<RowChange> changes;
     QVector<quint32> edits;
     quint64 groupColumns = 0;
+    RowChange::Kind groupKind = RowChange::Insert;
+    bool keysChecked = false;
     auto flush = [&]() {
         int n = 0;
-        if (group.size() == 1)
-            n = saveRow(group.first(), tableName);
-        else if (!group.isEmpty())
-            n = runBatch(group, changes, edits, groupColumns);
+        if (group.size() > 1 && groupKind == RowChange::Insert && !keysChecked) {
+            // Keys a dialect counts from the last one need a check before the first
+            // statement; where they would not follow, rows go one to a statement.
+            keysChecked = true;
+            const FieldProperties &properties = group.first()->fieldProperties();
+            if (properties.primaryKeyAutoIncrement && !properties.primaryKeyName.isEmpty()
+                && !batchKeysFollow(tableName, properties.primaryKeyName, rows.size()))
+                most = 1;
+        }
+        if (group.size() == 1 || (most == 1 && !group.isEmpty())) {
+            for (Table *t : qAsConst(group)) {
+                const int one = saveRow(t, tableName);
+                if (one < 0) {
+                    n = -1;
+                    break;
+                }
+                n += one;
+            }
+        } else if (!group.isEmpty()) {
+            n = runBatch(group, edits, groupKind, groupColumns, tableName);
+        }
         group.clear();
-        changes.clear();
         edits.clear();
         if (n < 0)
             return false;
@@ -375,16 +449,10 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
         return true;
     };
     for (Table *t : rows) {
+        const RowChange::Kind kind = kindOf(t);
         quint64 columns = 0;
-        RowChange change = describe(t, tableName, &columns);
-        // Bound values are limited to some tens of thousands per statement.
-        const int limit = qMin(most, 30000 / qMax(1, change.columns.size() + 1));
-        const bool fits = !group.isEmpty() && columns != ~quint64(0) && columns == groupColumns
-                && change.kind == changes.first().kind && group.size() < limit;
-        if (!fits && !flush())
-            return -1;
         // An INSERT without columns has no VALUES list to repeat.
-        if (change.kind == RowChange::Insert && change.columns.isEmpty()) {
+        if (!quickShape(t, kind, &columns) || (kind == RowChange::Insert && columns == 0)) {
             if (!flush())
                 return -1;
             const int n = saveRow(t, tableName);
@@ -393,53 +461,62 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
             rowsAffected += n;
             continue;
         }
+        // Bound values are limited to some tens of thousands per statement.
+        const int limit = qMin(most, 30000 / int(qPopulationCount(columns) + 1));
+        const bool fits = !group.isEmpty() && columns == groupColumns && kind == groupKind
+                && group.size() < limit;
+        if (!fits && !flush())
+            return -1;
         groupColumns = columns;
+        groupKind = kind;
         group.append(t);
-        changes.append(std::move(change));
         edits.append(TablePrivate::get(t)->edits);
     }
     return flush() ? rowsAffected : -1;
 }
 
-int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<RowChange> &changes,
-                          const QVector<quint32> &edits, quint64 columns)
+int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &edits,
+                          RowChange::Kind kind, quint64 columns, const QString &tableName)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
-    const RowChange &head = changes.first();
-    const Shape shape{ head.tableName,
-                       int(head.kind) | (head.returnsKey ? 4 : 0) | changes.size() << 3, columns };
-    // Groups of a shape seen before reuse its text and query; the generator writes
-    // the text once.
+    const FieldProperties &properties = rows.first()->fieldProperties();
+    const bool returnsKey = kind == RowChange::Insert && properties.primaryKeyAutoIncrement
+            && !properties.primaryKeyName.isEmpty();
+    const Shape shape{ tableName, int(kind) | (returnsKey ? 4 : 0) | rows.size() << 3, columns };
+    // Groups of a shape seen before reuse its text and query and bind their values
+    // straight from the rows; the generator writes the text once.
     SqlStatement statement;
     QSqlQuery *query = nullptr;
     auto known = batches.constFind(shape);
     bool bound = known != batches.constEnd();
     if (bound) {
-        statement.values.reserve(changes.size() * (head.values.size() + 1));
-        for (int i = 0; bound && i < changes.size(); ++i)
-            bound = bindShaped(changes.at(i), &statement);
+        statement.values.reserve(rows.size() * (qPopulationCount(columns) + 1));
+        for (int i = 0; bound && i < rows.size(); ++i)
+            bound = bindRow(rows.at(i), kind, columns, &statement);
     }
     if (bound) {
         statement.text = known.value().text;
         query = known.value().query;
     } else {
+        QVector<RowChange> changes;
+        changes.reserve(rows.size());
+        for (Table *t : rows)
+            changes.append(describe(t, tableName));
         statement = generator->batchStatement(changes);
         query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
         if (query && !statement.text.isEmpty())
-            batches.insert(shape, Batch{ statement.text, query });
+            batches.insert(shape, Prepared{ statement.text, query });
     }
     const bool ok = statement.error.isEmpty()
             ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)
             : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
-    const QString tableName = changes.first().tableName;
     if (!ok) {
         qCWarning(orvTable, "Could not save %d rows of %s: %s", rows.size(), qPrintable(tableName),
                   qPrintable(d->saveError.text()));
         return -1;
     }
 
-    const RowChange &first = changes.first();
-    if (first.kind == RowChange::Insert && first.returnsKey) {
+    if (returnsKey) {
         // Keys of one statement's rows ascend in the order of its VALUES list; the
         // order the server returns them in is not relied on.
         QVector<qlonglong> keys;
@@ -455,9 +532,9 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<RowChange>
             return -1;
         }
         std::sort(keys.begin(), keys.end());
+        const FieldProperty &key = properties.autoIncrementKey;
         for (int i = 0; i < rows.size(); ++i) {
             Table *t = rows.at(i);
-            const FieldProperty &key = t->fieldProperties().autoIncrementKey;
             if (key.property.isWritable())
                 PropertyIndex::write(t, key, QVariant(keys.at(i)));
             else
@@ -465,11 +542,11 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<RowChange>
         }
     }
     // The statement's count, shared by its rows.
-    const int rowsAffected = first.kind == RowChange::Insert && first.returnsKey
-            ? rows.size() : query->numRowsAffected();
-    query->finish();
+    const int rowsAffected = returnsKey ? rows.size() : query->numRowsAffected();
+    if (query->isSelect())
+        query->finish();
     for (int i = 0; i < rows.size(); ++i)
-        saved(rows.at(i), changes.at(i), edits.at(i));
+        saved(rows.at(i), kind, edits.at(i));
     return rowsAffected;
 }
 

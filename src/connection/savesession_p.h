@@ -71,10 +71,13 @@ public:
     // same columns share one. The rows affected, or -1 as saveRow() fails.
     int saveBatch(const QVector<Table *> &rows, const QString &tableName);
 
-    // The change of a row as the statement writes it. columns, when given, gets bit
-    // i set for field i of the model among the columns written, or ~0 when a column
-    // is no field among the model's first 64 (the statement then has no shape key).
-    RowChange describe(Table *row, const QString &tableName, quint64 *columns = nullptr) const;
+    // The change of a row as the statement writes it.
+    RowChange describe(Table *row, const QString &tableName) const;
+    static RowChange::Kind kindOf(const Table *row);
+    // The columns describe() lists for row, as bit i for field i of the model, told
+    // from the row's change bits alone; false when only describe() can tell (a name
+    // that is no field among the first 64, an UPDATE's changed key).
+    static bool quickShape(const Table *row, RowChange::Kind kind, quint64 *columns);
 
     // Prepared statements belong to one connection.
     void dropPrepared();
@@ -93,28 +96,34 @@ public:
 
 private:
     QSqlQuery *prepared(const QString &text);
-    // The values of change as the statement of its shape binds them; false when one
-    // can't be bound, or would take a placeholder of its own, which only the full
-    // rendering knows how to write.
-    bool bindShaped(const RowChange &change, SqlStatement *statement) const;
-    // columns is the shape key the rows share (see describe()).
-    int runBatch(const QVector<Table *> &rows, const QVector<RowChange> &changes,
-                 const QVector<quint32> &edits, quint64 columns);
+    // Appends the value bound for v; false when it can't be bound, or would take a
+    // placeholder of its own, which only the full rendering knows how to write.
+    bool bindOne(const QVariant &v, SqlStatement *statement) const;
+    // The values of a row whose quickShape() gave columns, as the statement of its
+    // shape binds them, read from the row itself.
+    bool bindRow(Table *row, RowChange::Kind kind, quint64 columns, SqlStatement *statement) const;
+    // Whether the dialect can count the keys of rows new rows inserted by one
+    // statement into tableName.
+    bool batchKeysFollow(const QString &tableName, const QString &keyName, int rows);
+    // Rows of one kind and the same columns (quickShape()) in one statement.
+    int runBatch(const QVector<Table *> &rows, const QVector<quint32> &edits,
+                 RowChange::Kind kind, quint64 columns, const QString &tableName);
     // A row whose statement ran; edits is its count of changes when its values were read.
-    void saved(Table *row, const RowChange &change, quint32 edits);
+    void saved(Table *row, RowChange::Kind kind, quint32 edits);
 
     DatabasePrivate *d;
     QVector<SavedRow> journal;
     bool journaling = false;
     QHash<QString, QSqlQuery *> statements;
-    QHash<Shape, QString> shapes;
-    // A multi-row statement of a shape, its kind also counting the rows: its text
-    // is long, so the prepared query is kept with it rather than found by the text.
-    struct Batch {
+    // A statement of a shape and its prepared query, kept together so that rows of
+    // the shape need not find the query by its text.
+    struct Prepared {
         QString text;
         QSqlQuery *query;
     };
-    QHash<Shape, Batch> batches;
+    QHash<Shape, Prepared> shapes;
+    // Multi-row statements; their shape's kind also counts the rows.
+    QHash<Shape, Prepared> batches;
 };
 
 inline uint qHash(const SaveSession::Shape &s, uint seed = 0)

@@ -228,6 +228,9 @@ const FieldProperties &PropertyIndex::fieldProperties(const TableModel *model, c
     }
     // Whether the key is assigned is read off the field of the key's name.
     e->primaryKeyName = model->primaryKey();
+    for (int i = 0; i < fields.size() && e->primaryKeyField < 0; ++i)
+        if (fields.at(i)->name == e->primaryKeyName)
+            e->primaryKeyField = i;
     const FieldModel *key = model->field(e->primaryKeyName);
     e->primaryKeyAutoIncrement = key && key->isAutoIncrement;
     return *e;

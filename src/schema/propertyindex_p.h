@@ -47,6 +47,8 @@ struct FieldProperties
     // The primary key's property when the database assigns the key, else invalid.
     FieldProperty autoIncrementKey;
     QString primaryKeyName;
+    // The position among the fields of the field named primaryKeyName, or -1.
+    int primaryKeyField = -1;
     // Whether the database assigns the key, declared property or not.
     bool primaryKeyAutoIncrement = false;
 };

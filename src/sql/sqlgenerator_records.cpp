@@ -206,6 +206,20 @@ QVector<QVariant> SqlGeneratorBase::batchKeys(QSqlQuery &query, int rows) const
     return keys;
 }
 
+QString SqlGeneratorBase::batchKeyCheckCommand(const QString &tableName, const QString &keyName) const
+{
+    Q_UNUSED(tableName)
+    Q_UNUSED(keyName)
+    return QString();
+}
+
+bool SqlGeneratorBase::batchKeysFollow(const QVariant &checked, int rows) const
+{
+    Q_UNUSED(checked)
+    Q_UNUSED(rows)
+    return true;
+}
+
 SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
 {
     return bound([this, &changes] {

@@ -186,6 +186,13 @@ public:
     /// The new keys of the rows a batch INSERT of \a rows rows wrote, in any order;
     /// the base reads the rows the statement returned.
     virtual QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const;
+    /// A query whose one value batchKeysFollow() reads before new rows of
+    /// \a tableName go several to a statement; empty, as in the base, when batchKeys()
+    /// needs no such check.
+    virtual QString batchKeyCheckCommand(const QString &tableName, const QString &keyName) const;
+    /// Whether batchKeys() can tell the keys of \a rows new rows, given the value of
+    /// batchKeyCheckCommand(); where not, the rows go one to a statement.
+    virtual bool batchKeysFollow(const QVariant &checked, int rows) const;
     /// What render() writes, with a placeholder and a bound value wherever it would
     /// write a literal: bound(... selectCommand(...) ...) is the select to run.
     SqlStatement bound(const std::function<QString()> &render);

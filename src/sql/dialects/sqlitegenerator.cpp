@@ -4,10 +4,13 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
+#include <QtSql/QSqlQuery>
 
 #include "localtimecache_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
+
+#include <limits>
 
 namespace Orv {
 
@@ -223,16 +226,44 @@ void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
         sql += escapeValue(v);
 }
 
-// One statement for many rows spares each row the statement's own run; RETURNING,
-// which gives the new keys back, arrived in SQLite 3.35.
+// One statement for many rows spares each row the statement's own run. Batches stay
+// short: the driver names every placeholder, and the engine matches each name
+// against all the others, so preparing grows with the square of the values.
 int SqliteGenerator::batchRows() const
 {
-    return serverVersion() >= QVersionNumber(3, 35, 0) ? 500 : 1;
+    return 32;
 }
 
+// RETURNING would cost each row a result row; the engine gives a rowid key one more
+// than the largest in the table, row after row, so the keys end at the last one.
 QString SqliteGenerator::batchKeyClause(const QString &keyName) const
 {
-    return QLatin1String(" RETURNING ") + keyName;
+    Q_UNUSED(keyName)
+    return QString();
+}
+
+QVector<QVariant> SqliteGenerator::batchKeys(QSqlQuery &query, int rows) const
+{
+    QVector<QVariant> keys;
+    const QVariant last = query.lastInsertId();
+    if (!last.isValid())
+        return keys;
+    keys.reserve(rows);
+    for (int i = rows - 1; i >= 0; --i)
+        keys.append(QVariant(last.toLongLong() - i));
+    return keys;
+}
+
+// Once the largest key is the largest rowid the engine picks keys at random.
+QString SqliteGenerator::batchKeyCheckCommand(const QString &tableName, const QString &keyName) const
+{
+    return QLatin1String("SELECT max(") + quotedName(keyName) + QLatin1String(") FROM ")
+            + quotedName(tableName);
+}
+
+bool SqliteGenerator::batchKeysFollow(const QVariant &checked, int rows) const
+{
+    return checked.isNull() || checked.toLongLong() < std::numeric_limits<qint64>::max() - rows;
 }
 
 // The driver makes the file it is asked to open.

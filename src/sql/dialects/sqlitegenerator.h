@@ -23,6 +23,9 @@ public:
     QVariant bindableValue(const QVariant &v) const override;
     int batchRows() const override;
     QString batchKeyClause(const QString &keyName) const override;
+    QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
+    QString batchKeyCheckCommand(const QString &tableName, const QString &keyName) const override;
+    bool batchKeysFollow(const QVariant &checked, int rows) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString connectOptions() const override;
     QString serverVersionCommand() const override;
