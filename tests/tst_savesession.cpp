@@ -14,6 +14,29 @@
 
 using Orv::Table;
 
+// Keys as wide as a rowid.
+class Ticket : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(qlonglong, id, id, setId)
+    ORV_DECLARE_FIELD(QString, title, title, setTitle)
+public:
+    Q_INVOKABLE explicit Ticket(QObject *parent = nullptr) : Orv::Table(parent) {}
+};
+
+class TicketDatabase : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Ticket, tickets)
+public:
+    TicketDatabase() { m_tickets = new Orv::TableSet<Ticket>(this); }
+};
+
+Q_DECLARE_METATYPE(Ticket *)
+Q_DECLARE_METATYPE(TicketDatabase *)
+
 class tst_SaveSession : public QObject
 {
     Q_OBJECT
@@ -33,6 +56,13 @@ private Q_SLOTS:
     void reopenedConnection();
     void manyRows_data() { orvEngineRows(); }
     void manyRows();
+    // The rule for rowids is SQLite's.
+    void keysPastTheLargestRowid_data()
+    {
+        orvAddEngineColumn();
+        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
+    }
+    void keysPastTheLargestRowid();
 
 private:
     EngineMatrix engines;
@@ -43,6 +73,8 @@ private:
 void tst_SaveSession::initTestCase()
 {
     registerWeblogTypes();
+    qRegisterMetaType<Ticket *>();
+    qRegisterMetaType<TicketDatabase *>();
     QVERIFY(engines.isValid());
 }
 
@@ -174,6 +206,42 @@ void tst_SaveSession::manyRows()
         p->setStatus(Table::Deleted);
     QCOMPARE(db->saveChanges(false), posts.size());
     QCOMPARE(db->posts()->query()->count(), 0);
+}
+
+// Once a table holds the largest rowid the engine gives new rows random ones, which
+// no count from the last key can tell; every row must still get its own.
+void tst_SaveSession::keysPastTheLargestRowid()
+{
+    TicketDatabase tickets;
+    engines.useFresh(tickets);
+    QVERIFY_SQL(tickets.database(), tickets.open());
+    const qlonglong largest = std::numeric_limits<qint64>::max();
+    for (const qlonglong id : {largest - 3, largest}) {
+        QSqlQuery q(tickets.database());
+        QVERIFY_SQL(q, q.prepare(QStringLiteral("INSERT INTO tickets (id, title) VALUES (?, 'by hand')")));
+        q.addBindValue(id);
+        QVERIFY_SQL(q, q.exec());
+    }
+
+    QList<Ticket *> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto *t = new Ticket(&tickets);
+        t->setTitle(QStringLiteral("ticket %1").arg(i));
+        tickets.tickets()->append(t);
+        rows << t;
+    }
+    QCOMPARE(tickets.saveChanges(false), rows.size());
+    QSet<qlonglong> keys;
+    for (const Ticket *t : qAsConst(rows)) {
+        QSqlQuery q(tickets.database());
+        QVERIFY_SQL(q, q.prepare(QStringLiteral("SELECT title FROM tickets WHERE id = ?")));
+        q.addBindValue(t->id());
+        QVERIFY_SQL(q, q.exec());
+        QVERIFY2(q.next(), qPrintable(t->title()));
+        QCOMPARE(q.value(0).toString(), t->title());
+        keys.insert(t->id());
+    }
+    QCOMPARE(keys.size(), rows.size());
 }
 
 QTEST_MAIN(tst_SaveSession)
