@@ -10,6 +10,7 @@
 #include "tableset.h"
 
 #include "enginematrix.h"
+#include "logcapture.h"
 #include "weblogtest.h"
 
 using Orv::Table;
@@ -63,6 +64,16 @@ private Q_SLOTS:
         QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
     }
     void keysPastTheLargestRowid();
+    void manyUpdates_data() { orvEngineRows(); }
+    void manyUpdates();
+    // A trigger makes one UPDATE fail; its syntax is SQLite's, and only SQLite writes
+    // changed rows several to a statement.
+    void failingUpdateAmongMany_data()
+    {
+        orvAddEngineColumn();
+        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
+    }
+    void failingUpdateAmongMany();
 
 private:
     EngineMatrix engines;
@@ -242,6 +253,84 @@ void tst_SaveSession::keysPastTheLargestRowid()
         keys.insert(t->id());
     }
     QCOMPARE(keys.size(), rows.size());
+}
+
+namespace {
+
+QHash<int, QString> storedPosts(Orv::Database *db)
+{
+    QSqlQuery q = db->exec(QStringLiteral("SELECT id, title, body FROM posts"));
+    QHash<int, QString> stored;
+    while (q.next())
+        stored.insert(q.value(0).toInt(), q.value(1).toString() + QLatin1Char('|') + q.value(2).toString());
+    return stored;
+}
+
+} // namespace
+
+// Changed rows in runs of two column sets, one of them changed through a second
+// object of the same row as well: every row ends as the last change to it says.
+void tst_SaveSession::manyUpdates()
+{
+    QList<Post *> posts;
+    for (int i = 0; i < 150; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        db->posts()->append(post);
+        posts << post;
+    }
+    QCOMPARE(db->saveChanges(false), posts.size());
+
+    QHash<int, QString> expected;
+    for (int i = 0; i < posts.size(); ++i) {
+        Post *p = posts.at(i);
+        p->setTitle(QStringLiteral("changed %1").arg(i));
+        if (i / 20 % 2)
+            p->setBody(QStringLiteral("body %1").arg(i));
+        expected.insert(p->id(), p->title() + QLatin1Char('|') + p->body());
+    }
+    // Loaded again: the second object's change is saved after the first one's.
+    Post *again = db->posts()->query()->where(Post::idField() == posts.at(7)->id())->first();
+    QVERIFY(again);
+    QVERIFY(again != posts.at(7));
+    again->setTitle(QStringLiteral("changed twice"));
+    expected.insert(again->id(), QStringLiteral("changed twice|"));
+    QCOMPARE(db->saveChanges(false), posts.size() + 1);
+    QCOMPARE(storedPosts(db), expected);
+}
+
+void tst_SaveSession::failingUpdateAmongMany()
+{
+    QList<Post *> posts;
+    for (int i = 0; i < 100; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        db->posts()->append(post);
+        posts << post;
+    }
+    QCOMPARE(db->saveChanges(false), posts.size());
+    const QHash<int, QString> before = storedPosts(db);
+    QSqlQuery trigger(db->database());
+    QVERIFY_SQL(trigger, trigger.exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON posts WHEN NEW.title = 'refused' "
+        "BEGIN SELECT RAISE(ABORT, 'refused title'); END")));
+
+    for (int i = 0; i < posts.size(); ++i)
+        posts.at(i)->setTitle(i == 70 ? QStringLiteral("refused") : QStringLiteral("changed %1").arg(i));
+    {
+        LogCapture log;
+        QCOMPARE(db->saveChanges(false), -1);
+    }
+    QVERIFY2(db->lastError().text().contains(QStringLiteral("refused title")),
+             qPrintable(db->lastError().text()));
+    QCOMPARE(storedPosts(db), before);
+    for (const Post *p : qAsConst(posts))
+        QCOMPARE(p->status(), Table::Modified);
+
+    QVERIFY_SQL(trigger, trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
+    QCOMPARE(db->saveChanges(false), posts.size());
+    QCOMPARE(storedPosts(db).value(posts.at(70)->id()), QStringLiteral("refused|"));
+    QCOMPARE(storedPosts(db).value(posts.at(99)->id()), QStringLiteral("changed 99|"));
 }
 
 QTEST_MAIN(tst_SaveSession)

@@ -167,6 +167,20 @@ RowChange::Kind SaveSession::kindOf(const Table *t)
     }
 }
 
+static bool isIntegral(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The key an UPDATE or DELETE finds the row by: the one it was loaded with, whatever
 // it holds now.
 static QVariant findingKey(Table *t)
@@ -396,6 +410,25 @@ void SaveSession::saved(Table *t, RowChange::Kind kind, quint32 edits)
         t->setStatus(Table::FeatchedFromDB);
 }
 
+// bindRow() gives each row's columns and then its key; a batch UPDATE binds, column
+// by column, each row's key and value, and then the keys again.
+QVector<QVariant> SaveSession::updateOrder(const QVector<QVariant> &byRow, int rows)
+{
+    const int stride = byRow.size() / rows;
+    const int columns = stride - 1;
+    QVector<QVariant> values;
+    values.reserve(rows * (2 * columns + 1));
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            values.append(byRow.at(r * stride + columns));
+            values.append(byRow.at(r * stride + c));
+        }
+    }
+    for (int r = 0; r < rows; ++r)
+        values.append(byRow.at(r * stride + columns));
+    return values;
+}
+
 bool SaveSession::batchKeysFollow(const QString &tableName, const QString &keyName, int rows)
 {
     const QString check = d->sqlGenertor->batchKeyCheckCommand(tableName, keyName);
@@ -412,13 +445,19 @@ bool SaveSession::batchKeysFollow(const QString &tableName, const QString &keyNa
 int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableName)
 {
     int most = d->sqlGenertor->batchRows();
+    const int mostUpdates = d->sqlGenertor->updateBatchRows();
     int rowsAffected = 0;
     QVector<Table *> group;
     QVector<quint32> edits;
     quint64 groupColumns = 0;
     RowChange::Kind groupKind = RowChange::Insert;
     bool keysChecked = false;
+    // The keys of the UPDATEs of the group, which one statement takes once each.
+    QSet<qlonglong> numberKeys;
+    QSet<QString> otherKeys;
     auto flush = [&]() {
+        numberKeys.clear();
+        otherKeys.clear();
         int n = 0;
         if (group.size() > 1 && groupKind == RowChange::Insert && !keysChecked) {
             // Keys a dialect counts from the last one need a check before the first
@@ -429,7 +468,7 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
                 && !batchKeysFollow(tableName, properties.primaryKeyName, rows.size()))
                 most = 1;
         }
-        if (group.size() == 1 || (most == 1 && !group.isEmpty())) {
+        if (group.size() == 1 || (groupKind != RowChange::Update && most == 1 && !group.isEmpty())) {
             for (Table *t : qAsConst(group)) {
                 const int one = saveRow(t, tableName);
                 if (one < 0) {
@@ -451,8 +490,9 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
     for (Table *t : rows) {
         const RowChange::Kind kind = kindOf(t);
         quint64 columns = 0;
-        // An INSERT without columns has no VALUES list to repeat.
-        if (!quickShape(t, kind, &columns) || (kind == RowChange::Insert && columns == 0)) {
+        // An INSERT without columns has no VALUES list to repeat; an UPDATE without
+        // them writes nothing.
+        if (!quickShape(t, kind, &columns) || (kind != RowChange::Delete && columns == 0)) {
             if (!flush())
                 return -1;
             const int n = saveRow(t, tableName);
@@ -462,11 +502,29 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
             continue;
         }
         // Bound values are limited to some tens of thousands per statement.
-        const int limit = qMin(most, 30000 / int(qPopulationCount(columns) + 1));
-        const bool fits = !group.isEmpty() && columns == groupColumns && kind == groupKind
+        const int values = int(qPopulationCount(columns) + 1);
+        const int limit = kind == RowChange::Update ? qMin(mostUpdates, 30000 / (2 * values))
+                                                    : qMin(most, 30000 / values);
+        bool fits = !group.isEmpty() && columns == groupColumns && kind == groupKind
                 && group.size() < limit;
+        // A row changed twice in one set comes in a statement of its own, after the first.
+        if (fits && kind == RowChange::Update) {
+            const QVariant key = findingKey(t);
+            bool number = false;
+            const qlonglong n = isIntegral(key) ? key.toLongLong(&number) : 0;
+            fits = number ? !numberKeys.contains(n) : !otherKeys.contains(key.toString());
+        }
         if (!fits && !flush())
             return -1;
+        if (kind == RowChange::Update) {
+            const QVariant key = findingKey(t);
+            bool number = false;
+            const qlonglong n = isIntegral(key) ? key.toLongLong(&number) : 0;
+            if (number)
+                numberKeys.insert(n);
+            else
+                otherKeys.insert(key.toString());
+        }
         groupColumns = columns;
         groupKind = kind;
         group.append(t);
@@ -493,6 +551,8 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
         statement.values.reserve(rows.size() * (qPopulationCount(columns) + 1));
         for (int i = 0; bound && i < rows.size(); ++i)
             bound = bindRow(rows.at(i), kind, columns, &statement);
+        if (bound && kind == RowChange::Update)
+            statement.values = updateOrder(statement.values, rows.size());
     }
     if (bound) {
         statement.text = known.value().text;

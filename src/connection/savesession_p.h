@@ -105,6 +105,7 @@ private:
     // Whether the dialect can count the keys of rows new rows inserted by one
     // statement into tableName.
     bool batchKeysFollow(const QString &tableName, const QString &keyName, int rows);
+    static QVector<QVariant> updateOrder(const QVector<QVariant> &byRow, int rows);
     // Rows of one kind and the same columns (quickShape()) in one statement.
     int runBatch(const QVector<Table *> &rows, const QVector<quint32> &edits,
                  RowChange::Kind kind, quint64 columns, const QString &tableName);

@@ -282,6 +282,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
         dbp->session.reserve(list.size());
     const quint32 removals = d->removals;
     const int batchRows = dbp && !d->table && dbp->sqlGenertor ? dbp->sqlGenertor->batchRows() : 1;
+    const int updateRows = dbp && !d->table && dbp->sqlGenertor ? dbp->sqlGenertor->updateBatchRows() : 1;
 
     for (int i = 0; i < list.size(); ++i) {
         Table *t = list.at(i);
@@ -296,14 +297,15 @@ int TableSetBase::save(Database *db, bool cleanUp)
         if (!wasPending && TablePrivate::get(t)->filledChildSets == 0)
             continue;
 
-        // New or deleted rows without child rows go several to a statement where
-        // the dialect writes them so: the rows after this one of the same kind.
+        // New, changed or deleted rows without child rows go several to a statement
+        // where the dialect writes them so: the rows after this one of the same kind.
         const Table::Status status = t->status();
-        if (batchRows > 1 && (status == Table::Added || status == Table::Deleted)
+        const int most = status == Table::Modified ? updateRows : batchRows;
+        if (most > 1 && (status == Table::Added || status == Table::Deleted || status == Table::Modified)
                 && TablePrivate::get(t)->filledChildSets == 0) {
             QVector<Table *> run{ t };
             int j = i + 1;
-            for (; j < list.size() && run.size() < batchRows * 8; ++j) {
+            for (; j < list.size() && run.size() < most * 8; ++j) {
                 Table *r = list.at(j);
                 if (d->removals != removals && !d->tables.contains(r))
                     continue;

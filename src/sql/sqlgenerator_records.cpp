@@ -192,6 +192,11 @@ int SqlGeneratorBase::batchRows() const
     return 1;
 }
 
+int SqlGeneratorBase::updateBatchRows() const
+{
+    return 1;
+}
+
 QString SqlGeneratorBase::batchKeyClause(const QString &keyName) const
 {
     return insertKeyClause(keyName);
@@ -232,6 +237,32 @@ SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
         if (first.kind == RowChange::Delete) {
             sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
                     + quotedName(first.keyName) + QLatin1String(" IN (");
+            for (int i = 0; i < changes.size(); ++i) {
+                if (i)
+                    sql += separator;
+                sql += valueText(changes.at(i).key, first.keyName);
+            }
+            return sql + QLatin1Char(')');
+        }
+        if (first.kind == RowChange::Update) {
+            // Each row's values go by its key; the keys are distinct, so no WHEN hides
+            // another.
+            const QString key = quotedName(first.keyName);
+            sql = QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
+            for (int i = 0; i < first.columns.size(); ++i) {
+                if (i)
+                    sql += separator;
+                sql += quotedName(first.columns.at(i)) + QLatin1String(" = CASE ") + key;
+                // One value at a time: valueText() binds in the order it is called.
+                for (const RowChange &c : changes) {
+                    sql += QLatin1String(" WHEN ");
+                    sql += valueText(c.key, first.keyName);
+                    sql += QLatin1String(" THEN ");
+                    sql += valueText(c.values.value(i), first.columns.at(i));
+                }
+                sql += QLatin1String(" END");
+            }
+            sql += QLatin1String(" WHERE ") + key + QLatin1String(" IN (");
             for (int i = 0; i < changes.size(); ++i) {
                 if (i)
                     sql += separator;

@@ -177,9 +177,13 @@ public:
     /// How many rows one statement of batchStatement() writes at most; 1 for a
     /// dialect that writes a row at a time, as the base does.
     virtual int batchRows() const;
+    /// How many changed rows one UPDATE of batchStatement() writes at most; 1, as in
+    /// the base, for a dialect that updates a row at a time.
+    virtual int updateBatchRows() const;
     /// One statement for several changes of one kind on one table: INSERTs with the
     /// same columns, whose new keys, when the server makes them, the statement returns
-    /// as rows, or DELETEs, by key.
+    /// as rows; UPDATEs of the same columns of rows with distinct keys, each column
+    /// set by a CASE on the key; or DELETEs, by key.
     virtual SqlStatement batchStatement(const QVector<RowChange> &changes);
     /// What ends a batch INSERT that returns its new keys.
     virtual QString batchKeyClause(const QString &keyName) const;

@@ -234,6 +234,13 @@ int SqliteGenerator::batchRows() const
     return 32;
 }
 
+// Each UPDATE runs as a statement of its own too, which costs a row more than its
+// share of one CASE on the key.
+int SqliteGenerator::updateBatchRows() const
+{
+    return 32;
+}
+
 // RETURNING would cost each row a result row; the engine gives a rowid key one more
 // than the largest in the table, row after row, so the keys end at the last one.
 QString SqliteGenerator::batchKeyClause(const QString &keyName) const

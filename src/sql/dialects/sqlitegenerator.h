@@ -22,6 +22,7 @@ public:
     QString dateTimeLiteral(const QDateTime &value) const override;
     QVariant bindableValue(const QVariant &v) const override;
     int batchRows() const override;
+    int updateBatchRows() const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
     QString batchKeyCheckCommand(const QString &tableName, const QString &keyName) const override;
