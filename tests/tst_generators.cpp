@@ -86,6 +86,8 @@ private Q_SLOTS:
     void records();
     void escapeValue_data();
     void escapeValue();
+    void columnForms_data();
+    void columnForms();
     void expressions_data();
     void expressions();
     void commands_data();
@@ -155,6 +157,8 @@ void tst_Generators::fieldType_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("autoIncrement");
     QTest::addColumn<QString>("expected");
+    // What the declaration of a NOT NULL column f adds after NOT NULL.
+    QTest::addColumn<QString>("declared");
 
     const struct {
         const char *dialect;
@@ -162,6 +166,7 @@ void tst_Generators::fieldType_data()
         int length;
         bool autoIncrement;
         const char *expected;
+        const char *declared = nullptr;
     } cases[] = {
         {"sqlite", QVariant::Bool, 0, false, "int"},
         {"sqlite", QVariant::Int, 0, true, "integer"},
@@ -201,7 +206,9 @@ void tst_Generators::fieldType_data()
         {"mysql", QVariant::Int, 0, false, "INT(4)"},
         {"mysql", QVariant::String, 0, false, "LONGTEXT"},
         {"mysql", QVariant::ByteArray, 0, false, "LONGBLOB"},
-        {"mysql", QVariant::DateTime, 0, false, "DATETIME(3)"},
+        // New columns hold UTC and say so; older ones hold local time.
+        {"mysql", QVariant::DateTime, 0, false, "DATETIME(3)", " COMMENT 'UTC'"},
+        {"mssql", QVariant::DateTime, 0, false, "DATETIMEOFFSET(3)"},
         {"mysql", QVariant::Uuid, 0, false, "VARCHAR(64)"},
         {"mysql", QVariant::LongLong, 0, false, "BIGINT"},
         {"mysql", QVariant::LongLong, 0, true, "BIGINT AUTO_INCREMENT"},
@@ -225,7 +232,7 @@ void tst_Generators::fieldType_data()
                       c.length ? qPrintable(QStringLiteral("(%1)").arg(c.length)) : "",
                       c.autoIncrement ? " ai" : "")
                 << QString::fromLatin1(c.dialect) << int(c.type) << c.length << c.autoIncrement
-                << QString::fromLatin1(c.expected);
+                << QString::fromLatin1(c.expected) << QString::fromLatin1(c.declared ? c.declared : "");
 }
 
 void tst_Generators::fieldType()
@@ -235,6 +242,7 @@ void tst_Generators::fieldType()
     QFETCH(int, length);
     QFETCH(bool, autoIncrement);
     QFETCH(QString, expected);
+    QFETCH(QString, declared);
 
     QScopedPointer<FieldModel> f(fieldOf(QVariant::Type(type), length, autoIncrement));
     // An empty type is no warning here: opening refuses the schema, once, with the column's name.
@@ -246,7 +254,7 @@ void tst_Generators::fieldType()
         return;
     f->notNull = true;
     QCOMPARE(generator(dialect)->fieldDeclare(f.data()),
-             QStringLiteral("f ") + expected + QStringLiteral(" NOT NULL"));
+             QStringLiteral("f ") + expected + QStringLiteral(" NOT NULL") + declared);
 }
 
 void tst_Generators::diff_data()
@@ -594,7 +602,14 @@ void tst_Generators::escapeValue_data()
     // SQL Server would read an empty text as 1900-01-01 or midnight.
     QTest::newRow("mssql date") << "mssql" << QVariant(QDate(2018, 3, 2)) << "'2018-03-02'";
     QTest::newRow("mssql time") << "mssql" << QVariant(QTime(7, 8, 9)) << "'07:08:09'";
-    QTest::newRow("mssql date-time") << "mssql" << QVariant(local) << "'2018-03-02T07:08:09'";
+    // DATETIMEOFFSET takes the offset, so that the hour the clocks repeat keeps both moments.
+    QTest::newRow("mssql date-time") << "mssql" << QVariant(local)
+                                     << "'2018-03-02T07:08:09" + localOffset(local) + "'";
+    QTest::newRow("mssql UTC date-time with msecs")
+            << "mssql" << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9, 891), Qt::UTC))
+            << "'" + QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9, 891), Qt::UTC).toLocalTime()
+                     .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+               + localOffset(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9, 891), Qt::UTC).toLocalTime()) + "'";
     QTest::newRow("mssql null date") << "mssql" << QVariant(QDate()) << "NULL";
     QTest::newRow("mssql null time") << "mssql" << QVariant(QTime()) << "NULL";
     QTest::newRow("mssql null date-time") << "mssql" << QVariant(QDateTime()) << "NULL";
@@ -1168,7 +1183,8 @@ void tst_Generators::comparison()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     const QString actual = generator(dialect)->comparison(QStringLiteral("t.v"),
-                                                          PhraseData::Condition(condition), value);
+                                                          PhraseData::Condition(condition), value,
+                                                          Orv::SqlColumn());
     QCOMPARE(actual, expected);
     QCOMPARE(actual.isNull(), expected.isNull());
 }
@@ -1273,6 +1289,74 @@ void tst_Generators::helpers()
     unresolved.masterClassName = QStringLiteral("Post");
     QVERIFY(sqlite->relationDeclare(&unresolved).isNull());
     QVERIFY(sqlite->diff(nullptr, &unresolved).isNull());
+}
+
+// The date-time columns a dialect keeps in forms of their own, as the server lists
+// them: MariaDB's new columns hold UTC, SQL Server's older ones local time.
+void tst_Generators::columnForms_data()
+{
+    QTest::addColumn<QString>("dialect");
+    // The row columnFormsCommand() gives for posts.saveDate.
+    QTest::addColumn<QVariantList>("form");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QVariant>("bound");
+    // The change of the column to NOT NULL.
+    QTest::addColumn<QString>("change");
+
+    const QDateTime utc(QDate(2018, 3, 2), QTime(7, 8, 9, 250), Qt::UTC);
+    const QDateTime local = utc.toLocalTime();
+    const QString localText = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QVariantList listed{QStringLiteral("POSTS"), QStringLiteral("saveDate")};
+    QTest::newRow("mysql UTC column") << "mysql" << listed << "'2018-03-02 07:08:09.250'"
+                                      << QVariant(QStringLiteral("2018-03-02 07:08:09.250"))
+                                      << "MODIFY COLUMN saveDate DATETIME(3) NOT NULL COMMENT 'UTC'";
+    QTest::newRow("mysql local column") << "mysql" << QVariantList() << "'" + localText + "'"
+                                        << QVariant(localText)
+                                        << "MODIFY COLUMN saveDate DATETIME(3) NOT NULL";
+    QTest::newRow("mssql local column") << "mssql" << listed << "'2018-03-02T07:08:09.250Z'"
+                                        << QVariant(utc) << "ALTER COLUMN saveDate DATETIME2(3) NOT NULL";
+    QTest::newRow("mssql new column")
+            << "mssql" << QVariantList()
+            << "'" + local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + localOffset(local) + "'"
+            << QVariant(local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + localOffset(local))
+            << "ALTER COLUMN saveDate DATETIMEOFFSET(3) NOT NULL";
+}
+
+void tst_Generators::columnForms()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QVariantList, form);
+    QFETCH(QString, literal);
+    QFETCH(QVariant, bound);
+    QFETCH(QString, change);
+
+    SqlGeneratorBase *g = generator(dialect);
+    QVERIFY(!g->columnFormsCommand().isEmpty());
+    QList<QVariantList> rows{QVariantList{QStringLiteral("comments"), QStringLiteral("saveDate")}};
+    if (!form.isEmpty())
+        rows.append(form);
+    if (dialect == QLatin1String("mssql"))
+        rows.removeFirst();
+    g->setColumnForms(rows);
+
+    const QDateTime utc(QDate(2018, 3, 2), QTime(7, 8, 9, 250), Qt::UTC);
+    const Orv::SqlColumn column{QStringLiteral("posts"), QStringLiteral("saveDate")};
+    QCOMPARE(g->escapeColumnValue(utc, column), literal);
+    QCOMPARE(g->bindableColumnValue(utc, column), bound);
+    QCOMPARE(g->escapeColumnValue(QDateTime(), column), QStringLiteral("NULL"));
+    // Read back as the local date-time of the moment.
+    const QVariant back = g->readColumnValue(bound, QMetaType::QDateTime, column, nullptr);
+    QCOMPARE(back.toDateTime().toMSecsSinceEpoch(), utc.toMSecsSinceEpoch());
+    if (bound.userType() == QMetaType::QString)
+        QCOMPARE(back.toDateTime().timeSpec(), Qt::LocalTime);
+
+    QScopedPointer<FieldModel> before(fieldOf(QVariant::DateTime, 0, false, QStringLiteral("saveDate")));
+    QScopedPointer<FieldModel> after(fieldOf(QVariant::DateTime, 0, false, QStringLiteral("saveDate")));
+    after->notNull = true;
+    QCOMPARE(g->columnChange(QStringLiteral("posts"), before.data(), after.data()), change);
+    // Taken again, the forms replace the old ones.
+    g->setColumnForms({});
+    QCOMPARE(g->escapeColumnValue(utc, column), g->escapeValue(utc));
 }
 
 QTEST_GUILESS_MAIN(tst_Generators)

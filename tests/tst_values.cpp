@@ -12,6 +12,7 @@
 #include <limits>
 
 #include <orv/database.h>
+#include <orv/sqlgeneratorbase.h>
 #include <orv/query.h>
 #include <orv/tableset.h>
 
@@ -459,7 +460,10 @@ void tst_Values::dateTimesAsTheDriverGivesThem()
     QVERIFY_SQL(direct, direct.exec(statement));
     for (int i = 0; i < posts.count(); ++i) {
         QVERIFY(direct.next());
-        const QDateTime driver = direct.value(QStringLiteral("posts.saveDate")).toDateTime();
+        // As the column keeps it: new MariaDB columns hold UTC.
+        const QDateTime driver = db.sqlGenertor()->readColumnValue(
+                    QVariant(direct.value(QStringLiteral("posts.saveDate")).toDateTime()), QMetaType::QDateTime,
+                    Orv::SqlColumn{QStringLiteral("posts"), QStringLiteral("saveDate")}, nullptr).toDateTime();
         const QDateTime back = posts.at(i)->saveDate();
         const QString what = stored.at(i).isNull() ? QStringLiteral("NULL") : stored.at(i);
         QVERIFY2(back.isValid() == driver.isValid(), qPrintable(what));

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include <orv/database.h>
 #include <orv/dbgeography.h>
@@ -68,6 +69,30 @@ VALUE_TABLE(points, QPoint)
 VALUE_TABLE(pointfs, QPointF)
 VALUE_TABLE(polygons, QPolygon)
 VALUE_TABLE(polygonfs, QPolygonF)
+
+// The moments table of a later schema: its column made NOT NULL, and one added.
+class laterMomentsRow : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_NOT_NULL(value)
+    ORV_DECLARE_FIELD(QDateTime, value, value, setValue)
+    ORV_DECLARE_FIELD(QDateTime, added, added, setAdded)
+public:
+    Q_INVOKABLE explicit laterMomentsRow(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+class laterMomentsStore : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(2)
+    // The same database, a later version of its class.
+    ORV_DB_OWNER(momentsStore)
+    ORV_DECLARE_TABLE(laterMomentsRow, moments)
+public:
+    laterMomentsStore() { m_moments = new Orv::TableSet<laterMomentsRow>(this); }
+    Orv::TableSet<laterMomentsRow> *rows() const { return m_moments; }
+};
 
 namespace {
 
@@ -163,11 +188,12 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
     if (bound) {
         const Orv::SqlGeneratorBase *g = db.sqlGenertor();
         QSqlQuery q(db.database());
+        const QString table = db.tableName(QString::fromLatin1(Row::staticMetaObject.className()));
         const QString sql = QStringLiteral("INSERT INTO %1 (value) VALUES (%2)")
-                .arg(db.tableName(QString::fromLatin1(Row::staticMetaObject.className())),
-                     g->valuePlaceholder(value));
+                .arg(table, g->valuePlaceholder(value));
         q.prepare(sql);
-        q.addBindValue(g->bindableValue(value));
+        // As a value of its column, which may keep the type in a form of its own.
+        q.addBindValue(g->bindableColumnValue(value, Orv::SqlColumn{table, QStringLiteral("value")}));
         if (!q.exec()) {
             out.faults << QStringLiteral("bound insert failed: %1; %2").arg(q.lastError().text(), sql);
             return out;
@@ -256,6 +282,36 @@ QStringList withWarnings(const Outcome &out, const LogCapture &log)
     return faults;
 }
 
+// Runs command on a query of the store's table, with value as its constant: in a
+// condition (equal, in, between, like) or as what the query's update() and
+// insert() write. The result is what the query gave, as the caller sees it.
+template <class Store>
+QString runWithConstant(Store &db, const QString &command, const QVariant &value, bool *failed)
+{
+    typedef typename Store::Row Row;
+    auto *query = db.rows()->query();
+    if (command == QLatin1String("equal")) {
+        *failed = query->where(Row::valueField() == value)->count() == -1;
+    } else if (command == QLatin1String("in")) {
+        const QList<Row *> rows = query->where(Row::valueField().in(QVariantList{value}))->toList();
+        *failed = rows.isEmpty() && query->lastError().isValid();
+    } else if (command == QLatin1String("between")) {
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<double>>::value)
+            *failed = !query->where(Row::valueField().between(value, 1.0))->first()
+                    && db.lastError().isValid();
+    } else if (command == QLatin1String("like")) {
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QString>>::value)
+            *failed = query->where(Row::valueField().like(value.toString()))->count() == -1;
+    } else if (command == QLatin1String("update")) {
+        *failed = query->where(Row::idField() > 0)->update(Row::valueField() = value) == -1;
+    } else if (command == QLatin1String("insert")) {
+        *failed = !query->insert(Row::valueField() = value).isValid();
+    } else if (command == QLatin1String("remove")) {
+        *failed = query->where(Row::valueField() == value)->remove() == -1;
+    }
+    return db.lastError().text();
+}
+
 } // namespace
 
 class tst_ValueTypes : public QObject
@@ -272,14 +328,20 @@ private Q_SLOTS:
     void boundValues();
     void repeatedHour_data();
     void repeatedHour();
+    void repeatedHourQueries_data() { orvEngineRows(); }
+    void repeatedHourQueries();
     void postgisMissing_data();
     // Servers only: SQLite's columns have no type, and its older texts are read as
     // the generator tests show.
     void olderDateTimeColumns_data() { orvServerRows(); }
     void olderDateTimeColumns();
+    void olderDateTimeColumnsChanged_data() { orvServerRows(); }
+    void olderDateTimeColumnsChanged();
     void overLongText_data() { orvEngineRows(); }
     void overLongText();
     void postgisMissing();
+    void unstorableConstants_data();
+    void unstorableConstants();
 
 private:
     EngineMatrix engines;
@@ -313,6 +375,8 @@ void tst_ValueTypes::initTestCase()
     qRegisterMetaType<timesRow *>();
     qRegisterMetaType<momentsStore *>();
     qRegisterMetaType<momentsRow *>();
+    qRegisterMetaType<laterMomentsStore *>();
+    qRegisterMetaType<laterMomentsRow *>();
     qRegisterMetaType<uuidsStore *>();
     qRegisterMetaType<uuidsRow *>();
     qRegisterMetaType<placesStore *>();
@@ -532,13 +596,74 @@ void tst_ValueTypes::repeatedHour()
         QVERIFY(row);
         back << row->value();
     }
-    if (engines.isMariaDb())
-        QEXPECT_FAIL("", "DATETIME keeps the local wall-clock time, and MariaDB has no zone-aware "
-                                "type of the same range", Abort);
     QCOMPARE(back.at(0).toMSecsSinceEpoch(), first.toMSecsSinceEpoch());
     QCOMPARE(back.at(1).toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
     QCOMPARE(db.rows()->query()->where(momentsRow::valueField() == first)->count(), 1);
     QCOMPARE(db.rows()->query()->where(momentsRow::valueField() == second)->count(), 1);
+}
+
+// The two moments of the repeated hour through what else reads and writes them:
+// joined selects, select() of the column, a bulk update and a change of a loaded row.
+void tst_ValueTypes::repeatedHourQueries()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    const QDateTime first(QDate(2026, 10, 25), QTime(0, 30, 0, 250), Qt::UTC);
+    const QDateTime second = first.addSecs(3600);
+    const QDateTime later = second.addSecs(3600);
+
+    auto *user = new User;
+    user->setId(QUuid::createUuid());
+    user->setUsername(QStringLiteral("u"));
+    user->setPassword(QStringLiteral("p"));
+    db.users()->append(user);
+    auto *post = new Post;
+    post->setTitle(QStringLiteral("t"));
+    post->setSaveDate(first);
+    post->setBody(QStringLiteral("b"));
+    post->setPublic(true);
+    auto *comment = new Comment(post);
+    comment->setId(QUuid::createUuid());
+    comment->setMessage(QStringLiteral("m"));
+    comment->setSaveDate(second);
+    comment->setPoint(1);
+    comment->setAuthorId(user->id());
+    post->comments()->append(comment);
+    db.posts()->append(post);
+    QVERIFY(db.saveChanges(false) > 0);
+
+    // Joined, each table's column read as it keeps it.
+    const QList<Comment *> comments = db.comments()->query()->join<Post>()
+            ->where(Post::saveDateField() == first && Comment::saveDateField() == second)->toList();
+    QCOMPARE(comments.size(), 1);
+    QVERIFY(comments.at(0)->post());
+    QCOMPARE(comments.at(0)->saveDate().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    QCOMPARE(comments.at(0)->post()->saveDate().toMSecsSinceEpoch(), first.toMSecsSinceEpoch());
+    const QList<QDateTime> dates = db.comments()->query()->select(Comment::saveDateField());
+    QCOMPARE(dates.size(), 1);
+    QCOMPARE(dates.at(0).toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    QCOMPARE(db.posts()->query()->where(Post::saveDateField() == second)->count(), 0);
+    QCOMPARE(db.posts()->query()->where(Post::saveDateField() < second)->count(), 1);
+
+    // A bulk update finds the one moment and writes the other.
+    QCOMPARE(db.posts()->query()->where(Post::saveDateField() == first)
+                     ->update(Post::saveDateField() = second), 1);
+    QCOMPARE(db.posts()->query()->where(Post::saveDateField() == first)->count(), 0);
+    QCOMPARE(db.posts()->query()->where(Post::saveDateField() == second)->count(), 1);
+
+    // A loaded row, changed and saved, by its key.
+    Post *loaded = db.posts()->query()->where(Post::saveDateField() == second)->first();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->saveDate().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    loaded->setSaveDate(later);
+    QCOMPARE(db.saveChanges(false), 1);
+    dispatchDeletions();
+    Post *back = db.posts()->query()->where(Post::saveDateField() == later)->first();
+    QVERIFY(back);
+    QCOMPARE(back->saveDate().toMSecsSinceEpoch(), later.toMSecsSinceEpoch());
 }
 
 // PostgreSQL only: the one engine that keeps geography in an extension.
@@ -599,6 +724,10 @@ void tst_ValueTypes::olderDateTimeColumns()
     QVERIFY(in->exec(engines.isPostgres() ? QStringLiteral("ALTER TABLE moments ALTER COLUMN value TYPE TIMESTAMP")
                                           : QStringLiteral("ALTER TABLE moments MODIFY value DATETIME")));
     QVERIFY(in->exec(QStringLiteral("INSERT INTO moments (value) VALUES ('2019-07-14 13:45:07')")));
+    // Opened again, as a database an earlier version made: what a column holds is
+    // read when the database opens.
+    db.close();
+    QVERIFY_SQL(db.database(), db.open());
 
     momentsRow *old = db.rows()->query()->first();
     QVERIFY(old);
@@ -617,6 +746,62 @@ void tst_ValueTypes::olderDateTimeColumns()
     QVERIFY(back);
     QCOMPARE(back->value(), moment);
     QCOMPARE(db.rows()->query()->where(momentsRow::valueField() == moment)->count(), 1);
+}
+
+// A migration that changes a column of local times keeps it so, values and all; a
+// column it adds holds moments, the repeated hour's two apart.
+void tst_ValueTypes::olderDateTimeColumnsChanged()
+{
+    ORV_FETCH_ENGINE(engines);
+    QString name;
+    {
+        momentsStore db;
+        name = engines.useFresh(db);
+        QVERIFY_SQL(db.database(), db.open());
+    }
+    dispatchDeletions();
+    const QScopedPointer<EngineConnection> in(engines.inspect(name));
+    // The column as earlier versions made it.
+    QVERIFY(in->exec(engines.isPostgres() ? QStringLiteral("ALTER TABLE moments ALTER COLUMN value TYPE TIMESTAMP(3)")
+                                          : QStringLiteral("ALTER TABLE moments MODIFY value DATETIME(3)")));
+    QVERIFY(in->exec(QStringLiteral("INSERT INTO moments (value) VALUES ('2019-07-14 13:45:07')")));
+
+    laterMomentsStore db;
+    engines.use(db, name);
+    QVERIFY_SQL(db.database(), db.open());
+    if (engines.isMariaDb())
+        QCOMPARE(in->column(QStringLiteral("SELECT CONCAT(column_name, ':', column_comment, ':', is_nullable) FROM information_schema.columns "
+                                           "WHERE table_schema = DATABASE() AND table_name = 'moments' "
+                                           "AND data_type = 'datetime' ORDER BY column_name")),
+                 (QStringList{QStringLiteral("added:UTC:YES"), QStringLiteral("value::NO")}));
+
+    laterMomentsRow *old = db.rows()->query()->first();
+    QVERIFY(old);
+    QCOMPARE(old->value(), QDateTime(QDate(2019, 7, 14), QTime(13, 45, 7)));
+
+    const QDateTime moment(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    const QDateTime first(QDate(2026, 10, 25), QTime(0, 30, 0, 250), Qt::UTC);
+    const QDateTime second = first.addSecs(3600);
+    QVariantList ids;
+    for (const QDateTime &added : {first, second}) {
+        auto *row = new laterMomentsRow(&db);
+        row->setValue(moment);
+        row->setAdded(added);
+        db.rows()->append(row);
+        QCOMPARE(db.saveChanges(false), 1);
+        ids << row->id();
+    }
+    const QString wallClock = engines.isPostgres()
+            ? QStringLiteral("SELECT to_char(value, 'YYYY-MM-DD HH24:MI:SS') FROM moments WHERE id = %1")
+            : QStringLiteral("SELECT DATE_FORMAT(value, '%Y-%m-%d %H:%i:%s') FROM moments WHERE id = %1");
+    QCOMPARE(in->column(wallClock.arg(ids.at(0).toInt())), QStringList{QStringLiteral("2020-01-02 04:04:05")});
+    QCOMPARE(db.rows()->query()->where(laterMomentsRow::valueField() == moment)->count(), 2);
+    QCOMPARE(db.rows()->query()->where(laterMomentsRow::addedField() == first)->count(), 1);
+    QCOMPARE(db.rows()->query()->where(laterMomentsRow::addedField() == second)->count(), 1);
+    laterMomentsRow *back = db.rows()->query()->where(laterMomentsRow::idField() == ids.at(1))->first();
+    QVERIFY(back);
+    QCOMPARE(back->added().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    QCOMPARE(back->value(), moment);
 }
 
 // A text longer than its column is refused by the servers, never cut short; SQLite
@@ -647,6 +832,84 @@ void tst_ValueTypes::overLongText()
         Post *back = db.posts()->query()->where(Post::idField() == post->id())->first();
         QVERIFY(back);
         QCOMPARE(back->title(), title);
+    }
+}
+
+// A constant the engine cannot store, in a condition or a bulk command, fails the
+// query before anything is sent, with the reason a save would give.
+void tst_ValueTypes::unstorableConstants_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("refusal");
+
+    struct Kind
+    {
+        const char *tag;
+        const char *type;
+        QVariant value;
+        const char *refusal;
+        const char *driver; // only on this engine, where the others store it
+    };
+    const QList<Kind> kinds{
+        {"lone surrogate", "QString", QString(QChar(0xd800)) + QLatin1String("x"), "surrogate", nullptr},
+        {"unknown type", "double", QVariantMap{{QStringLiteral("a"), 1}}, "cannot store a value of type QVariantMap", nullptr},
+        {"NaN", "double", qQNaN(), "cannot store NaN", "QSQLITE"},
+        {"infinity", "double", qInf(), "cannot store infinity", "QMYSQL"},
+        {"NUL", "QString", QString(QLatin1String("a\0b", 3)), "cannot store a NUL character", "QPSQL"},
+    };
+    const QStringList textCommands{"equal", "in", "like", "update", "insert", "remove"};
+    const QStringList numberCommands{"equal", "in", "between", "update", "insert", "remove"};
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        for (const Kind &kind : kinds) {
+            if (kind.driver && qstrcmp(kind.driver, k.driver) != 0)
+                continue;
+            const bool text = qstrcmp(kind.type, "QString") == 0;
+            for (const QString &command : text ? textCommands : numberCommands)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(k.tag), QLatin1String(kind.tag), command)))
+                        << QString::fromLatin1(k.driver) << QString::fromLatin1(kind.type) << command
+                        << kind.value << QString::fromLatin1(kind.refusal);
+        }
+    }
+}
+
+void tst_ValueTypes::unstorableConstants()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, type);
+    QFETCH(QString, command);
+    QFETCH(QVariant, value);
+    QFETCH(QString, refusal);
+
+    auto run = [&](auto &db, const QVariant &kept) {
+        engines.useFresh(db);
+        QVERIFY_SQL(db.database(), db.open());
+        typedef typename std::remove_reference<decltype(db)>::type::Row Row;
+        auto *row = new Row(&db);
+        row->setProperty("value", kept);
+        db.rows()->append(row);
+        QCOMPARE(db.saveChanges(false), 1);
+
+        LogCapture log;
+        bool failed = false;
+        const QString error = runWithConstant(db, command, value, &failed);
+        QVERIFY2(failed, qPrintable(QStringLiteral("the %1 succeeded").arg(command)));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        // The column is named, as in the error of a save.
+        QVERIFY2(error.contains(QLatin1String("value")), qPrintable(error));
+        // Nothing written, and the row kept as it was.
+        QCOMPARE(db.rows()->query()->count(), 1);
+        QCOMPARE(db.rows()->query()->first()->property("value"), kept);
+        dispatchDeletions();
+    };
+    if (type == QLatin1String("QString")) {
+        textsStore db;
+        run(db, QVariant(QStringLiteral("kept")));
+    } else {
+        doublesStore db;
+        run(db, QVariant(2.5));
     }
 }
 

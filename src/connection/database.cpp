@@ -351,6 +351,30 @@ QSqlQuery DatabasePrivate::run(const SqlStatement &statement, bool *ok, bool for
     return query;
 }
 
+bool DatabasePrivate::readColumnForms()
+{
+    const QString sql = sqlGenertor->columnFormsCommand();
+    if (sql.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!exec(query, sql)) {
+        qCWarning(orvSql, "Could not read the forms of the columns: %s; Command=%s",
+                  qPrintable(lastError.text()), qPrintable(sql));
+        return false;
+    }
+    QList<QVariantList> rows;
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row.append(query.value(i));
+        rows.append(row);
+    }
+    sqlGenertor->setColumnForms(rows);
+    return true;
+}
+
 void DatabasePrivate::readSessionSettings()
 {
     const QString sql = sqlGenertor->sessionSettingsCommand();

@@ -85,6 +85,9 @@ public:
     QSqlQuery run(const SqlStatement &statement, bool *ok = nullptr, bool forwardOnly = false);
     // Tells the generator what decides how this session reads literals.
     void readSessionSettings();
+    // Tells the generator the forms its live columns keep (columnFormsCommand());
+    // false, with lastError set, when the server would not say.
+    bool readColumnForms();
 
 
     // tableName() of a row's class, for every saved row: the class map does not

@@ -307,32 +307,38 @@ void SaveSession::dropPrepared()
     batches.clear();
 }
 
-bool SaveSession::bindOne(const QVariant &v, SqlStatement *statement) const
+bool SaveSession::bindOne(const QVariant &v, const SqlColumn &column, SqlStatement *statement) const
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
     QString error;
-    QVariant value = generator->bindValue(v, &error);
+    // Bound as a value of its column, which the dialect may keep in a form of its own.
+    QVariant value = generator->bindValue(v, &error, column);
     if (!error.isEmpty() || generator->placeholder(v) != QLatin1String("?"))
         return false;
     statement->values.append(std::move(value));
     return true;
 }
 
-bool SaveSession::bindRow(Table *t, RowChange::Kind kind, quint64 columns,
+bool SaveSession::bindRow(Table *t, const QString &tableName, RowChange::Kind kind, quint64 columns,
                           SqlStatement *statement) const
 {
     const FieldProperties &properties = t->fieldProperties();
+    const TableModel *model = t->model();
+    if (!model)
+        return false;
+    const QList<FieldModel *> fields = model->fields();
     for (int i = 0; columns; ++i, columns >>= 1) {
         if (!(columns & 1))
             continue;
         const FieldProperty &p = properties.properties.at(i);
         const QVariant v = p.property.isReadable()
                 ? PropertyIndex::read(t, p)
-                : PropertyIndex::read(t, t->model()->fields().at(i)->name);
-        if (!bindOne(v, statement))
+                : PropertyIndex::read(t, fields.at(i)->name);
+        if (!bindOne(v, SqlColumn{tableName, fields.at(i)->name}, statement))
             return false;
     }
-    return kind == RowChange::Insert || bindOne(findingKey(t), statement);
+    return kind == RowChange::Insert
+            || bindOne(findingKey(t), SqlColumn{tableName, properties.primaryKeyName}, statement);
 }
 
 int SaveSession::saveRow(Table *t, const QString &tableName)
@@ -353,7 +359,7 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
     const Shape shape{ tableName, int(kind) | (returnsKey ? 4 : 0), columns };
     auto known = shaped ? shapes.constFind(shape) : shapes.constEnd();
     statement.values.reserve(qPopulationCount(columns) + 1);
-    if (known != shapes.constEnd() && bindRow(t, kind, columns, &statement)) {
+    if (known != shapes.constEnd() && bindRow(t, tableName, kind, columns, &statement)) {
         statement.text = known.value().text;
         query = known.value().query;
     } else {
@@ -550,7 +556,7 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
     if (bound) {
         statement.values.reserve(rows.size() * (qPopulationCount(columns) + 1));
         for (int i = 0; bound && i < rows.size(); ++i)
-            bound = bindRow(rows.at(i), kind, columns, &statement);
+            bound = bindRow(rows.at(i), tableName, kind, columns, &statement);
         if (bound && kind == RowChange::Update)
             statement.values = updateOrder(statement.values, rows.size());
     }

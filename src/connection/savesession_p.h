@@ -96,12 +96,14 @@ public:
 
 private:
     QSqlQuery *prepared(const QString &text);
-    // Appends the value bound for v; false when it can't be bound, or would take a
-    // placeholder of its own, which only the full rendering knows how to write.
-    bool bindOne(const QVariant &v, SqlStatement *statement) const;
+    // Appends the value bound for v as a value of column; false when it can't be
+    // bound, or would take a placeholder of its own, which only the full rendering
+    // knows how to write.
+    bool bindOne(const QVariant &v, const SqlColumn &column, SqlStatement *statement) const;
     // The values of a row whose quickShape() gave columns, as the statement of its
     // shape binds them, read from the row itself.
-    bool bindRow(Table *row, RowChange::Kind kind, quint64 columns, SqlStatement *statement) const;
+    bool bindRow(Table *row, const QString &tableName, RowChange::Kind kind, quint64 columns,
+                 SqlStatement *statement) const;
     // Whether the dialect can count the keys of rows new rows inserted by one
     // statement into tableName.
     bool batchKeysFollow(const QString &tableName, const QString &keyName, int rows);

@@ -117,6 +117,10 @@ bool DatabasePrivate::updateDatabase()
 
     if (!checkColumnTypes(this))
         return false;
+    // What the live columns hold decides how their values are written, and how a
+    // change of one keeps them.
+    if (!readColumnForms())
+        return false;
 
     SchemaUpdate update(this, ownerName());
     if (!update.readTables())
@@ -185,6 +189,10 @@ bool DatabasePrivate::updateDatabase()
         lastError = error;
         return update.fail(QStringLiteral("Unable update database, error = %1").arg(error.text()));
     }
+
+    // Columns made just now keep the forms of new columns.
+    if (!readColumnForms())
+        return false;
 
     const QString oldVersion = last.version();
     const QString newVersion = currentModel.version();

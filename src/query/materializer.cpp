@@ -128,6 +128,7 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
         b.column = record.indexOf(prefix + name);
         b.isKey = b.column >= 0 && b.column == level.keyColumn;
         b.name = name.toLatin1();
+        b.source = SqlColumn{level.table->name(), name};
         const FieldModel *field = level.table->field(name);
         const QString column = prefix + name;
         const bool otherForm = field && generator->resultColumn(column, field) != column;
@@ -334,7 +335,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             for (const ColumnBinding &b : qAsConst(level.columns)) {
                 QVariant value = b.isKey ? key : b.column >= 0 ? q.value(b.column) : QVariant();
                 if (b.dateTimeFirst)
-                    value = generator->readResultValue(value, QMetaType::QDateTime, &times);
+                    value = generator->readColumnValue(value, QMetaType::QDateTime, b.source, &times);
                 if (b.mode == Dynamic) {
                     row->setProperty(b.name.constData(), value);
                     if (b.isKey)
@@ -343,14 +344,14 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 }
                 if (b.asGiven) {
                     if (!writeTyped(row, b, value))
-                        b.property.write(row, generator->readResultValue(value, b.type, &times));
+                        b.property.write(row, generator->readColumnValue(value, b.type, b.source, &times));
                     if (b.isKey)
                         rowData->loadedKey = value;
                     continue;
                 }
                 // The dialect has its say on the value; what it gives is written by
                 // type where it can be.
-                const QVariant v = generator->readResultValue(value, b.type, &times);
+                const QVariant v = generator->readColumnValue(value, b.type, b.source, &times);
                 if (!writeTyped(row, b, v))
                     b.property.write(row, v);
                 if (b.isKey)

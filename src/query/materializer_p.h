@@ -22,6 +22,7 @@
 #include <QtCore/QVector>
 #include <QtSql/QSqlRecord>
 
+#include "sqlstatement.h"
 #include "table.h"
 
 QT_FORWARD_DECLARE_CLASS(QObject)
@@ -79,6 +80,8 @@ private:
         QMetaProperty property;
         int propertyIndex = -1;
         QByteArray name;
+        // The table and column, for the dialect that reads some columns by their form.
+        SqlColumn source;
         int type = QMetaType::UnknownType;
         WriteMode mode = Dynamic;
         // The dialect leaves the driver's values of this column as they are.

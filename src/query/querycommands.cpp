@@ -9,8 +9,10 @@
 
 #include "database.h"
 #include "database_p.h"
+#include "localtimecache_p.h"
 #include "materializer_p.h"
 #include "sqlgeneratorbase.h"
+#include "tablemodel.h"
 
 // The statements a query runs, on the state its builder calls left.
 
@@ -122,8 +124,19 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
                 return d->database->sqlGenertor()->selectCommand(d->tableName, PhraseList(f),
                         d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
             })) {
-            while (q.next())
-                values.append(q.value(0));
+            // Read as the column keeps it, where the dialect keeps some in a form of
+            // their own; the rest as the driver gives it, as before.
+            const SqlGeneratorBase *generator = d->database->sqlGenertor();
+            const SqlColumn column = generator->columnOf(f.data);
+            const TableModel *table = d->database->model().tableByName(column.table);
+            const FieldModel *field = table ? table->field(column.column) : nullptr;
+            LocalTimeCache times;
+            while (q.next()) {
+                const QVariant value = q.value(0);
+                values.append(field && field->type == QVariant::DateTime
+                              ? generator->readColumnValue(value, QMetaType::QDateTime, column, &times)
+                              : value);
+            }
             if (q.lastError().isValid()) {
                 DatabasePrivate::get(d->database)->setError(q.lastError());
                 fail(DatabasePrivate::get(d->database)->lastError);

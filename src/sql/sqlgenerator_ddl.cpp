@@ -107,6 +107,13 @@ QString SqlGeneratorBase::diff(FieldModel *oldField, FieldModel *newField)
     return QString();
 }
 
+QString SqlGeneratorBase::columnChange(const QString &tableName, FieldModel *oldField,
+                                       FieldModel *newField)
+{
+    Q_UNUSED(tableName)
+    return diff(oldField, newField);
+}
+
 QStringList SqlGeneratorBase::columnChanges(TableModel *oldTable, TableModel *newTable)
 {
     QStringList names = oldTable->fieldsNames();
@@ -117,7 +124,8 @@ QStringList SqlGeneratorBase::columnChanges(TableModel *oldTable, TableModel *ne
 
     QStringList columns;
     for (const QString &name : qAsConst(names)) {
-        const QString sql = diff(fieldByKey(oldTable, name), fieldByKey(newTable, name));
+        const QString sql = columnChange(oldTable->name(), fieldByKey(oldTable, name),
+                                         fieldByKey(newTable, name));
         if (!sql.isNull())
             columns.append(sql);
     }

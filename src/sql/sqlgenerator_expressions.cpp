@@ -9,15 +9,17 @@
 
 namespace Orv {
 
-namespace {
-
-QString columnOf(const PhraseData *d)
+// The table as the model names it: the class name a field form carries is no table.
+SqlColumn SqlGeneratorBase::columnOf(const PhraseData *field) const
 {
-    return d && d->type == PhraseData::Field && d->fieldName ? QString::fromLatin1(d->fieldName)
-                                                              : QString();
+    SqlColumn column;
+    if (!field || field->type != PhraseData::Field || !field->fieldName)
+        return column;
+    column.column = QString::fromLatin1(field->fieldName);
+    if (const TableModel *table = _model.tableByClassName(QString::fromLatin1(field->className)))
+        column.table = table->name();
+    return column;
 }
-
-} // namespace
 
 // A constant compared with a field: NULL by IS NULL, an empty list by a condition
 // that no row or every row meets, bound lists item by item with their own types.
@@ -37,7 +39,7 @@ QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Con
         return op == PhraseData::In ? QStringLiteral("1 = 0") : QStringLiteral("1 = 1");
     if (!_binding)
         return QString();
-    const QString column = columnOf(d->left);
+    const SqlColumn column = columnOf(d->left);
     QStringList texts;
     for (const QVariant &item : items)
         texts.append(valueText(item, column));
@@ -76,7 +78,7 @@ QString SqlGeneratorBase::phrase(const PhraseData *d) const
         if (d->operatorCond == PhraseData::Between && d->operand.type() == QVariant::List) {
             const QVariantList range = d->operand.toList();
             // In the order of the text: that is the order the values are bound in.
-            const QString column = columnOf(d->left);
+            const SqlColumn column = columnOf(d->left);
             ret = phrase(d->left);
             ret += QLatin1String(" BETWEEN ") + valueText(range.value(0), column);
             ret += QLatin1String(" AND ") + valueText(range.value(1), column);
@@ -331,10 +333,10 @@ private:
                     && (op == PhraseData::Equal || op == PhraseData::NotEqual))
                 return left + QLatin1Char(' ')
                         + g.operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
-            const QString own = g.comparison(left, op, d->operand);
+            const QString own = g.comparison(left, op, d->operand, g.columnOf(d->left));
             if (!own.isNull())
                 return own;
-            right = constant(d->operand, leftKind, columnOf(d->left));
+            right = constant(d->operand, leftKind, g.columnOf(d->left));
             rightKind = kindOfType(d->operand.type());
         } else {
             right = operand(d->right, ComparisonLevel);
@@ -360,13 +362,14 @@ private:
 
         QString left = operand(d->left, ComparisonLevel);
         const Kind leftKind = kindOf(d->left);
+        const SqlColumn column = g.columnOf(d->left);
         QStringList texts;
         texts.reserve(items.size());
         bool numbers = false;
         for (const QVariant &item : items) {
             if (isList(item))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
-            texts.append(constant(item, leftKind, columnOf(d->left)));
+            texts.append(constant(item, leftKind, column));
             numbers = numbers || isNumber(kindOfType(item.type()));
         }
         if (leftKind == Kind::Boolean && numbers)
@@ -388,7 +391,7 @@ private:
         if (isList(range.at(0)) || isList(range.at(1)))
             return left + keyword + failedOperand();
         const Kind leftKind = kindOf(d->left);
-        const QString column = columnOf(d->left);
+        const SqlColumn column = g.columnOf(d->left);
         QString text = left + keyword + constant(range.at(0), leftKind, column);
         text += QLatin1String(" AND ") + constant(range.at(1), leftKind, column);
         return text;
@@ -406,7 +409,7 @@ private:
             if (isList(d->operand))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
             rightKind = kindOfType(d->operand.type());
-            right = constant(d->operand, Kind::Integer, columnOf(d->left));
+            right = constant(d->operand, Kind::Integer, g.columnOf(d->left));
         } else {
             right = operand(d->right, level, true);
             rightKind = kindOf(d->right);
@@ -480,7 +483,7 @@ private:
     // A constant as its own type says, a double staying a double; a bool set against
     // a number is the 0 or 1 C++ makes of it. Bound, the value goes as it is, and
     // column names what it was meant for when it can't be bound.
-    QString constant(const QVariant &v, Kind other, const QString &column = QString()) const
+    QString constant(const QVariant &v, Kind other, const SqlColumn &column = SqlColumn()) const
     {
         if (g.isBinding()) {
             if (v.type() == QVariant::Bool && isNumber(other))
@@ -496,7 +499,7 @@ private:
         case QMetaType::Float:
             return g.doubleLiteral(v.toDouble());
         default:
-            return g.escapeValue(v);
+            return g.escapeColumnValue(v, column);
         }
     }
 
@@ -513,11 +516,12 @@ QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
 
 // The common form, an operator between the two, is the expression writer's.
 QString SqlGeneratorBase::comparison(const QString &left, PhraseData::Condition cond,
-                                     const QVariant &value) const
+                                     const QVariant &value, const SqlColumn &column) const
 {
     Q_UNUSED(left)
     Q_UNUSED(cond)
     Q_UNUSED(value)
+    Q_UNUSED(column)
     return QString();
 }
 

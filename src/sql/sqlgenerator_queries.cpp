@@ -213,7 +213,7 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
     for (const PhraseData *d : assigments.data) {
         const QString column = d->left ? QString::fromLatin1(d->left->fieldName) : QString();
         columns.append(quotedName(column));
-        values.append(valueText(d->operand, column));
+        values.append(valueText(d->operand, SqlColumn{tableName, column}));
     }
 
     QString keyClause;
@@ -272,7 +272,7 @@ void SqlGeneratorBase::createInsertPhrase(const AssignmentPhraseList &ph, QStrin
         QString value;
         if (d->type == PhraseData::WithVariant) {
             field = fieldText(d->left);
-            value = valueText(d->operand, QString::fromLatin1(d->left->fieldName));
+            value = valueText(d->operand, columnOf(d->left));
         } else if (d->type == PhraseData::WithOther) {
             field = fieldText(d->left);
             value = fieldText(d->right);

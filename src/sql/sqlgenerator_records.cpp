@@ -140,7 +140,7 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
                     values += separator;
                 }
                 sql += quotedName(c.columns.at(i));
-                values += valueText(c.values.at(i), c.columns.at(i));
+                values += valueText(c.values.at(i), SqlColumn{c.tableName, c.columns.at(i)});
             }
             sql += QLatin1String(") VALUES (");
             sql += values;
@@ -162,13 +162,13 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
                 sql += separator;
             sql += quotedName(c.columns.at(i));
             sql += QLatin1Char('=');
-            sql += valueText(c.values.at(i), c.columns.at(i));
+            sql += valueText(c.values.at(i), SqlColumn{c.tableName, c.columns.at(i)});
         }
         sql += QLatin1String(" WHERE ");
         sql += quotedName(c.keyName);
         sql += QLatin1Char('=');
         if (_binding)
-            sql += valueText(c.key, c.keyName);
+            sql += valueText(c.key, SqlColumn{c.tableName, c.keyName});
         else
             sql += isNumberType(c.key.type()) ? c.key.toString() : stringLiteral(c.key.toString());
         return sql;
@@ -176,7 +176,7 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
     case RowChange::Delete:
         sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
                 + quotedName(c.keyName) + QLatin1Char('=');
-        sql += _binding ? valueText(c.key, c.keyName) : stringLiteral(c.key.toString());
+        sql += _binding ? valueText(c.key, SqlColumn{c.tableName, c.keyName}) : stringLiteral(c.key.toString());
         return sql;
     }
     return sql;
@@ -240,7 +240,7 @@ SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
             for (int i = 0; i < changes.size(); ++i) {
                 if (i)
                     sql += separator;
-                sql += valueText(changes.at(i).key, first.keyName);
+                sql += valueText(changes.at(i).key, SqlColumn{first.tableName, first.keyName});
             }
             return sql + QLatin1Char(')');
         }
@@ -256,9 +256,9 @@ SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
                 // One value at a time: valueText() binds in the order it is called.
                 for (const RowChange &c : changes) {
                     sql += QLatin1String(" WHEN ");
-                    sql += valueText(c.key, first.keyName);
+                    sql += valueText(c.key, SqlColumn{first.tableName, first.keyName});
                     sql += QLatin1String(" THEN ");
-                    sql += valueText(c.values.value(i), first.columns.at(i));
+                    sql += valueText(c.values.value(i), SqlColumn{first.tableName, first.columns.at(i)});
                 }
                 sql += QLatin1String(" END");
             }
@@ -266,7 +266,7 @@ SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
             for (int i = 0; i < changes.size(); ++i) {
                 if (i)
                     sql += separator;
-                sql += valueText(changes.at(i).key, first.keyName);
+                sql += valueText(changes.at(i).key, SqlColumn{first.tableName, first.keyName});
             }
             return sql + QLatin1Char(')');
         }
@@ -283,7 +283,7 @@ SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
             for (int i = 0; i < c.values.size(); ++i) {
                 if (i)
                     sql += separator;
-                sql += valueText(c.values.at(i), first.columns.value(i));
+                sql += valueText(c.values.at(i), SqlColumn{first.tableName, first.columns.value(i)});
             }
             sql += QLatin1Char(')');
         }

@@ -182,6 +182,11 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
 
 QVariant SqlGeneratorBase::bindValue(const QVariant &v, QString *error) const
 {
+    return bindValue(v, error, SqlColumn());
+}
+
+QVariant SqlGeneratorBase::bindValue(const QVariant &v, QString *error, const SqlColumn &column) const
+{
     const QString stored = storeError(v);
     if (!stored.isEmpty()) {
         *error = stored;
@@ -196,13 +201,46 @@ QVariant SqlGeneratorBase::bindValue(const QVariant &v, QString *error) const
             return QVariant();
         }
         // A null text is an empty one, as its literal is.
-        return bindableValue(text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text));
+        return bindableColumnValue(text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text),
+                                   column);
     }
     case QVariant::ByteArray:
-        return bindableValue(v.toByteArray().isNull() ? QVariant(QByteArray("")) : v);
+        return bindableColumnValue(v.toByteArray().isNull() ? QVariant(QByteArray("")) : v, column);
     default:
-        return bindableValue(v);
+        return bindableColumnValue(v, column);
     }
+}
+
+QString SqlGeneratorBase::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
+{
+    Q_UNUSED(column)
+    return escapeValue(v);
+}
+
+QVariant SqlGeneratorBase::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
+{
+    Q_UNUSED(column)
+    return bindableValue(v);
+}
+
+QVariant SqlGeneratorBase::readColumnValue(const QVariant &value, int metaType,
+                                           const SqlColumn &column, LocalTimeCache *cache) const
+{
+    Q_UNUSED(column)
+    if (cache)
+        return readResultValue(value, metaType, cache);
+    LocalTimeCache own;
+    return readResultValue(value, metaType, &own);
+}
+
+QString SqlGeneratorBase::columnFormsCommand() const
+{
+    return QString();
+}
+
+void SqlGeneratorBase::setColumnForms(const QList<QVariantList> &rows)
+{
+    Q_UNUSED(rows)
 }
 
 QString SqlGeneratorBase::placeholder(const QVariant &v) const
@@ -253,17 +291,24 @@ QString SqlGeneratorBase::storeError(const QVariant &v) const
 
 QString SqlGeneratorBase::valueText(const QVariant &v, const QString &column) const
 {
+    SqlColumn c;
+    c.column = column;
+    return valueText(v, c);
+}
+
+QString SqlGeneratorBase::valueText(const QVariant &v, const SqlColumn &column) const
+{
     if (!_binding)
-        return escapeValue(v);
+        return escapeColumnValue(v, column);
     QString error;
-    const QVariant value = bindValue(v, &error);
+    const QVariant value = bindValue(v, &error, column);
     if (!error.isEmpty()) {
         // The first failure is the one reported; the statement never runs.
         if (_binding->error.isEmpty()) {
             const QString type = QLatin1String(v.typeName() ? v.typeName() : "invalid");
-            _binding->error = column.isEmpty()
+            _binding->error = column.column.isEmpty()
                     ? QStringLiteral("A value of type %1: %2").arg(type, error)
-                    : QStringLiteral("Column %1, a value of type %2: %3").arg(column, type, error);
+                    : QStringLiteral("Column %1, a value of type %2: %3").arg(column.column, type, error);
         }
         return QStringLiteral("NULL");
     }

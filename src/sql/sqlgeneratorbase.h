@@ -42,6 +42,10 @@ struct RelationModel;
 ///    record statements append a value's literal; valuePlaceholder() and
 ///    bindableValue() for a value bound instead; storeError() for the values the
 ///    server cannot keep; date arithmetic: dateAddition();
+///  - columns of one type kept in forms of their own (a form chosen when the column
+///    was made, as the server tells): columnFormsCommand() and setColumnForms() for
+///    what the connection reads of them, escapeColumnValue(), bindableColumnValue()
+///    and readColumnValue() for their values, columnChange() for changing one;
 ///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber(), and
 ///    comparison() for a value type the server compares with an operator of its own;
 ///    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
@@ -113,6 +117,10 @@ public:
     virtual QStringList diff(DatabaseModel lastModel, DatabaseModel newModel);
     /// The change of one column from \a oldField to \a newField; null if none.
     virtual QString diff(FieldModel *oldField, FieldModel *newField);
+    /// The change of the column \a oldField of the live table \a tableName to \a newField,
+    /// for a dialect whose live column may keep a form the declaration can't tell;
+    /// the base: diff(oldField, newField).
+    virtual QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField);
     /// The statements that turn the existing table \a oldTable into \a newTable
     /// (both given, and different): by default the one ALTER TABLE of diff(); servers
     /// that take fewer changes per statement return several.
@@ -205,6 +213,11 @@ public:
     /// bound() renders; column names the column in the error of a value that can't
     /// be bound.
     QString valueText(const QVariant &v, const QString &column = QString()) const;
+    /// valueText() of \a v as a value of \a column, in the form the column keeps.
+    QString valueText(const QVariant &v, const SqlColumn &column) const;
+    /// The column the field expression \a field names, by its table; empty when it
+    /// is no field of the model.
+    SqlColumn columnOf(const PhraseData *field) const;
     /// A field as the statement being rendered names it; its field form outside one.
     QString fieldText(const PhraseData *d) const;
     /// True while bound() renders.
@@ -224,12 +237,31 @@ public:
     virtual QString valuePlaceholder(const QVariant &v) const;
     /// What is bound in valuePlaceholder(); the base: \a v, as the driver converts it.
     virtual QVariant bindableValue(const QVariant &v) const;
+    /// The literal of \a v written to or compared with \a column. The base: escapeValue();
+    /// a dialect that keeps some columns of the type in a form of their own writes
+    /// the value in that form here.
+    virtual QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const;
+    /// What is bound for \a v as a value of \a column; the base: bindableValue().
+    virtual QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const;
+    /// readResultValue() of a value read from \a column; the base: readResultValue().
+    /// \a cache may be null.
+    virtual QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
+                                     LocalTimeCache *cache) const;
+    /// The statement whose rows, table name and column name first, list the columns
+    /// the dialect must know the form of, run by the connection at every opening
+    /// and after every migration; empty when the dialect keeps every type in one form.
+    virtual QString columnFormsCommand() const;
+    /// Takes the rows that columnFormsCommand() returned, each as its values in order;
+    /// they replace those taken before.
+    virtual void setColumnForms(const QList<QVariantList> &rows);
     /// The storeError() of the first changed value of \a t that has one, with the column.
     QString recordError(Table *t) const;
     /// The value to bind for \a v: storeError() decides whether it can be stored
     /// at all (\a error is then set and the result invalid), bindableValue() what the
     /// driver takes; a text is also refused for a surrogate without its other half.
     QVariant bindValue(const QVariant &v, QString *error) const;
+    /// bindValue() of \a v as a value of \a column, through bindableColumnValue().
+    QVariant bindValue(const QVariant &v, QString *error, const SqlColumn &column) const;
     /// valuePlaceholder(), for the values that bindValue() gives.
     QString placeholder(const QVariant &v) const;
     /// Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
@@ -258,9 +290,10 @@ public:
     /// The SQL operator of \a cond.
     virtual QString operatorString(const PhraseData::Condition &cond) const;
     /// The dialect's own text for a condition comparing the rendered operand \a left
-    /// with the constant \a value, or a null string where the operator between them does.
+    /// (\a column, when it is one) with the constant \a value, or a null string where
+    /// the operator between them does. The constant is written with valueText().
     virtual QString comparison(const QString &left, PhraseData::Condition cond,
-                               const QVariant &value) const;
+                               const QVariant &value, const SqlColumn &column) const;
     /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 

@@ -29,6 +29,17 @@ public:
     bool isValid() const { return error.isEmpty() && !text.isEmpty(); }
 };
 
+/// \brief A column by its table: where a value is written to, compared with or read
+/// from, for a dialect that keeps some columns of a type in a form of their own.
+class ORV_EXPORT SqlColumn
+{
+public:
+    /// The table's name, as the schema declares it; empty when not known.
+    QString table;
+    /// The column's name; empty when not known.
+    QString column;
+};
+
 /// \brief One row's change as a save writes it; the generator needs nothing else of
 /// the row.
 class ORV_EXPORT RowChange
@@ -56,5 +67,6 @@ public:
 } // namespace Orv
 
 Q_DECLARE_TYPEINFO(Orv::RowChange, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(Orv::SqlColumn, Q_MOVABLE_TYPE);
 
 #endif // ORV_SQLSTATEMENT_H

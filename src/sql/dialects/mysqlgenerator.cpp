@@ -124,8 +124,119 @@ QString MySqlGenerator::valuePlaceholder(const QVariant &v) const
     return SqlGeneratorBase::valuePlaceholder(v);
 }
 
+namespace {
+
+// The comment that marks a DATETIME column holding UTC. Columns of earlier versions
+// have none and hold local wall-clock time, which they keep.
+const char utcComment[] = "UTC";
+
+QString utcText(const QDateTime &value)
+{
+    return value.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// A DATETIME's text, as CAST(... AS CHAR) gives it, taken as UTC.
+QDateTime fromUtcText(const QString &text)
+{
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    QTime time;
+    const QStringRef clock = text.midRef(11);
+    if (clock.size() > 8)
+        time = QTime::fromString(clock.left(12).toString(), QStringLiteral("HH:mm:ss.zzz"));
+    else
+        time = QTime::fromString(clock.toString(), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
+// New DATETIME columns hold UTC, so that the hour the clocks repeat in autumn keeps
+// its two moments apart; TIMESTAMP would, but ends in 2038.
+QString MySqlGenerator::fieldDeclare(FieldModel *field)
+{
+    QString declare = SqlGeneratorBase::fieldDeclare(field);
+    if (field->type == QVariant::DateTime)
+        declare += QLatin1String(" COMMENT '") + QLatin1String(utcComment) + QLatin1Char('\'');
+    return declare;
+}
+
+// A live column keeps what it holds: one of local times stays so when it changes,
+// as the server converts nothing, and a UTC one keeps its mark, which MODIFY would drop.
+QString MySqlGenerator::columnChange(const QString &tableName, FieldModel *oldField,
+                                     FieldModel *newField)
+{
+    if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
+            && !isUtcColumn(SqlColumn{tableName, oldField->name}))
+        return QLatin1String("MODIFY COLUMN ") + SqlGeneratorBase::fieldDeclare(newField);
+    return SqlGeneratorBase::columnChange(tableName, oldField, newField);
+}
+
+bool MySqlGenerator::isUtcColumn(const SqlColumn &column) const
+{
+    if (utcColumns.isEmpty() || column.table.isEmpty())
+        return false;
+    return utcColumns.contains(nameKey(column.table) + QLatin1Char('.') + nameKey(column.column));
+}
+
+QString MySqlGenerator::columnFormsCommand() const
+{
+    return QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                          "WHERE table_schema = DATABASE() AND data_type = 'datetime' "
+                          "AND column_comment = '%1'").arg(QLatin1String(utcComment));
+}
+
+void MySqlGenerator::setColumnForms(const QList<QVariantList> &rows)
+{
+    utcColumns.clear();
+    for (const QVariantList &row : rows)
+        if (row.size() >= 2)
+            utcColumns.insert(nameKey(row.at(0).toString()) + QLatin1Char('.')
+                              + nameKey(row.at(1).toString()));
+}
+
+QString MySqlGenerator::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
+{
+    if (v.type() == QVariant::DateTime && isUtcColumn(column)) {
+        const QDateTime value = v.toDateTime();
+        return value.isValid() ? stringLiteral(utcText(value)) : QStringLiteral("NULL");
+    }
+    return SqlGeneratorBase::escapeColumnValue(v, column);
+}
+
+QVariant MySqlGenerator::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
+{
+    if (v.type() == QVariant::DateTime && v.toDateTime().isValid() && isUtcColumn(column))
+        return utcText(v.toDateTime());
+    return SqlGeneratorBase::bindableColumnValue(v, column);
+}
+
+// Read back as the local date-time the other columns give.
+QVariant MySqlGenerator::readColumnValue(const QVariant &value, int metaType,
+                                         const SqlColumn &column, LocalTimeCache *cache) const
+{
+    if (metaType != QMetaType::QDateTime || !isUtcColumn(column))
+        return SqlGeneratorBase::readColumnValue(value, metaType, column, cache);
+    if (value.isNull())
+        return QVariant(QVariant::DateTime);
+    QDateTime utc;
+    if (value.userType() == QMetaType::QDateTime) {
+        // The driver made a local time of the fields; they are UTC's.
+        const QDateTime given = value.toDateTime();
+        utc = QDateTime(given.date(), given.time(), Qt::UTC);
+    } else {
+        utc = fromUtcText(value.toString());
+    }
+    if (!utc.isValid()) {
+        qCWarning(orvSql, "Not a date-time: %s", qPrintable(value.toString()));
+        return QVariant(QVariant::DateTime);
+    }
+    return QVariant(utc.toLocalTime());
+}
+
 // The driver binds a date-time's fields as they are, whatever its zone, and the
-// columns keep local time.
+// columns of earlier versions keep local time.
 QVariant MySqlGenerator::bindableValue(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {

@@ -2,6 +2,8 @@
 #ifndef ORV_MYSQLGENERATOR_H
 #define ORV_MYSQLGENERATOR_H
 
+#include <QtCore/QSet>
+
 #include "sqlgeneratorbase.h"
 
 namespace Orv {
@@ -21,6 +23,15 @@ public:
     QVariant bindableValue(const QVariant &v) const override;
     QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
     QVariant readValue(const QVariant &value, int metaType) const override;
+
+    QString fieldDeclare(FieldModel *field) override;
+    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
+    QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
+    QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
+    QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
+                             LocalTimeCache *cache) const override;
+    QString columnFormsCommand() const override;
+    void setColumnForms(const QList<QVariantList> &rows) override;
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString resultColumn(const QString &column, const FieldModel *field) const override;
@@ -50,6 +61,12 @@ public:
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
 
 private:
+    // Whether column is one whose DATETIME holds UTC, as columns made since this
+    // library marks them; older ones hold local wall-clock time.
+    bool isUtcColumn(const SqlColumn &column) const;
+
+    // The UTC columns of the database, as table.column in nameKey() form.
+    QSet<QString> utcColumns;
     // Whether one INSERT's new keys are consecutive, in steps of keyStep: the
     // server allocates them at once for a multi-row INSERT unless
     // innodb_autoinc_lock_mode is 2.

@@ -43,7 +43,7 @@ public:
     QVariant bindableValue(const QVariant &v) const override;
     QString storeError(const QVariant &v) const override;
     QString comparison(const QString &left, PhraseData::Condition cond,
-                       const QVariant &value) const override;
+                       const QVariant &value, const SqlColumn &column) const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     using SqlGeneratorBase::readValue;
     QStringList migrationCommands(const DatabaseModel &lastModel,

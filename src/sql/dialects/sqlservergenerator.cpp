@@ -64,6 +64,41 @@ bool ordersRows(const QString &sql)
     return false;
 }
 
+// The local wall-clock time of value with its offset, as DATETIMEOFFSET reads it.
+QString offsetText(const QDateTime &value)
+{
+    const QDateTime local = value.toLocalTime();
+    QString text = local.toString(local.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                                     : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const int offset = local.offsetFromUtc();
+    if (!offset)
+        return text + QLatin1Char('Z');
+    const int minutes = qAbs(offset) / 60;
+    text += offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    text += QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0'))
+            .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+// A DATETIMEOFFSET as text: the date, the time with up to seven digits of a second,
+// and the offset, a blank or a T between date and time and before the offset.
+QDateTime fromOffsetText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+            "^(\\d{4}-\\d{2}-\\d{2})[ T](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,7}))? ?(?:([+-])(\\d{2}):(\\d{2})|Z)$"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+    const int msec = (m.captured(5) + QLatin1String("00")).left(3).toInt();
+    const QTime time(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), msec);
+    int offset = (m.captured(7).toInt() * 60 + m.captured(8).toInt()) * 60;
+    if (m.captured(6) == QLatin1String("-"))
+        offset = -offset;
+    const QDateTime moment(date, time, Qt::OffsetFromUTC, offset);
+    return moment.isValid() ? moment.toLocalTime() : QDateTime();
+}
+
 } // namespace
 
 SqlServerGenerator::SqlServerGenerator(QObject *parent)
@@ -128,8 +163,9 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
     case QVariant::Time:
         return QStringLiteral("TIME");
     case QVariant::DateTime:
-        // DATETIME rounds to a third of a millisecond.
-        return QStringLiteral("DATETIME2(3)");
+        // DATETIME rounds to a third of a millisecond, and DATETIME2 keeps no zone:
+        // the hour the clocks repeat would hold its two moments alike.
+        return QStringLiteral("DATETIMEOFFSET(3)");
     case QVariant::Uuid:
         return QStringLiteral("UNIQUEIDENTIFIER");
     default:
@@ -207,11 +243,66 @@ QString SqlServerGenerator::valuePlaceholder(const QVariant &v) const
 
 // Points and polygons are text here, and geography comes from its well-known text,
 // longitude first.
+// Date-times with their offset: the driver binds only the fields, which a
+// DATETIMEOFFSET would take for UTC.
 QVariant SqlServerGenerator::bindableValue(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
         return SpatialValues::wkt(v);
+    if (v.type() == QVariant::DateTime && v.toDateTime().isValid())
+        return offsetText(v.toDateTime());
     return SqlGeneratorBase::bindableValue(v);
+}
+
+bool SqlServerGenerator::isLocalColumn(const SqlColumn &column) const
+{
+    if (localColumns.isEmpty() || column.table.isEmpty())
+        return false;
+    return localColumns.contains(nameKey(column.table) + QLatin1Char('.') + nameKey(column.column));
+}
+
+QString SqlServerGenerator::columnFormsCommand() const
+{
+    return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS "
+                          "WHERE DATA_TYPE IN ('datetime2', 'datetime', 'smalldatetime')");
+}
+
+void SqlServerGenerator::setColumnForms(const QList<QVariantList> &rows)
+{
+    localColumns.clear();
+    for (const QVariantList &row : rows)
+        if (row.size() >= 2)
+            localColumns.insert(nameKey(row.at(0).toString()) + QLatin1Char('.')
+                                + nameKey(row.at(1).toString()));
+}
+
+// A column of local times keeps its literal and its bound value without offset.
+QString SqlServerGenerator::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
+{
+    if (v.type() == QVariant::DateTime && isLocalColumn(column)) {
+        const QDateTime value = v.toDateTime();
+        return value.isValid() ? SqlGeneratorBase::dateTimeLiteral(value) : QStringLiteral("NULL");
+    }
+    return SqlGeneratorBase::escapeColumnValue(v, column);
+}
+
+QVariant SqlServerGenerator::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
+{
+    if (v.type() == QVariant::DateTime && isLocalColumn(column))
+        return SqlGeneratorBase::bindableValue(v);
+    return SqlGeneratorBase::bindableColumnValue(v, column);
+}
+
+// A column of local times stays one: made a DATETIMEOFFSET, its values would be
+// taken for UTC.
+QString SqlServerGenerator::columnChange(const QString &tableName, FieldModel *oldField,
+                                         FieldModel *newField)
+{
+    if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
+            && isLocalColumn(SqlColumn{tableName, oldField->name}))
+        return QLatin1String("ALTER COLUMN ") + quotedName(newField->name) + QLatin1String(" DATETIME2(3)")
+                + (newField->notNull ? QLatin1String(" NOT NULL") : QLatin1String(""));
+    return SqlGeneratorBase::columnChange(tableName, oldField, newField);
 }
 
 QString SqlServerGenerator::storeError(const QVariant &v) const
@@ -225,17 +316,26 @@ QString SqlServerGenerator::storeError(const QVariant &v) const
 
 // GEOGRAPHY has no = here; STEquals() is its equality.
 QString SqlServerGenerator::comparison(const QString &left, PhraseData::Condition cond,
-                                       const QVariant &value) const
+                                       const QVariant &value, const SqlColumn &column) const
 {
     if (SpatialValues::kindOf(value) == SpatialValues::Geography
         && (cond == PhraseData::Equal || cond == PhraseData::NotEqual))
         return QStringLiteral("%1.STEquals(%2) = %3")
-                .arg(left, escapeValue(value), cond == PhraseData::Equal ? QStringLiteral("1") : QStringLiteral("0"));
-    return SqlGeneratorBase::comparison(left, cond, value);
+                .arg(left, valueText(value, column), cond == PhraseData::Equal ? QStringLiteral("1") : QStringLiteral("0"));
+    return SqlGeneratorBase::comparison(left, cond, value, column);
 }
 
 QVariant SqlServerGenerator::readValue(const QVariant &value, int metaType) const
 {
+    // A DATETIMEOFFSET may come as its text.
+    if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString) {
+        if (value.isNull())
+            return QVariant(QVariant::DateTime);
+        const QDateTime moment = fromOffsetText(value.toString());
+        if (moment.isValid())
+            return QVariant(moment);
+        return SqlGeneratorBase::readValue(value, metaType);
+    }
     const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
     if (kind != SpatialValues::Point && kind != SpatialValues::Polygon)
         return SqlGeneratorBase::readValue(value, metaType);
@@ -290,7 +390,7 @@ QString SqlServerGenerator::timeLiteral(const QTime &value) const
 
 QString SqlServerGenerator::dateTimeLiteral(const QDateTime &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::dateTimeLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? stringLiteral(offsetText(value)) : QStringLiteral("NULL");
 }
 
 // % takes no FLOAT; the remainder is what is left over a quotient truncated toward

@@ -2,6 +2,8 @@
 #ifndef ORV_SQLSERVERGENERATOR_H
 #define ORV_SQLSERVERGENERATOR_H
 
+#include <QtCore/QSet>
+
 #include "sqlgeneratorbase.h"
 
 namespace Orv {
@@ -25,8 +27,13 @@ public:
     QString storeError(const QVariant &v) const override;
     QString valuePlaceholder(const QVariant &v) const override;
     QVariant bindableValue(const QVariant &v) const override;
+    QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
+    QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
+    QString columnFormsCommand() const override;
+    void setColumnForms(const QList<QVariantList> &rows) override;
+    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString comparison(const QString &left, PhraseData::Condition cond,
-                       const QVariant &value) const override;
+                       const QVariant &value, const SqlColumn &column) const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     using SqlGeneratorBase::readValue;
     void appendSkipTake(QString &sql, int skip, int take) override;
@@ -39,6 +46,14 @@ public:
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
     QString doubleLiteral(double value) const override;
+
+private:
+    // Whether column is a DATETIME2 or DATETIME of an earlier version, which keeps
+    // local wall-clock time; the library's own are DATETIMEOFFSET.
+    bool isLocalColumn(const SqlColumn &column) const;
+
+    // Those columns, as table.column in nameKey() form.
+    QSet<QString> localColumns;
 };
 
 } // namespace Orv
