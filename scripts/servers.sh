@@ -151,6 +151,8 @@ start_mariadb() {
     fi
     local user_opt=()
     [ "$is_root" = 1 ] && user_opt=(--user=root)
+    # One statement is one packet: the default 16M would refuse a 16 MB text, which
+    # every engine's text columns must hold.
     for _ in 1 2 3; do
         my_port=$(free_port)
         setsid "$server" --no-defaults "${user_opt[@]}" \
@@ -158,7 +160,7 @@ start_mariadb() {
             --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
             --pid-file="$tmp/mysql/mysqld.pid" --log-error="$tmp/mysql/server.log" \
             --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=0 \
-            --skip-log-bin </dev/null >/dev/null 2>&1 &
+            --max-allowed-packet=64M --skip-log-bin </dev/null >/dev/null 2>&1 &
         my_pid=$!
         for _ in $(seq 1 600); do
             kill -0 "$my_pid" 2>/dev/null || break

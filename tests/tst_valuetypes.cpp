@@ -342,6 +342,9 @@ private Q_SLOTS:
     void postgisMissing();
     void unstorableConstants_data();
     void unstorableConstants();
+    // MariaDB only: the one engine whose server caps the size of a statement.
+    void packetLimit_data() { orvAddEngineColumn(); QTest::newRow("MariaDB") << "QMYSQL"; }
+    void packetLimit();
 
 private:
     EngineMatrix engines;
@@ -418,6 +421,9 @@ void tst_ValueTypes::roundTrip_data()
     QByteArray bytes;
     for (int i = 0; i < 4096; ++i)
         bytes.append(char(i * 7));
+    // Text columns without a length hold 16 MB on every engine.
+    const QString sixteen = megabyte.repeated(16);
+    const QByteArray sixteenBytes = bytes.repeated(16 * 256);
     const QDateTime summer(QDate(2019, 7, 14), QTime(13, 45, 7, 891));
 
     struct Case
@@ -440,6 +446,8 @@ void tst_ValueTypes::roundTrip_data()
         {"double infinity", "double", qInf(), -qInf()},
         {"QString of a megabyte", "QString", megabyte, QStringLiteral("it's")},
         {"QByteArray", "QByteArray", bytes, QByteArray("\0\x01\xff", 3)},
+        {"QString of 16 MB", "QString", sixteen, sixteen.left(sixteen.size() - 1) + QLatin1Char('!')},
+        {"QByteArray of 16 MB", "QByteArray", sixteenBytes, QByteArray(sixteenBytes).append('!')},
         {"QDate", "QDate", QDate(2020, 2, 29), QDate(1999, 12, 31)},
         {"QTime with ms", "QTime", QTime(23, 59, 59, 891), QTime(0, 0, 0, 1)},
         {"QDateTime with ms", "QDateTime", summer, QDateTime(QDate(2021, 1, 1), QTime(0, 0, 0, 1))},
@@ -802,6 +810,33 @@ void tst_ValueTypes::olderDateTimeColumnsChanged()
     QVERIFY(back);
     QCOMPARE(back->added().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
     QCOMPARE(back->value(), moment);
+}
+
+// A text larger than the server takes in one statement fails the save, saying the
+// server's limit, before it is sent (the server would end the session without a
+// word of why); nothing is written, not even cut short.
+void tst_ValueTypes::packetLimit()
+{
+    ORV_FETCH_ENGINE(engines);
+    textsStore db;
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    db.close();
+    const QScopedPointer<EngineConnection> in(engines.inspect(name));
+    const QString limit = in->column(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet")).value(0);
+    // A session takes the limit when it starts: the library's next one gets 1 MB.
+    QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576")));
+    const bool opened = db.open();
+    QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(limit)));
+    QVERIFY_SQL(db.database(), opened);
+
+    auto *row = new textsRow(&db);
+    row->setValue(QString(2 * 1024 * 1024, QLatin1Char('x')));
+    db.rows()->append(row);
+    QCOMPARE(db.saveChanges(false), -1);
+    const QString error = db.lastError().text();
+    QVERIFY2(error.contains(QLatin1String("max_allowed_packet")), qPrintable(error));
+    QCOMPARE(in->column(QStringLiteral("SELECT COUNT(*) FROM texts")), QStringList{QStringLiteral("0")});
 }
 
 // A text longer than its column is refused by the servers, never cut short; SQLite

@@ -263,11 +263,39 @@ QString MySqlGenerator::storeError(const QVariant &v) const
         if (v.type() == QVariant::Double && !qIsFinite(v.toDouble()))
             return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
                     .arg(qIsNaN(v.toDouble()) ? QStringLiteral("NaN") : QStringLiteral("infinity"));
+        const QString tooLarge = packetError(v);
+        if (!tooLarge.isEmpty())
+            return tooLarge;
         return SqlGeneratorBase::storeError(v);
     }
     if (kind == SpatialValues::Polygon && SpatialValues::pointsOf(v).size() < 2)
         return QStringLiteral("MariaDB and MySQL cannot store a polygon of fewer than two points");
     return SpatialValues::coordinateError(v);
+}
+
+// The server ends the session on a statement larger than its max_allowed_packet,
+// with no word of why; a value that alone is larger is refused before it is sent.
+// Some hundred bytes of the packet are the statement's own.
+QString MySqlGenerator::packetError(const QVariant &v) const
+{
+    if (maxPacket <= 0)
+        return QString();
+    qint64 bytes = 0;
+    if (v.type() == QVariant::ByteArray) {
+        bytes = v.toByteArray().size();
+    } else if (v.type() == QVariant::String) {
+        const QString text = v.toString();
+        // UTF-8 takes at most three bytes for a UTF-16 unit; counted only when that could be too many.
+        if (qint64(text.size()) * 3 + 1024 <= maxPacket)
+            return QString();
+        bytes = text.toUtf8().size();
+    } else {
+        return QString();
+    }
+    if (bytes + 1024 <= maxPacket)
+        return QString();
+    return QStringLiteral("MariaDB and MySQL cannot take a value of %1 bytes in one statement: "
+                          "the server's max_allowed_packet is %2 bytes").arg(bytes).arg(maxPacket);
 }
 
 // Geometry comes as the server keeps it: a four-byte SRID, then WKB.
@@ -333,7 +361,7 @@ QString MySqlGenerator::stringLiteral(const QString &text) const
 QString MySqlGenerator::sessionSettingsCommand() const
 {
     return QStringLiteral("SELECT CONCAT(@@SESSION.sql_mode, ' ', @@innodb_autoinc_lock_mode, ' ', "
-                          "@@SESSION.auto_increment_increment)");
+                          "@@SESSION.auto_increment_increment, ' ', @@SESSION.max_allowed_packet)");
 }
 
 void MySqlGenerator::readSessionSettings(const QVariant &value)
@@ -344,6 +372,7 @@ void MySqlGenerator::readSessionSettings(const QVariant &value)
     const int lockMode = parts.value(1).toInt(&known);
     consecutiveKeys = known && lockMode <= 1;
     keyStep = qMax(qlonglong(1), parts.value(2).toLongLong());
+    maxPacket = parts.value(3).toLongLong();
 }
 
 // The keys of a multi-row INSERT are certain only while they are consecutive; the

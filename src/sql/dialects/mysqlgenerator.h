@@ -64,6 +64,8 @@ private:
     // Whether column is one whose DATETIME holds UTC, as columns made since this
     // library marks them; older ones hold local wall-clock time.
     bool isUtcColumn(const SqlColumn &column) const;
+    // Why v is larger than one statement of the session may carry; empty if it isn't.
+    QString packetError(const QVariant &v) const;
 
     // The UTC columns of the database, as table.column in nameKey() form.
     QSet<QString> utcColumns;
@@ -74,6 +76,8 @@ private:
     qlonglong keyStep = 1;
     // NO_BACKSLASH_ESCAPES in the session's sql_mode: a backslash in '...' is itself.
     bool noBackslashEscapes = false;
+    // The session's max_allowed_packet, in bytes; 0 when not known.
+    qlonglong maxPacket = 0;
 };
 
 } // namespace Orv
