@@ -483,6 +483,15 @@ void tst_Generators::records_data()
             << psql->saveRecord(&modified, QStringLiteral("posts"))
             << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30"
                + localOffset(localSaveDate) + "', isPublic=FALSE WHERE id=5";
+    // SQL Server's new columns take the offset too; MariaDB's the local time, where
+    // the column is not known to hold UTC (columnForms() has the rest).
+    QTest::newRow("mssql update")
+            << mssql->saveRecord(&modified, QStringLiteral("posts"))
+            << "UPDATE posts SET title=N'new name %1 %2', saveDate='2018-03-02T10:20:30"
+               + localOffset(localSaveDate) + "', isPublic=0 WHERE id=5";
+    QTest::newRow("mysql update")
+            << mysql->saveRecord(&modified, QStringLiteral("posts"))
+            << "UPDATE posts SET title='new name %1 %2', saveDate='2018-03-02 10:20:30', isPublic=0 WHERE id=5";
 
     user.setStatus(Table::Modified);
     QTest::newRow("update of a row with a text key")

@@ -894,15 +894,21 @@ void tst_ValueTypes::unstorableConstants_data()
         {"NaN", "double", qQNaN(), "cannot store NaN", "QSQLITE"},
         {"infinity", "double", qInf(), "cannot store infinity", "QMYSQL"},
         {"NUL", "QString", QString(QLatin1String("a\0b", 3)), "cannot store a NUL character", "QPSQL"},
+        // Points and polygons, which some engines compare with an operator of their own.
+        {"coordinate NaN", "QPointF", QPointF(qQNaN(), 1), "not a finite number", nullptr},
+        {"polygon without points", "QPolygon", QPolygon(), "polygon without points", "QPSQL"},
+        {"polygon of one point", "QPolygon", QPolygon({QPoint(1, 1)}), "fewer than two points", "QMYSQL"},
     };
     const QStringList textCommands{"equal", "in", "like", "update", "insert", "remove"};
     const QStringList numberCommands{"equal", "in", "between", "update", "insert", "remove"};
+    const QStringList spatialCommands{"equal", "in", "update", "insert", "remove"};
     for (const OrvEngineKind &k : orvEngineKinds()) {
         for (const Kind &kind : kinds) {
             if (kind.driver && qstrcmp(kind.driver, k.driver) != 0)
                 continue;
-            const bool text = qstrcmp(kind.type, "QString") == 0;
-            for (const QString &command : text ? textCommands : numberCommands)
+            const QStringList &commands = qstrcmp(kind.type, "QString") == 0 ? textCommands
+                    : qstrcmp(kind.type, "double") == 0 ? numberCommands : spatialCommands;
+            for (const QString &command : commands)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(k.tag), QLatin1String(kind.tag), command)))
                         << QString::fromLatin1(k.driver) << QString::fromLatin1(kind.type) << command
                         << kind.value << QString::fromLatin1(kind.refusal);
@@ -942,9 +948,15 @@ void tst_ValueTypes::unstorableConstants()
     if (type == QLatin1String("QString")) {
         textsStore db;
         run(db, QVariant(QStringLiteral("kept")));
-    } else {
+    } else if (type == QLatin1String("double")) {
         doublesStore db;
         run(db, QVariant(2.5));
+    } else if (type == QLatin1String("QPointF")) {
+        pointfsStore db;
+        run(db, QVariant(QPointF(1.5, 2)));
+    } else {
+        polygonsStore db;
+        run(db, QVariant(QPolygon({QPoint(0, 0), QPoint(4, 0), QPoint(4, 3)})));
     }
 }
 

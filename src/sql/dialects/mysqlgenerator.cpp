@@ -173,11 +173,17 @@ QString MySqlGenerator::columnChange(const QString &tableName, FieldModel *oldFi
     return SqlGeneratorBase::columnChange(tableName, oldField, newField);
 }
 
+// A result asks for the same column row after row: the last answer is kept, which
+// spares the key's text.
 bool MySqlGenerator::isUtcColumn(const SqlColumn &column) const
 {
     if (utcColumns.isEmpty() || column.table.isEmpty())
         return false;
-    return utcColumns.contains(nameKey(column.table) + QLatin1Char('.') + nameKey(column.column));
+    if (column.column == lastColumn.column && column.table == lastColumn.table)
+        return lastIsUtc;
+    lastColumn = column;
+    lastIsUtc = utcColumns.contains(nameKey(column.table) + QLatin1Char('.') + nameKey(column.column));
+    return lastIsUtc;
 }
 
 QString MySqlGenerator::columnFormsCommand() const
@@ -190,6 +196,7 @@ QString MySqlGenerator::columnFormsCommand() const
 void MySqlGenerator::setColumnForms(const QList<QVariantList> &rows)
 {
     utcColumns.clear();
+    lastColumn = SqlColumn();
     for (const QVariantList &row : rows)
         if (row.size() >= 2)
             utcColumns.insert(nameKey(row.at(0).toString()) + QLatin1Char('.')

@@ -69,6 +69,9 @@ private:
 
     // The UTC columns of the database, as table.column in nameKey() form.
     QSet<QString> utcColumns;
+    // The column isUtcColumn() was last asked about, and its answer.
+    mutable SqlColumn lastColumn;
+    mutable bool lastIsUtc = false;
     // Whether one INSERT's new keys are consecutive, in steps of keyStep: the
     // server allocates them at once for a multi-row INSERT unless
     // innodb_autoinc_lock_mode is 2.
