@@ -672,6 +672,17 @@ void tst_ValueTypes::repeatedHourQueries()
     Post *back = db.posts()->query()->where(Post::saveDateField() == later)->first();
     QVERIFY(back);
     QCOMPARE(back->saveDate().toMSecsSinceEpoch(), later.toMSecsSinceEpoch());
+
+    // A moment whose UTC wall-clock time is no local time: the clocks skip 02:00 to
+    // 03:00 that night.
+    const QDateTime skipped(QDate(2026, 3, 29), QTime(2, 30, 0, 500), Qt::UTC);
+    QCOMPARE(db.posts()->query()->update(Post::saveDateField() = skipped), 1);
+    const QList<QDateTime> selected = db.posts()->query()->select(Post::saveDateField());
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).toMSecsSinceEpoch(), skipped.toMSecsSinceEpoch());
+    Post *again = db.posts()->query()->where(Post::saveDateField() == skipped)->first();
+    QVERIFY(again);
+    QCOMPARE(again->saveDate().toMSecsSinceEpoch(), skipped.toMSecsSinceEpoch());
 }
 
 // PostgreSQL only: the one engine that keeps geography in an extension.
