@@ -12,6 +12,8 @@ namespace {
 enum { MaxDays = 4096 };
 
 const qint64 msecsPerDay = 86400000;
+// QDate(1970, 1, 1).toJulianDay()
+const qint64 epochJulianDay = 2440588;
 
 quint64 bitsOf(const QDateTime &dt)
 {
@@ -45,6 +47,7 @@ bool LocalTimeCache::makeDay(const QDate &date, Day *day) const
         || bitsOf(last) != base + (quint64(msecsPerDay - 1) << 8))
         return false;
     day->midnight = base;
+    day->offset = first.offsetFromUtc();
     return true;
 }
 
@@ -76,6 +79,78 @@ QDateTime LocalTimeCache::localDateTime(const QDate &date, const QTime &time)
     QDateTime result;
     std::memcpy(static_cast<void *>(&result), &bits, sizeof bits);
     return result;
+}
+
+QDateTime LocalTimeCache::localFromUtc(const QDate &date, const QTime &time)
+{
+    if (!date.isValid() || !time.isValid())
+        return QDateTime(date, time, Qt::UTC).toLocalTime();
+    const qint64 moment = (date.toJulianDay() - epochJulianDay) * msecsPerDay + time.msecsSinceStartOfDay();
+    // The offset of the day last found, then that of the day it leads to: a second
+    // guess is right unless the wall-clock time falls on a day of two offsets.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const qint64 wallClock = moment + qint64(utcOffset) * 1000;
+        qint64 dayNumber = wallClock / msecsPerDay;
+        if (wallClock < 0 && wallClock % msecsPerDay)
+            --dayNumber;
+        const qint64 julianDay = dayNumber + epochJulianDay;
+        auto it = utcDays.find(julianDay);
+        if (it == utcDays.end()) {
+            if (utcDays.size() >= MaxDays)
+                break;
+            Day day;
+            day.state = makeDay(QDate::fromJulianDay(julianDay), &day) ? 1 : -1;
+            it = utcDays.insert(julianDay, day);
+        }
+        if (it->state != 1)
+            break;
+        if (it->offset == utcOffset) {
+            const quint64 bits = it->midnight + (quint64(wallClock - dayNumber * msecsPerDay) << 8);
+            QDateTime result;
+            std::memcpy(static_cast<void *>(&result), &bits, sizeof bits);
+            return result;
+        }
+        utcOffset = it->offset;
+    }
+    return QDateTime(date, time, Qt::UTC).toLocalTime();
+}
+
+// QDateTime::fromString(text, Qt::ISODate)'s fields for the forms yyyy-MM-ddTHH:mm:ss
+// and yyyy-MM-dd HH:mm:ss, perhaps with .zzz, at a fraction of its cost.
+bool parseIsoDateTimeFields(const QString &text, QDate *date, QTime *time)
+{
+    if (text.size() != 19 && text.size() != 23)
+        return false;
+    const QChar *c = text.constData();
+    bool ok = true;
+    auto number = [c, &ok](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            const ushort u = c[i].unicode();
+            if (u < '0' || u > '9')
+                ok = false;
+            v = v * 10 + (u - '0');
+        }
+        return v;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int msec = text.size() == 23 ? number(20, 3) : 0;
+    if (!ok || c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-')
+        || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' '))
+        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':')
+        || (text.size() == 23 && c[19] != QLatin1Char('.')))
+        return false;
+    // 24:00 and invalid dates have rules of their own in Qt's parser.
+    *date = QDate(year, month, day);
+    if (!date->isValid() || hour > 23 || minute > 59 || second > 59)
+        return false;
+    *time = QTime(hour, minute, second, msec);
+    return true;
 }
 
 } // namespace Orv

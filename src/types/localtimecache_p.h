@@ -28,6 +28,11 @@ class LocalTimeCache
 {
 public:
     QDateTime localDateTime(const QDate &date, const QTime &time);
+    // The local date-time of the moment date and time name in UTC, as
+    // QDateTime(date, time, Qt::UTC).toLocalTime() gives it, for a column that keeps UTC;
+    // on the days of one offset made as localDateTime() makes them, without asking the
+    // C library for each.
+    QDateTime localFromUtc(const QDate &date, const QTime &time);
 
 private:
     struct Day
@@ -35,6 +40,8 @@ private:
         // 0: seen once, left to Qt; 1: made from midnight; -1: left to Qt for good.
         int state = 0;
         quint64 midnight = 0;
+        // The day's one offset from UTC, in seconds.
+        int offset = 0;
     };
 
     bool makeDay(const QDate &date, Day *day) const;
@@ -43,12 +50,17 @@ private:
     qint64 lastJulianDay = 0;
     Day lastDay;
     bool hasLast = false;
+    // The days localFromUtc() found, learnt at once, and the offset it last used.
+    QHash<qint64, Day> utcDays;
+    int utcOffset = 0;
 };
 
 // QDateTime::fromString(text, Qt::ISODate) for the zone-less forms yyyy-MM-ddTHH:mm:ss
 // and yyyy-MM-dd HH:mm:ss, perhaps with .zzz, made through cache when one is given;
 // false for any other text, and for one Qt's parser would not make a valid value of.
 bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCache *cache);
+// The date and time of the same forms as they stand; false for any other text.
+bool parseIsoDateTimeFields(const QString &text, QDate *date, QTime *time);
 
 } // namespace Orv
 

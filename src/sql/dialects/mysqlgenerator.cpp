@@ -135,20 +135,6 @@ QString utcText(const QDateTime &value)
     return value.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-// A DATETIME's text, as CAST(... AS CHAR) gives it, taken as UTC.
-QDateTime fromUtcText(const QString &text)
-{
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    QTime time;
-    const QStringRef clock = text.midRef(11);
-    if (clock.size() > 8)
-        time = QTime::fromString(clock.left(12).toString(), QStringLiteral("HH:mm:ss.zzz"));
-    else
-        time = QTime::fromString(clock.toString(), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(date, time, Qt::UTC);
-}
 
 } // namespace
 
@@ -227,19 +213,24 @@ QVariant MySqlGenerator::readColumnValue(const QVariant &value, int metaType,
         return SqlGeneratorBase::readColumnValue(value, metaType, column, cache);
     if (value.isNull())
         return QVariant(QVariant::DateTime);
-    QDateTime utc;
+    QDate date;
+    QTime time;
     if (value.userType() == QMetaType::QDateTime) {
         // The driver made a local time of the fields; they are UTC's.
         const QDateTime given = value.toDateTime();
-        utc = QDateTime(given.date(), given.time(), Qt::UTC);
-    } else {
-        utc = fromUtcText(value.toString());
+        date = given.date();
+        time = given.time();
+    } else if (value.userType() == QMetaType::QString) {
+        // CAST(... AS CHAR) of a DATETIME(3).
+        parseIsoDateTimeFields(value.toString(), &date, &time);
     }
-    if (!utc.isValid()) {
+    if (!date.isValid() || !time.isValid()) {
         qCWarning(orvSql, "Not a date-time: %s", qPrintable(value.toString()));
         return QVariant(QVariant::DateTime);
     }
-    return QVariant(utc.toLocalTime());
+    if (cache)
+        return QVariant(cache->localFromUtc(date, time));
+    return QVariant(QDateTime(date, time, Qt::UTC).toLocalTime());
 }
 
 // The driver binds a date-time's fields as they are, whatever its zone, and the

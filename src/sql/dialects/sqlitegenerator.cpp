@@ -21,37 +21,10 @@ namespace Orv {
 // which is then left to Qt. cache, when given, makes the local date-time.
 bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCache *cache)
 {
-    if (text.size() != 19 && text.size() != 23)
+    QDate date;
+    QTime time;
+    if (!parseIsoDateTimeFields(text, &date, &time))
         return false;
-    const QChar *c = text.constData();
-    bool ok = true;
-    auto number = [c, &ok](int from, int n) {
-        int v = 0;
-        for (int i = from; i < from + n; ++i) {
-            const ushort u = c[i].unicode();
-            if (u < '0' || u > '9')
-                ok = false;
-            v = v * 10 + (u - '0');
-        }
-        return v;
-    };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    const int hour = number(11, 2);
-    const int minute = number(14, 2);
-    const int second = number(17, 2);
-    const int msec = text.size() == 23 ? number(20, 3) : 0;
-    if (!ok || c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-')
-        || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' '))
-        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':')
-        || (text.size() == 23 && c[19] != QLatin1Char('.')))
-        return false;
-    // 24:00 and invalid dates have rules of their own in Qt's parser.
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return false;
-    const QTime time(hour, minute, second, msec);
     // A local time that the clocks skip is no valid value; Qt's conversion then
     // fails and the property keeps what it had.
     *result = cache ? cache->localDateTime(date, time) : QDateTime(date, time);
