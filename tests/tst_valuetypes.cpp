@@ -623,12 +623,12 @@ void tst_ValueTypes::repeatedHourQueries()
     const QDateTime second = first.addSecs(3600);
     const QDateTime later = second.addSecs(3600);
 
-    auto *user = new User;
+    auto *user = new User(&db);
     user->setId(QUuid::createUuid());
     user->setUsername(QStringLiteral("u"));
     user->setPassword(QStringLiteral("p"));
     db.users()->append(user);
-    auto *post = new Post;
+    auto *post = new Post(&db);
     post->setTitle(QStringLiteral("t"));
     post->setSaveDate(first);
     post->setBody(QStringLiteral("b"));
