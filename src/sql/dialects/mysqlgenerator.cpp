@@ -366,11 +366,16 @@ QVariant MySqlGenerator::readValue(const QVariant &value, int metaType) const
 {
     if (SpatialValues::kindOf(metaType) == SpatialValues::NotSpatial)
         return SqlGeneratorBase::readValue(value, metaType);
+    return spatialValue(value, metaType, true);
+}
+
+QVariant MySqlGenerator::spatialValue(const QVariant &value, int metaType, bool sridFirst) const
+{
     if (value.isNull())
         return QVariant();
     QVector<QPointF> points;
     QVariant v;
-    if (SpatialValues::parseWkb(value.toByteArray(), &points, true))
+    if (SpatialValues::parseWkb(value.toByteArray(), &points, sridFirst))
         v = SpatialValues::fromPoints(points, metaType);
     if (!v.isValid())
         qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
@@ -388,16 +393,23 @@ QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &d
 // The driver parses every DATETIME through QDateTime::fromString(), which asks the C
 // library for the zone of each value; read as text, the common forms are made through
 // the result's cache, the others exactly as the driver makes them.
+// A prepared statement reserves a geometry column's declared length, 4 GB, for each
+// value (the driver keeps its buffer as long as the value only for blobs), which
+// takes seconds a query; as WKB the column is a blob.
 QString MySqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
 {
     if (field && field->type == QVariant::DateTime)
         return QLatin1String("CAST(") + column + QLatin1String(" AS CHAR)");
+    if (field && SpatialValues::kindOf(field->type) != SpatialValues::NotSpatial)
+        return QLatin1String("ST_AsBinary(") + column + QLatin1Char(')');
     return SqlGeneratorBase::resultColumn(column, field);
 }
 
 QVariant MySqlGenerator::readResultValue(const QVariant &value, int metaType,
                                          LocalTimeCache *cache) const
 {
+    if (SpatialValues::kindOf(metaType) != SpatialValues::NotSpatial)
+        return spatialValue(value, metaType, false);
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
         return SqlGeneratorBase::readResultValue(value, metaType, cache);
     return dateTimeFromText(value, cache, false);

@@ -66,6 +66,8 @@ private:
     bool isUtcColumn(const SqlColumn &column) const;
     // Why v is larger than one statement of the session may carry; empty if it isn't.
     QString packetError(const QVariant &v) const;
+    // A point or polygon of WKB, after a four-byte SRID when sridFirst.
+    QVariant spatialValue(const QVariant &value, int metaType, bool sridFirst) const;
 
     // The UTC columns of the database, as table.column in nameKey() form.
     QSet<QString> utcColumns;
