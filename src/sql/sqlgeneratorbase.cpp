@@ -196,6 +196,20 @@ QString SqlGeneratorBase::nameKey(const QString &name) const
     return catalogName(name);
 }
 
+QString SqlGeneratorBase::columnKey(const QString &table, const QString &column) const
+{
+    return nameKey(table) + QLatin1Char('.') + nameKey(column);
+}
+
+QSet<QString> SqlGeneratorBase::columnKeys(const QList<QVariantList> &rows) const
+{
+    QSet<QString> keys;
+    for (const QVariantList &row : rows)
+        if (row.size() >= 2)
+            keys.insert(columnKey(row.at(0).toString(), row.at(1).toString()));
+    return keys;
+}
+
 QString SqlGeneratorBase::schemaIdentifier(const QString &name) const
 {
     return escapeIdentifier(catalogName(name));

@@ -3,6 +3,7 @@
 #define ORV_SQLGENERATORBASE_H
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtCore/QVersionNumber>
@@ -386,6 +387,11 @@ public:
     virtual bool rewritesTable(TableModel *oldTable, TableModel *newTable) const;
 
 protected:
+    /// \a table and \a column as one key of nameKey() forms, as columnKeys() has them.
+    QString columnKey(const QString &table, const QString &column) const;
+    /// The columnKey() of each row's first two values (table and column name), as
+    /// a columnFormsCommand() returns them.
+    QSet<QString> columnKeys(const QList<QVariantList> &rows) const;
     /// The table of \a model named \a name, matched as the server matches names.
     TableModel *tableByKey(const DatabaseModel &model, const QString &name) const;
     /// The field of \a table named \a name, matched as the server matches names.

@@ -233,7 +233,7 @@ bool MySqlGenerator::isUtcColumn(const SqlColumn &column) const
     if (column.column == lastColumn.column && column.table == lastColumn.table)
         return lastIsUtc;
     lastColumn = column;
-    lastIsUtc = utcColumns.contains(nameKey(column.table) + QLatin1Char('.') + nameKey(column.column));
+    lastIsUtc = utcColumns.contains(columnKey(column.table, column.column));
     return lastIsUtc;
 }
 
@@ -246,12 +246,8 @@ QString MySqlGenerator::columnFormsCommand() const
 
 void MySqlGenerator::setColumnForms(const QList<QVariantList> &rows)
 {
-    utcColumns.clear();
+    utcColumns = columnKeys(rows);
     lastColumn = SqlColumn();
-    for (const QVariantList &row : rows)
-        if (row.size() >= 2)
-            utcColumns.insert(nameKey(row.at(0).toString()) + QLatin1Char('.')
-                              + nameKey(row.at(1).toString()));
 }
 
 QString MySqlGenerator::escapeColumnValue(const QVariant &v, const SqlColumn &column) const

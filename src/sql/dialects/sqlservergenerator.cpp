@@ -258,7 +258,7 @@ bool SqlServerGenerator::isLocalColumn(const SqlColumn &column) const
 {
     if (localColumns.isEmpty() || column.table.isEmpty())
         return false;
-    return localColumns.contains(nameKey(column.table) + QLatin1Char('.') + nameKey(column.column));
+    return localColumns.contains(columnKey(column.table, column.column));
 }
 
 QString SqlServerGenerator::columnFormsCommand() const
@@ -269,11 +269,7 @@ QString SqlServerGenerator::columnFormsCommand() const
 
 void SqlServerGenerator::setColumnForms(const QList<QVariantList> &rows)
 {
-    localColumns.clear();
-    for (const QVariantList &row : rows)
-        if (row.size() >= 2)
-            localColumns.insert(nameKey(row.at(0).toString()) + QLatin1Char('.')
-                                + nameKey(row.at(1).toString()));
+    localColumns = columnKeys(rows);
 }
 
 // A column of local times keeps its literal and its bound value without offset.
