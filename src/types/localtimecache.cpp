@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "localtimecache_p.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace Orv {
@@ -113,6 +114,115 @@ QDateTime LocalTimeCache::localFromUtc(const QDate &date, const QTime &time)
         utcOffset = it->offset;
     }
     return QDateTime(date, time, Qt::UTC).toLocalTime();
+}
+
+namespace {
+
+struct QuietStretch
+{
+    bool known = false;
+    bool hasZone = false;
+    QByteArray zone;
+    // Wall-clock milliseconds from the Julian day 0.
+    qint64 from = 0;
+    qint64 to = -1;
+    int offset = 0;
+};
+
+qint64 wallClockOf(const QDateTime &local)
+{
+    return local.date().toJulianDay() * msecsPerDay + local.time().msecsSinceStartOfDay();
+}
+
+bool sameZone(const QuietStretch &quiet)
+{
+    const char *tz = ::getenv("TZ");
+    return quiet.hasZone == (tz != nullptr) && (!tz || quiet.zone == tz);
+}
+
+void learnStretch(QuietStretch &quiet, const QDateTime &local)
+{
+    const qint64 halfDay = msecsPerDay / 2;
+    const qint64 moment = local.toMSecsSinceEpoch();
+    const int offset = local.offsetFromUtc();
+    auto offsetAt = [](qint64 msecs) {
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
+    };
+    // No change within half a day either side, and changes are months apart.
+    quiet.known = false;
+    if (offsetAt(moment - halfDay) != offset || offsetAt(moment + halfDay) != offset)
+        return;
+    const char *tz = ::getenv("TZ");
+    quiet.known = true;
+    quiet.hasZone = tz != nullptr;
+    quiet.zone = tz ? QByteArray(tz) : QByteArray();
+    const qint64 wallClock = wallClockOf(local);
+    quiet.from = wallClock - halfDay * 5 / 6;
+    quiet.to = wallClock + halfDay * 5 / 6;
+    quiet.offset = offset;
+}
+
+} // namespace
+
+int localOffsetFromUtc(const QDateTime &value)
+{
+    if (value.timeSpec() != Qt::LocalTime || !value.isValid())
+        return value.offsetFromUtc();
+    thread_local QuietStretch quiet;
+    const qint64 wallClock = wallClockOf(value);
+    if (quiet.known && wallClock >= quiet.from && wallClock <= quiet.to && sameZone(quiet))
+        return quiet.offset;
+    learnStretch(quiet, value);
+    return value.offsetFromUtc();
+}
+
+QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999 || !time.isValid())
+        return QString();
+    QString text(19 + (withMsecs ? 4 : 0), Qt::Uninitialized);
+    QChar *c = text.data();
+    auto put = [&c](int v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v /= 10)
+            c[i] = QLatin1Char(char('0' + v % 10));
+        c += digits;
+    };
+    auto sep = [&c](char ch) { *c++ = QLatin1Char(ch); };
+    put(year, 4), sep('-'), put(month, 2), sep('-'), put(day, 2), sep(separator);
+    put(time.hour(), 2), sep(':'), put(time.minute(), 2), sep(':'), put(time.second(), 2);
+    if (withMsecs)
+        sep('.'), put(time.msec(), 3);
+    return text;
+}
+
+QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs)
+{
+    qint64 days = msecsSinceEpoch / msecsPerDay;
+    qint64 rest = msecsSinceEpoch % msecsPerDay;
+    if (rest < 0) {
+        rest += msecsPerDay;
+        --days;
+    }
+    return isoDateTimeText(QDate::fromJulianDay(days + epochJulianDay),
+                           QTime::fromMSecsSinceStartOfDay(int(rest)), separator, withMsecs);
+}
+
+QString isoOffsetText(int offsetSeconds)
+{
+    const int magnitude = qAbs(offsetSeconds);
+    const int hours = magnitude / 3600;
+    const int minutes = magnitude % 3600 / 60;
+    QString text(6, Qt::Uninitialized);
+    QChar *c = text.data();
+    c[0] = QLatin1Char(offsetSeconds < 0 ? '-' : '+');
+    c[1] = QLatin1Char(char('0' + hours / 10 % 10));
+    c[2] = QLatin1Char(char('0' + hours % 10));
+    c[3] = QLatin1Char(':');
+    c[4] = QLatin1Char(char('0' + minutes / 10));
+    c[5] = QLatin1Char(char('0' + minutes % 10));
+    return text;
 }
 
 // QDateTime::fromString(text, Qt::ISODate)'s fields for the forms yyyy-MM-ddTHH:mm:ss

@@ -55,6 +55,20 @@ private:
     int utcOffset = 0;
 };
 
+// value.offsetFromUtc() of a local date-time, without asking the C library for most
+// values: the offset of the stretch of wall-clock time last found with one offset
+// throughout (per thread, learnt again when TZ changes) answers the values inside it.
+int localOffsetFromUtc(const QDateTime &value);
+
+// The text yyyy-MM-dd, separator, HH:mm:ss, then .zzz when withMsecs, as
+// QDateTime::toString() writes it but without the printf it formats through; empty
+// for years outside 1 to 9999, which are left to Qt.
+QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs);
+// The date and time of UTC milliseconds since 1970, as isoDateTimeText() writes them.
+QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs);
+// An offset from UTC in seconds as Qt::ISODate writes it: +hh:mm or -hh:mm.
+QString isoOffsetText(int offsetSeconds);
+
 // QDateTime::fromString(text, Qt::ISODate) for the zone-less forms yyyy-MM-ddTHH:mm:ss
 // and yyyy-MM-dd HH:mm:ss, perhaps with .zzz, made through cache when one is given;
 // false for any other text, and for one Qt's parser would not make a valid value of.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "mysqlgenerator.h"
 
-#include <cstdlib>
-
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
@@ -132,72 +130,23 @@ namespace {
 // have none and hold local wall-clock time, which they keep.
 const char utcComment[] = "UTC";
 
-// The offset from UTC of a local wall-clock time (milliseconds from the Julian day
-// 0), from the stretch of wall-clock time last found with one offset throughout
-// in the zone TZ names; false outside it. Each conversion the C library makes costs
-// some microseconds, and most values of a save fall in one such stretch.
-struct QuietStretch
-{
-    bool known = false;
-    bool hasZone = false;
-    QByteArray zone;
-    qint64 from = 0;
-    qint64 to = -1;
-    int offset = 0;
-};
-
-qint64 wallClockOf(const QDateTime &local)
-{
-    return local.date().toJulianDay() * 86400000 + local.time().msecsSinceStartOfDay();
-}
-
-bool quietOffset(QuietStretch &quiet, qint64 wallClock, int *offset)
-{
-    const char *tz = ::getenv("TZ");
-    if (quiet.known && (quiet.hasZone != (tz != nullptr) || (tz && quiet.zone != tz)))
-        quiet = QuietStretch();
-    if (!quiet.known || wallClock < quiet.from || wallClock > quiet.to)
-        return false;
-    *offset = quiet.offset;
-    return true;
-}
-
-void learnStretch(QuietStretch &quiet, const QDateTime &local)
-{
-    const qint64 halfDay = 43200000;
-    const qint64 moment = local.toMSecsSinceEpoch();
-    const int offset = local.offsetFromUtc();
-    auto offsetAt = [](qint64 msecs) {
-        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
-    };
-    // No change within half a day either side, and changes are months apart.
-    if (offsetAt(moment - halfDay) != offset || offsetAt(moment + halfDay) != offset)
-        return;
-    const char *tz = ::getenv("TZ");
-    quiet.known = true;
-    quiet.hasZone = tz != nullptr;
-    quiet.zone = tz ? QByteArray(tz) : QByteArray();
-    const qint64 wallClock = wallClockOf(local);
-    quiet.from = wallClock - halfDay * 5 / 6;
-    quiet.to = wallClock + halfDay * 5 / 6;
-    quiet.offset = offset;
-}
-
+// The text of the moment in UTC, the local ones without asking the C library for most.
 QString utcText(const QDateTime &value)
 {
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-    if (value.timeSpec() != Qt::LocalTime || !value.isValid())
-        return value.toUTC().toString(format);
-    thread_local QuietStretch quiet;
-    const qint64 wallClock = wallClockOf(value);
-    int offset = 0;
-    if (!quietOffset(quiet, wallClock, &offset)) {
-        learnStretch(quiet, value);
-        return value.toUTC().toString(format);
+    if (value.isValid()) {
+        qint64 utc = 0;
+        if (value.timeSpec() == Qt::LocalTime) {
+            const qint64 epochJulianDay = 2440588;
+            utc = (value.date().toJulianDay() - epochJulianDay) * 86400000
+                    + value.time().msecsSinceStartOfDay() - qint64(localOffsetFromUtc(value)) * 1000;
+        } else {
+            utc = value.toMSecsSinceEpoch();
+        }
+        const QString fast = isoUtcText(utc, ' ', true);
+        if (!fast.isEmpty())
+            return fast;
     }
-    const qint64 epochJulianDay = 2440588;
-    const qint64 utc = wallClock - epochJulianDay * 86400000 - qint64(offset) * 1000;
-    return QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC).toString(format);
+    return value.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 

@@ -22,6 +22,16 @@ namespace Orv {
 // The date-time's text of dateTimeLiteral(), which the column's type reads as it should.
 static QString dateTimeText(const QDateTime &value)
 {
+    if (value.timeSpec() == Qt::LocalTime && value.isValid()) {
+        // Formatting through Qt took half of what a save of many moments costs.
+        const QTime time = value.time();
+        const QString fast = isoDateTimeText(value.date(), time, ' ', time.msec() != 0);
+        if (!fast.isEmpty()) {
+            // Qt writes a moment of no offset as UTC's.
+            const int offset = localOffsetFromUtc(value);
+            return fast + (offset ? isoOffsetText(offset) : QStringLiteral("Z"));
+        }
+    }
     const QDateTime local = value.toLocalTime();
     const QDateTime offset = local.toOffsetFromUtc(local.offsetFromUtc());
     return offset.toString(local.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")

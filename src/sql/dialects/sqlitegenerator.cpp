@@ -121,27 +121,9 @@ QString isoText(const QDateTime &value)
     const Qt::TimeSpec spec = value.timeSpec();
     if (!value.isValid() || (spec != Qt::LocalTime && spec != Qt::UTC))
         return QString();
-    int year = 0, month = 0, day = 0;
-    value.date().getDate(&year, &month, &day);
-    if (year < 1 || year > 9999)
-        return QString();
     const QTime time = value.time();
-    const int ms = time.msec();
-    QString text(19 + (ms ? 4 : 0) + (spec == Qt::UTC ? 1 : 0), Qt::Uninitialized);
-    QChar *c = text.data();
-    auto put = [&c](int v, int digits) {
-        for (int i = digits - 1; i >= 0; --i, v /= 10)
-            c[i] = QLatin1Char(char('0' + v % 10));
-        c += digits;
-    };
-    auto sep = [&c](char ch) { *c++ = QLatin1Char(ch); };
-    put(year, 4), sep('-'), put(month, 2), sep('-'), put(day, 2), sep('T');
-    put(time.hour(), 2), sep(':'), put(time.minute(), 2), sep(':'), put(time.second(), 2);
-    if (ms)
-        sep('.'), put(ms, 3);
-    if (spec == Qt::UTC)
-        sep('Z');
-    return text;
+    const QString text = isoDateTimeText(value.date(), time, 'T', time.msec() != 0);
+    return spec == Qt::UTC && !text.isEmpty() ? text + QLatin1Char('Z') : text;
 }
 
 } // namespace
