@@ -176,11 +176,11 @@ int localOffsetFromUtc(const QDateTime &value)
     return value.offsetFromUtc();
 }
 
-QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs)
+namespace {
+
+QString isoText(int year, int month, int day, int msecsOfDay, char separator, bool withMsecs)
 {
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    if (year < 1 || year > 9999 || !time.isValid())
+    if (year < 1 || year > 9999)
         return QString();
     QString text(19 + (withMsecs ? 4 : 0), Qt::Uninitialized);
     QChar *c = text.data();
@@ -190,11 +190,23 @@ QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bo
         c += digits;
     };
     auto sep = [&c](char ch) { *c++ = QLatin1Char(ch); };
+    const int seconds = msecsOfDay / 1000;
     put(year, 4), sep('-'), put(month, 2), sep('-'), put(day, 2), sep(separator);
-    put(time.hour(), 2), sep(':'), put(time.minute(), 2), sep(':'), put(time.second(), 2);
+    put(seconds / 3600, 2), sep(':'), put(seconds / 60 % 60, 2), sep(':'), put(seconds % 60, 2);
     if (withMsecs)
-        sep('.'), put(time.msec(), 3);
+        sep('.'), put(msecsOfDay % 1000, 3);
     return text;
+}
+
+} // namespace
+
+QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs)
+{
+    if (!time.isValid())
+        return QString();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    return isoText(year, month, day, time.msecsSinceStartOfDay(), separator, withMsecs);
 }
 
 QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs)
@@ -205,8 +217,20 @@ QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs)
         rest += msecsPerDay;
         --days;
     }
-    return isoDateTimeText(QDate::fromJulianDay(days + epochJulianDay),
-                           QTime::fromMSecsSinceStartOfDay(int(rest)), separator, withMsecs);
+    // The proleptic Gregorian date of a day number, as QDate counts, without its
+    // Julian-day round trip; from the count of 400-year eras since 1 March of year 0.
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999)
+        return QString();
+    return isoText(int(year), month, day, int(rest), separator, withMsecs);
 }
 
 QString isoOffsetText(int offsetSeconds)
