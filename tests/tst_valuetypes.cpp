@@ -345,6 +345,8 @@ private Q_SLOTS:
     // MariaDB only: the one engine whose server caps the size of a statement.
     void packetLimit_data() { orvAddEngineColumn(); QTest::newRow("MariaDB") << "QMYSQL"; }
     void packetLimit();
+    void largeValuesInBatches_data() { orvEngineRows(); }
+    void largeValuesInBatches();
 
 private:
     EngineMatrix engines;
@@ -848,6 +850,48 @@ void tst_ValueTypes::packetLimit()
     const QString error = db.lastError().text();
     QVERIFY2(error.contains(QLatin1String("max_allowed_packet")), qPrintable(error));
     QCOMPARE(in->column(QStringLiteral("SELECT COUNT(*) FROM texts")), QStringList{QStringLiteral("0")});
+}
+
+// Many rows of large texts, which together pass what one statement may carry
+// (MariaDB's max_allowed_packet, lowered to 1 MB, where the rows' values make some
+// 3 MB), are all saved, each with its own key and text.
+void tst_ValueTypes::largeValuesInBatches()
+{
+    ORV_FETCH_ENGINE(engines);
+    textsStore db;
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    const QScopedPointer<EngineConnection> in(engines.inspect(name));
+    if (engines.isMariaDb()) {
+        db.close();
+        const QString limit = in->column(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet")).value(0);
+        QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576")));
+        const bool opened = db.open();
+        QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(limit)));
+        QVERIFY_SQL(db.database(), opened);
+    }
+
+    const int count = 400;
+    QList<textsRow *> rows;
+    for (int i = 0; i < count; ++i) {
+        auto *row = new textsRow(&db);
+        row->setValue(QString::number(i) + QString(8000, QLatin1Char('x')));
+        db.rows()->append(row);
+        rows.append(row);
+    }
+    QVERIFY2(db.saveChanges(false) == count, qPrintable(db.lastError().text()));
+
+    QHash<int, QString> saved;
+    for (textsRow *row : qAsConst(rows))
+        saved.insert(row->id(), row->value());
+    QCOMPARE(saved.size(), count);
+    textsStore again;
+    engines.use(again, name);
+    QVERIFY_SQL(again.database(), again.open());
+    const QList<textsRow *> back = again.rows()->query()->toList();
+    QCOMPARE(back.size(), count);
+    for (textsRow *row : back)
+        QVERIFY2(saved.value(row->id()) == row->value(), qPrintable(QString::number(row->id())));
 }
 
 // A text longer than its column is refused by the servers, never cut short; SQLite

@@ -183,6 +183,21 @@ static bool isIntegral(const QVariant &v)
 
 // The key an UPDATE or DELETE finds the row by: the one it was loaded with, whatever
 // it holds now.
+// What a statement's values weigh against SqlGeneratorBase::batchBytes().
+static qint64 valueBytes(const QVector<QVariant> &values)
+{
+    qint64 bytes = 0;
+    for (const QVariant &v : values) {
+        if (v.type() == QVariant::String)
+            bytes += qint64(v.toString().size()) * 3;
+        else if (v.type() == QVariant::ByteArray)
+            bytes += v.toByteArray().size();
+        else
+            bytes += 8;
+    }
+    return bytes;
+}
+
 static QVariant findingKey(Table *t)
 {
     const QVariant &loaded = TablePrivate::get(t)->loadedKey;
@@ -569,6 +584,18 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
         for (Table *t : rows)
             changes.append(describe(t, tableName));
         statement = generator->batchStatement(changes);
+    }
+    // Rows of large values go in smaller statements, the halves in their order.
+    if (statement.error.isEmpty() && rows.size() > 1
+            && valueBytes(statement.values) > generator->batchBytes()) {
+        const int half = rows.size() / 2;
+        const int first = runBatch(rows.mid(0, half), edits.mid(0, half), kind, columns, tableName);
+        if (first < 0)
+            return -1;
+        const int second = runBatch(rows.mid(half), edits.mid(half), kind, columns, tableName);
+        return second < 0 ? -1 : first + second;
+    }
+    if (!bound) {
         query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
         if (query && !statement.text.isEmpty())
             batches.insert(shape, Prepared{ statement.text, query });

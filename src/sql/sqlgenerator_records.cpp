@@ -197,6 +197,12 @@ int SqlGeneratorBase::updateBatchRows() const
     return 1;
 }
 
+// More in one statement spares nothing more, and servers cap what one message holds.
+qint64 SqlGeneratorBase::batchBytes() const
+{
+    return qint64(16) << 20;
+}
+
 QString SqlGeneratorBase::batchKeyClause(const QString &keyName) const
 {
     return insertKeyClause(keyName);

@@ -189,6 +189,10 @@ public:
     /// How many changed rows one UPDATE of batchStatement() writes at most; 1, as in
     /// the base, for a dialect that updates a row at a time.
     virtual int updateBatchRows() const;
+    /// How many bytes of text and binary values one statement of batchStatement()
+    /// carries at most (texts counted at three bytes a UTF-16 unit); a larger batch
+    /// is split. The base allows 16 MB.
+    virtual qint64 batchBytes() const;
     /// One statement for several changes of one kind on one table: INSERTs with the
     /// same columns, whose new keys, when the server makes them, the statement returns
     /// as rows; UPDATEs of the same columns of rows with distinct keys, each column

@@ -399,7 +399,15 @@ void MySqlGenerator::readSessionSettings(const QVariant &value)
 // driver returns no rows of a prepared INSERT ... RETURNING.
 int MySqlGenerator::batchRows() const
 {
-    return consecutiveKeys ? 500 : 1;
+    return consecutiveKeys ? 1000 : 1;
+}
+
+// The server ends the session on a statement larger than its max_allowed_packet;
+// half of it leaves room for the statement's text and the protocol's lengths.
+qint64 MySqlGenerator::batchBytes() const
+{
+    return maxPacket > 0 ? qMin(SqlGeneratorBase::batchBytes(), maxPacket / 2)
+                         : SqlGeneratorBase::batchBytes();
 }
 
 QString MySqlGenerator::batchKeyClause(const QString &keyName) const

@@ -494,7 +494,7 @@ QString PostgreSqlGenerator::stringLiteral(const QString &text) const
 // Every round trip to the server costs what writing many rows does.
 int PostgreSqlGenerator::batchRows() const
 {
-    return 500;
+    return 1000;
 }
 
 QString PostgreSqlGenerator::sessionSettingsCommand() const
