@@ -12,6 +12,7 @@
 #include "tablesetbase.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Orv {
 
@@ -264,37 +265,43 @@ bool SaveSession::quickShape(const Table *t, RowChange::Kind kind, quint64 *colu
 
 QVector<TableSetBase *> SaveSession::orderedSets(const QSet<TableSetBase *> &sets) const
 {
-    QStringList remaining;
-    for (const TableModel *t : qAsConst(d->currentModel))
-        remaining.append(t->className());
-    QHash<QString, int> rank;
-    while (!remaining.isEmpty()) {
-        int next = 0;
-        for (int i = 0; i < remaining.size(); ++i) {
-            const TableModel *t = d->currentModel.tableByClassName(remaining.at(i));
-            bool ready = true;
-            const QList<RelationModel *> keys = t ? t->foregionKeys() : QList<RelationModel *>();
-            for (const RelationModel *r : keys)
-                if (r->masterClassName != remaining.at(i) && remaining.contains(r->masterClassName))
-                    ready = false;
-            if (ready) {
-                next = i;
-                break;
+    // The order of the classes is the model's, the same for every save on this connection.
+    if (ranks.size() != d->currentModel.size()) {
+        ranks.clear();
+        QStringList remaining;
+        for (const TableModel *t : qAsConst(d->currentModel))
+            remaining.append(t->className());
+        while (!remaining.isEmpty()) {
+            int next = 0;
+            for (int i = 0; i < remaining.size(); ++i) {
+                const TableModel *t = d->currentModel.tableByClassName(remaining.at(i));
+                bool ready = true;
+                const QList<RelationModel *> keys = t ? t->foregionKeys() : QList<RelationModel *>();
+                for (const RelationModel *r : keys)
+                    if (r->masterClassName != remaining.at(i) && remaining.contains(r->masterClassName))
+                        ready = false;
+                if (ready) {
+                    next = i;
+                    break;
+                }
             }
+            // A cycle of foreign keys keeps declaration order.
+            ranks.insert(remaining.takeAt(next), ranks.size());
         }
-        // A cycle of foreign keys keeps declaration order.
-        rank.insert(remaining.takeAt(next), rank.size());
     }
 
-    QVector<TableSetBase *> ordered;
-    ordered.reserve(sets.size());
+    QVector<QPair<int, TableSetBase *>> keyed;
+    keyed.reserve(sets.size());
     for (TableSetBase *set : sets)
-        ordered.append(set);
-    std::stable_sort(ordered.begin(), ordered.end(), [&rank](TableSetBase *a, TableSetBase *b) {
-        const int ra = rank.value(a->childClassName(), rank.size());
-        const int rb = rank.value(b->childClassName(), rank.size());
-        return ra != rb ? ra < rb : a < b;
+        keyed.append(qMakePair(ranks.value(set->childClassName(), ranks.size()), set));
+    std::sort(keyed.begin(), keyed.end(), [](const QPair<int, TableSetBase *> &a,
+                                             const QPair<int, TableSetBase *> &b) {
+        return a.first != b.first ? a.first < b.first : std::less<TableSetBase *>()(a.second, b.second);
     });
+    QVector<TableSetBase *> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto &k : qAsConst(keyed))
+        ordered.append(k.second);
     return ordered;
 }
 
@@ -320,6 +327,7 @@ void SaveSession::dropPrepared()
     statements.clear();
     shapes.clear();
     batches.clear();
+    ranks.clear();
 }
 
 bool SaveSession::bindOne(const QVariant &v, const SqlColumn &column, SqlStatement *statement) const
