@@ -176,6 +176,16 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
         if (!sameValue(actual, expected))
             out.faults << QStringLiteral("%1: read %2, expected %3")
                           .arg(QLatin1String(step), describe(actual), describe(expected));
+        // The column alone reads as the row does.
+        const auto selected = db.rows()->query()->where(Row::idField() == id)->select(Row::valueField());
+        if (selected.size() != 1) {
+            out.faults << QStringLiteral("%1: select() gave %2 values").arg(QLatin1String(step)).arg(selected.size());
+            return;
+        }
+        const QVariant column = QVariant::fromValue(selected.first());
+        if (!sameValue(column, expected))
+            out.faults << QStringLiteral("%1: select() read %2, expected %3")
+                          .arg(QLatin1String(step), describe(column), describe(expected));
     };
     auto found = [&](const QVariant &v, int count, const char *step) {
         const int n = db.rows()->query()->where(Row::valueField() == v)->count();

@@ -119,23 +119,23 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
     QVariantList values;
     if (isUsable() && f.data) {
         // A list of one field, so that the column comes in the query's order.
+        // Read through the forms rows are read in, and made the field's values as
+        // rows make them: the driver alone gives (0, 0) for a point it does not know.
         QSqlQuery q(d->database->database());
         if (run(q, [&] {
-                return d->database->sqlGenertor()->selectCommand(d->tableName, PhraseList(f),
+                return d->database->sqlGenertor()->valuesSelectCommand(d->tableName, PhraseList(f),
                         d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
             })) {
-            // Read as the column keeps it, where the dialect keeps some in a form of
-            // their own; the rest as the driver gives it, as before.
             const SqlGeneratorBase *generator = d->database->sqlGenertor();
             const SqlColumn column = generator->columnOf(f.data);
             const TableModel *table = d->database->model().tableByName(column.table);
             const FieldModel *field = table ? table->field(column.column) : nullptr;
+            const int type = field ? int(field->type) : QMetaType::UnknownType;
+            const bool asGiven = !field || (type != QMetaType::QDateTime && generator->keepsDriverValues(type));
             LocalTimeCache times;
             while (q.next()) {
                 const QVariant value = q.value(0);
-                values.append(field && field->type == QVariant::DateTime
-                              ? generator->readColumnValue(value, QMetaType::QDateTime, column, &times)
-                              : value);
+                values.append(asGiven ? value : generator->readColumnValue(value, type, column, &times));
             }
             if (q.lastError().isValid()) {
                 DatabasePrivate::get(d->database)->setError(q.lastError());

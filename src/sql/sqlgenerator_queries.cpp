@@ -95,7 +95,7 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseLi
                                         const ConditionalPhrase &where, const PhraseList &order,
                                         QList<RelationModel *> joins, int skip, int take)
 {
-    return selectText(tableName, fields, where, order, joins, skip, take, false);
+    return selectText(tableName, fields, where, order, joins, skip, take, StoredForm);
 }
 
 QString SqlGeneratorBase::resultSelectCommand(const QString &tableName, const PhraseList &fields,
@@ -104,19 +104,35 @@ QString SqlGeneratorBase::resultSelectCommand(const QString &tableName, const Ph
                                               const QList<RelationModel *> &joins, int skip,
                                               int take)
 {
-    return selectText(tableName, fields, where, order, joins, skip, take, true);
+    return selectText(tableName, fields, where, order, joins, skip, take, RecordsForm);
+}
+
+QString SqlGeneratorBase::valuesSelectCommand(const QString &tableName, const PhraseList &field,
+                                              const ConditionalPhrase &where,
+                                              const PhraseList &order,
+                                              const QList<RelationModel *> &joins, int skip,
+                                              int take)
+{
+    return selectText(tableName, field, where, order, joins, skip, take, ValuesForm);
 }
 
 QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList &fields,
                                      const ConditionalPhrase &where, const PhraseList &order,
                                      const QList<RelationModel *> &joins, int skip, int take,
-                                     bool forResult)
+                                     SelectForm form)
 {
     const DatabaseModel &model = _model;
     FlagScope resolve(_resolveNames, true);
 
     QString select;
-    if (!fields.data.isEmpty()) {
+    if (form == ValuesForm && fields.data.size() == 1) {
+        // One column, read as the rows of its table read it.
+        const PhraseData *field = fields.data.first();
+        const SqlColumn column = columnOf(field);
+        const TableModel *table = model.tableByName(column.table);
+        const FieldModel *f = table ? table->field(column.column) : nullptr;
+        select = f ? resultColumn(fieldText(field), f) : fieldText(field);
+    } else if (!fields.data.isEmpty()) {
         select = createFieldPhrase(fields);
     } else {
         // Each table once, the main table first.
@@ -131,7 +147,7 @@ QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList 
         }
         QStringList phrases;
         for (TableModel *t : qAsConst(tables))
-            phrases.append(forResult ? recordsText(t, true) : recordsPhrase(t));
+            phrases.append(form == RecordsForm ? recordsText(t, true) : recordsPhrase(t));
         select = phrases.join(QStringLiteral(", "));
     }
 

@@ -162,6 +162,11 @@ public:
     QString resultSelectCommand(const QString &tableName, const PhraseList &fields,
                                 const ConditionalPhrase &where, const PhraseList &order,
                                 const QList<RelationModel *> &joins, int skip, int take);
+    /// The SELECT of one column's values, the one \a field of the records, read through
+    /// resultColumn() as the rows of resultSelectCommand() read it.
+    QString valuesSelectCommand(const QString &tableName, const PhraseList &field,
+                                const ConditionalPhrase &where, const PhraseList &order,
+                                const QList<RelationModel *> &joins, int skip, int take);
     /// The expression through which a select that fills objects reads \a column
     /// (table name, a point, column name) of \a field: the column itself by default.
     /// A dialect whose driver converts a type at a high cost may read it in a cheaper
@@ -446,9 +451,12 @@ protected:
 
 private:
     QString recordsText(TableModel *table, bool forResult);
+    // The columns as stored (selectCommand()), every column of the records in the
+    // forms rows are read in (resultSelectCommand()), or one field in its form.
+    enum SelectForm { StoredForm, RecordsForm, ValuesForm };
     QString selectText(const QString &tableName, const PhraseList &fields,
                        const ConditionalPhrase &where, const PhraseList &order,
-                       const QList<RelationModel *> &joins, int skip, int take, bool forResult);
+                       const QList<RelationModel *> &joins, int skip, int take, SelectForm form);
 
     DatabaseModel _model;
     QVersionNumber _serverVersion;
