@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "localtimecache_p.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -178,11 +179,16 @@ int localOffsetFromUtc(const QDateTime &value)
 
 namespace {
 
-QString isoText(int year, int month, int day, int msecsOfDay, char separator, bool withMsecs)
+const int noOffset = INT_MIN;
+
+// The text of the fields, then the offset as Qt::ISODate writes it (Z for none) unless noOffset.
+QString isoText(int year, int month, int day, int msecsOfDay, char separator, bool withMsecs,
+                int offsetSeconds = noOffset)
 {
     if (year < 1 || year > 9999)
         return QString();
-    QString text(19 + (withMsecs ? 4 : 0), Qt::Uninitialized);
+    const int offsetSize = offsetSeconds == noOffset ? 0 : offsetSeconds == 0 ? 1 : 6;
+    QString text(19 + (withMsecs ? 4 : 0) + offsetSize, Qt::Uninitialized);
     QChar *c = text.data();
     auto put = [&c](int v, int digits) {
         for (int i = digits - 1; i >= 0; --i, v /= 10)
@@ -195,6 +201,13 @@ QString isoText(int year, int month, int day, int msecsOfDay, char separator, bo
     put(seconds / 3600, 2), sep(':'), put(seconds / 60 % 60, 2), sep(':'), put(seconds % 60, 2);
     if (withMsecs)
         sep('.'), put(msecsOfDay % 1000, 3);
+    if (offsetSize == 1) {
+        sep('Z');
+    } else if (offsetSize) {
+        const int magnitude = qAbs(offsetSeconds);
+        sep(offsetSeconds < 0 ? '-' : '+'), put(magnitude / 3600 % 100, 2), sep(':');
+        put(magnitude % 3600 / 60, 2);
+    }
     return text;
 }
 
@@ -207,6 +220,16 @@ QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bo
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
     return isoText(year, month, day, time.msecsSinceStartOfDay(), separator, withMsecs);
+}
+
+QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs,
+                        int offsetSeconds)
+{
+    if (!time.isValid())
+        return QString();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    return isoText(year, month, day, time.msecsSinceStartOfDay(), separator, withMsecs, offsetSeconds);
 }
 
 QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs)
@@ -231,22 +254,6 @@ QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs)
     if (year < 1 || year > 9999)
         return QString();
     return isoText(int(year), month, day, int(rest), separator, withMsecs);
-}
-
-QString isoOffsetText(int offsetSeconds)
-{
-    const int magnitude = qAbs(offsetSeconds);
-    const int hours = magnitude / 3600;
-    const int minutes = magnitude % 3600 / 60;
-    QString text(6, Qt::Uninitialized);
-    QChar *c = text.data();
-    c[0] = QLatin1Char(offsetSeconds < 0 ? '-' : '+');
-    c[1] = QLatin1Char(char('0' + hours / 10 % 10));
-    c[2] = QLatin1Char(char('0' + hours % 10));
-    c[3] = QLatin1Char(':');
-    c[4] = QLatin1Char(char('0' + minutes / 10));
-    c[5] = QLatin1Char(char('0' + minutes % 10));
-    return text;
 }
 
 // QDateTime::fromString(text, Qt::ISODate)'s fields for the forms yyyy-MM-ddTHH:mm:ss

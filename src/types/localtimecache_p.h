@@ -64,10 +64,12 @@ int localOffsetFromUtc(const QDateTime &value);
 // QDateTime::toString() writes it but without the printf it formats through; empty
 // for years outside 1 to 9999, which are left to Qt.
 QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs);
+// isoDateTimeText() followed by the offset from UTC as Qt::ISODate writes it: Z for
+// none, otherwise +hh:mm or -hh:mm.
+QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs,
+                        int offsetSeconds);
 // The date and time of UTC milliseconds since 1970, as isoDateTimeText() writes them.
 QString isoUtcText(qint64 msecsSinceEpoch, char separator, bool withMsecs);
-// An offset from UTC in seconds as Qt::ISODate writes it: +hh:mm or -hh:mm.
-QString isoOffsetText(int offsetSeconds);
 
 // QDateTime::fromString(text, Qt::ISODate) for the zone-less forms yyyy-MM-ddTHH:mm:ss
 // and yyyy-MM-dd HH:mm:ss, perhaps with .zzz, made through cache when one is given;

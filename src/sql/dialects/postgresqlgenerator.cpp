@@ -25,12 +25,10 @@ static QString dateTimeText(const QDateTime &value)
     if (value.timeSpec() == Qt::LocalTime && value.isValid()) {
         // Formatting through Qt took half of what a save of many moments costs.
         const QTime time = value.time();
-        const QString fast = isoDateTimeText(value.date(), time, ' ', time.msec() != 0);
-        if (!fast.isEmpty()) {
-            // Qt writes a moment of no offset as UTC's.
-            const int offset = localOffsetFromUtc(value);
-            return fast + (offset ? isoOffsetText(offset) : QStringLiteral("Z"));
-        }
+        const QString fast = isoDateTimeText(value.date(), time, ' ', time.msec() != 0,
+                                             localOffsetFromUtc(value));
+        if (!fast.isEmpty())
+            return fast;
     }
     const QDateTime local = value.toLocalTime();
     const QDateTime offset = local.toOffsetFromUtc(local.offsetFromUtc());
