@@ -968,8 +968,6 @@ void tst_Query::queries()
     const QVariant noKey = weblog.users()->query()->insert(
                 (User::idField() = userId) & (User::usernameField() = QStringLiteral("bob"))
                 & (User::passwordField() = QStringLiteral("pw")));
-    if (engines.isSqlite())
-        QEXPECT_FAIL("", "on SQLite insert() reports the rowid, which is no key of a UUID-keyed table", Continue);
     QVERIFY2(!noKey.isValid(), qPrintable(describe(noKey)));
     User *bob = weblog.users()->query()->where(User::idField() == userId)->first();
     QVERIFY(bob);

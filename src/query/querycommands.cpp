@@ -184,8 +184,13 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
     QVariant key;
     if (isUsable()) {
         QSqlQuery q(d->database->database());
-        // Callers get the same key type whatever the database.
-        if (run(q, [&] { return d->database->sqlGenertor()->insertCommand(d->tableName, ph); }))
+        // Only a key the engine makes is reported: SQLite would give the rowid of a
+        // table whose key is a UUID. Callers get the same key type whatever the database.
+        const TableModel *table = d->database->model().tableByName(d->tableName);
+        const FieldModel *keyField = table ? table->field(table->primaryKey()) : nullptr;
+        const bool madeKey = !keyField || keyField->isAutoIncrement;
+        if (run(q, [&] { return d->database->sqlGenertor()->insertCommand(d->tableName, ph); })
+                && madeKey)
             key = d->database->sqlGenertor()->readKey(d->database->sqlGenertor()->insertedKey(q));
     }
     deleteLaterIfAuto();
