@@ -835,6 +835,21 @@ void tst_ValueTypes::olderDateTimeColumnsChanged()
     QCOMPARE(back->value(), moment);
 }
 
+// Opens db again in a MariaDB session whose max_allowed_packet is 1 MB: a session
+// takes the server's limit when it starts, which is set back at once.
+static bool reopenWithSmallPackets(Orv::Database &db, EngineConnection &in)
+{
+    db.close();
+    const QString limit = in.column(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet")).value(0);
+    if (limit.isEmpty() || !in.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576")))
+        return false;
+    const bool opened = db.open();
+    const bool restored = in.exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(limit));
+    if (!opened)
+        qWarning("open() failed: %s", qPrintable(db.lastError().text()));
+    return opened && restored;
+}
+
 // A text larger than the server takes in one statement fails the save, saying the
 // server's limit, before it is sent (the server would end the session without a
 // word of why); nothing is written, not even cut short.
@@ -844,14 +859,8 @@ void tst_ValueTypes::packetLimit()
     textsStore db;
     const QString name = engines.useFresh(db);
     QVERIFY_SQL(db.database(), db.open());
-    db.close();
     const QScopedPointer<EngineConnection> in(engines.inspect(name));
-    const QString limit = in->column(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet")).value(0);
-    // A session takes the limit when it starts: the library's next one gets 1 MB.
-    QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576")));
-    const bool opened = db.open();
-    QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(limit)));
-    QVERIFY_SQL(db.database(), opened);
+    QVERIFY(reopenWithSmallPackets(db, *in));
 
     auto *row = new textsRow(&db);
     row->setValue(QString(2 * 1024 * 1024, QLatin1Char('x')));
@@ -872,14 +881,8 @@ void tst_ValueTypes::largeValuesInBatches()
     const QString name = engines.useFresh(db);
     QVERIFY_SQL(db.database(), db.open());
     const QScopedPointer<EngineConnection> in(engines.inspect(name));
-    if (engines.isMariaDb()) {
-        db.close();
-        const QString limit = in->column(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet")).value(0);
-        QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576")));
-        const bool opened = db.open();
-        QVERIFY(in->exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(limit)));
-        QVERIFY_SQL(db.database(), opened);
-    }
+    if (engines.isMariaDb())
+        QVERIFY(reopenWithSmallPackets(db, *in));
 
     const int count = 400;
     QList<textsRow *> rows;
