@@ -148,7 +148,8 @@ public:
     int remove() { return removeRows(); }
     /// Sets the assignments \a ph on the selected records; returns how many, or -1 on failure.
     int update(const AssignmentPhraseList &ph) { return updateRows(ph); }
-    /// Inserts one record with the assignments \a ph; returns its new key, invalid on failure.
+    /// Inserts one record with the assignments \a ph; returns the key the database made for
+    /// it, invalid on failure (lastError() says why) and for a table whose key it does not make.
     QVariant insert(AssignmentPhraseList ph) { return insertRow(ph); }
 
     /// The rows of toList() in a plain item model, owned by the caller.
