@@ -93,10 +93,21 @@ void DatabasePrivate::setError(const QString &text, QSqlError::ErrorType type)
     lastError = QSqlError(text, QString(), type);
 }
 
+// Qt SQL registers the clean-up of its driver table when the table is first used,
+// behind a flag no lock guards: threads making their first connections at once
+// registered it twice, and at exit the two clean-ups registered each other again
+// for ever. The first use is made here, by one thread.
+static void useDriverTableOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QSqlDatabase::drivers(); });
+}
+
 bool DatabasePrivate::open(bool update)
 {
     Q_Q(Database);
     Q_UNUSED(update)
+    useDriverTableOnce();
 
     // Only this attempt decides whether the database is new; a reopen must read the change log.
     isDatabaseNew = false;
