@@ -357,7 +357,7 @@ static bool isAmbiguous(const QDateTime &local)
 
 // Local date-times read back as the very values QDateTime(date, time) makes in the
 // zone in force, across the zones' transition days and on days met many times in
-// one result, time spec, offset and summer time included.
+// one result, zone kind, offset and summer time included.
 void tst_Values::localDateTimes()
 {
     ORV_FETCH_ENGINE(engines);

@@ -182,8 +182,6 @@ static bool isIntegral(const QVariant &v)
     }
 }
 
-// The key an UPDATE or DELETE finds the row by: the one it was loaded with, whatever
-// it holds now.
 // What a statement's values weigh against SqlGeneratorBase::batchBytes().
 static qint64 valueBytes(const QVector<QVariant> &values)
 {
@@ -199,6 +197,8 @@ static qint64 valueBytes(const QVector<QVariant> &values)
     return bytes;
 }
 
+// The key an UPDATE or DELETE finds the row by: the one it was loaded with, whatever
+// it holds now.
 static QVariant findingKey(Table *t)
 {
     const QVariant &loaded = TablePrivate::get(t)->loadedKey;
@@ -536,23 +536,24 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
                                                     : qMin(most, 30000 / values);
         bool fits = !group.isEmpty() && columns == groupColumns && kind == groupKind
                 && group.size() < limit;
-        // A row changed twice in one set comes in a statement of its own, after the first.
-        if (fits && kind == RowChange::Update) {
+        bool number = false;
+        qlonglong numberKey = 0;
+        QString otherKey;
+        if (kind == RowChange::Update) {
             const QVariant key = findingKey(t);
-            bool number = false;
-            const qlonglong n = isIntegral(key) ? key.toLongLong(&number) : 0;
-            fits = number ? !numberKeys.contains(n) : !otherKeys.contains(key.toString());
+            numberKey = isIntegral(key) ? key.toLongLong(&number) : 0;
+            if (!number)
+                otherKey = key.toString();
+            // A row changed twice in one set comes in a statement of its own, after the first.
+            fits = fits && (number ? !numberKeys.contains(numberKey) : !otherKeys.contains(otherKey));
         }
         if (!fits && !flush())
             return -1;
         if (kind == RowChange::Update) {
-            const QVariant key = findingKey(t);
-            bool number = false;
-            const qlonglong n = isIntegral(key) ? key.toLongLong(&number) : 0;
             if (number)
-                numberKeys.insert(n);
+                numberKeys.insert(numberKey);
             else
-                otherKeys.insert(key.toString());
+                otherKeys.insert(otherKey);
         }
         groupColumns = columns;
         groupKind = kind;

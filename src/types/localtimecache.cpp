@@ -215,11 +215,7 @@ QString isoText(int year, int month, int day, int msecsOfDay, char separator, bo
 
 QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs)
 {
-    if (!time.isValid())
-        return QString();
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    return isoText(year, month, day, time.msecsSinceStartOfDay(), separator, withMsecs);
+    return isoDateTimeText(date, time, separator, withMsecs, noOffset);
 }
 
 QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs,

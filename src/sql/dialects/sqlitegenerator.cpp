@@ -118,12 +118,13 @@ namespace {
 // spent a quarter of their save there. Empty for anything else, left to Qt.
 QString isoText(const QDateTime &value)
 {
-    const Qt::TimeSpec spec = value.timeSpec();
-    if (!value.isValid() || (spec != Qt::LocalTime && spec != Qt::UTC))
+    const Qt::TimeSpec zone = value.timeSpec();
+    if (!value.isValid() || (zone != Qt::LocalTime && zone != Qt::UTC))
         return QString();
     const QTime time = value.time();
-    const QString text = isoDateTimeText(value.date(), time, 'T', time.msec() != 0);
-    return spec == Qt::UTC && !text.isEmpty() ? text + QLatin1Char('Z') : text;
+    // A UTC value ends in Z, the text of no offset.
+    return zone == Qt::UTC ? isoDateTimeText(value.date(), time, 'T', time.msec() != 0, 0)
+                           : isoDateTimeText(value.date(), time, 'T', time.msec() != 0);
 }
 
 } // namespace
