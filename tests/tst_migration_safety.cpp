@@ -286,6 +286,48 @@ public:
     ULimitsDatabase() { m_ulimits = new Orv::TableSet<ULimit>(this); }
 };
 
+// A column named like a keyword, which a record may spell twice.
+class Line : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_DECLARE_FIELD(int, order, order, setOrder)
+public:
+    Q_INVOKABLE explicit Line(QObject *parent = nullptr) : Orv::Table(parent), m_id(0), m_order(0) {}
+};
+
+class LineV2 : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(label, 20)
+    ORV_DECLARE_FIELD(QString, label, label, setLabel)
+public:
+    Q_INVOKABLE explicit LineV2(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+class LinesV1 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Lines)
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Line, basket)
+public:
+    LinesV1() { m_basket = new Orv::TableSet<Line>(this); }
+};
+
+class LinesV2 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Lines)
+    ORV_DB_VERSION(2)
+    ORV_DECLARE_TABLE(LineV2, basket)
+public:
+    LinesV2() { m_basket = new Orv::TableSet<LineV2>(this); }
+};
+
 using Inspector = QScopedPointer<EngineConnection>;
 
 class tst_MigrationSafety : public QObject
@@ -318,6 +360,8 @@ private Q_SLOTS:
     void unmappableTypeFailsBeforeAnyStatement();
     void unsignedLongLongLimits_data() { orvEngineRows(); }
     void unsignedLongLongLimits();
+    void columnSpelledTwiceInRecord_data();
+    void columnSpelledTwiceInRecord();
 
 private:
     // A weblog database with three posts and a user, on the current engine.
@@ -348,6 +392,8 @@ void tst_MigrationSafety::initTestCase()
     qRegisterMetaType<Blob *>();
     qRegisterMetaType<Limit *>();
     qRegisterMetaType<ULimit *>();
+    qRegisterMetaType<Line *>();
+    qRegisterMetaType<LineV2 *>();
 }
 
 void tst_MigrationSafety::cleanup()
@@ -953,6 +999,87 @@ void tst_MigrationSafety::unsignedLongLongLimits()
     QCOMPARE(in->column(engines.isPostgres() ? QStringLiteral("SELECT huge::text FROM ulimits ORDER BY id")
                                              : QStringLiteral("SELECT huge FROM ulimits ORDER BY id")).value(1),
              QStringLiteral("18446744073709551615"));
+}
+
+void tst_MigrationSafety::columnSpelledTwiceInRecord_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<bool>("stillDeclared");
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        QTest::addRow("%s, declared", k.tag) << QString::fromLatin1(k.driver) << true;
+        QTest::addRow("%s, no longer declared", k.tag) << QString::fromLatin1(k.driver) << false;
+    }
+}
+
+// A record that lists one column twice, in two letter cases, and claims both as
+// made by the class, names one column: it is kept once, or dropped once.
+void tst_MigrationSafety::columnSpelledTwiceInRecord()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(bool, stillDeclared);
+
+    const QString name = engines.fresh();
+    {
+        LinesV1 db;
+        engines.use(db, name);
+        QVERIFY_SQL(db.database(), db.open());
+        for (int i = 1; i <= 3; ++i) {
+            auto *line = new Line(&db);
+            line->setOrder(i);
+            db.basket()->append(line);
+        }
+        QCOMPARE(db.saveChanges(false), 3);
+    }
+    Inspector in(engines.inspect(name));
+    QJsonObject doc = QJsonDocument::fromJson(
+                in->scalar(QStringLiteral("SELECT data FROM __change_logs")).toString().toUtf8()).object();
+    QJsonObject tables = doc.value(QStringLiteral("tables")).toObject();
+    QJsonObject basket = tables.value(QStringLiteral("basket")).toObject();
+    QJsonObject fields = basket.value(QStringLiteral("fields")).toObject();
+    QJsonObject twin = fields.value(QStringLiteral("order")).toObject();
+    QVERIFY(!twin.isEmpty());
+    twin.insert(QStringLiteral("name"), QStringLiteral("Order"));
+    fields.insert(QStringLiteral("Order"), twin);
+    basket.insert(QStringLiteral("fields"), fields);
+    tables.insert(QStringLiteral("basket"), basket);
+    doc.insert(QStringLiteral("tables"), tables);
+    QJsonObject created = doc.value(QStringLiteral("created")).toObject();
+    QJsonArray createdColumns = created.value(QStringLiteral("columns")).toArray();
+    QVERIFY(createdColumns.contains(QStringLiteral("basket.order")));
+    createdColumns.append(QStringLiteral("basket.Order"));
+    created.insert(QStringLiteral("columns"), createdColumns);
+    doc.insert(QStringLiteral("created"), created);
+    {
+        QSqlQuery q(in->db());
+        QVERIFY_SQL(q, q.prepare(QStringLiteral("INSERT INTO __change_logs (data, version, owner) VALUES (?, ?, ?)")));
+        q.addBindValue(QString::fromUtf8(QJsonDocument(doc).toJson()));
+        q.addBindValue(QStringLiteral("1"));
+        q.addBindValue(QStringLiteral("Lines"));
+        QVERIFY_SQL(q, q.exec());
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        QScopedPointer<Orv::Database> db(stillDeclared ? static_cast<Orv::Database *>(new LinesV1)
+                                                       : static_cast<Orv::Database *>(new LinesV2));
+        engines.use(*db, name);
+        LogCapture log;
+        QVERIFY_SQL(db->database(), db->open());
+        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"), QStringList());
+        const QStringList sql = log.startingWith(QtDebugMsg, "orv.schema", QStringLiteral("database Sql"));
+        if (stillDeclared || round == 1) {
+            QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
+        } else {
+            // One drop of the one column.
+            QCOMPARE(sql.size(), 1);
+            QCOMPARE(sql.first().count(QStringLiteral("DROP"), Qt::CaseInsensitive), 1);
+        }
+    }
+    QCOMPARE(in->column(QStringLiteral("SELECT id FROM basket ORDER BY id")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(in->db().record(QStringLiteral("basket")).contains(QStringLiteral("order")), stillDeclared);
+    if (stillDeclared)
+        QCOMPARE(in->column(engines.isMariaDb() ? QStringLiteral("SELECT `order` FROM basket ORDER BY id")
+                                                : QStringLiteral("SELECT \"order\" FROM basket ORDER BY id")),
+                 (QStringList{"1", "2", "3"}));
 }
 
 int main(int argc, char *argv[])

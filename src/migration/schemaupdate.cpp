@@ -239,10 +239,7 @@ bool SchemaUpdate::readRecord(const QString &declaredVersion)
 
 TableModel *SchemaUpdate::byKey(const DatabaseModel &model, const QString &k) const
 {
-    for (TableModel *t : model)
-        if (key(t->name()) == k)
-            return t;
-    return nullptr;
+    return generator->tableByKey(model, k);
 }
 
 bool SchemaUpdate::planLastModel(const DatabaseModel &declaredModel)
@@ -289,7 +286,8 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
             QList<const FieldModel *> fields;
             const QList<FieldModel *> recordedFields = recordedTable->fields();
             for (const FieldModel *f : recordedFields)
-                fields.append(f);
+                if (generator->fieldByKey(recordedTable, f->name) == f)
+                    fields.append(f);
             TableModel *t = tableOf(liveName, fields);
             made.append(t);
             last.append(t);
@@ -311,13 +309,9 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
             madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
             continue;
         }
-        const FieldModel *r = nullptr;
-        if (recordedTable) {
-            const QList<FieldModel *> rs = recordedTable->fields();
-            for (const FieldModel *x : rs)
-                if (key(x->name) == key(f->name))
-                    r = x;
-        }
+        // A record may spell one column twice, in other letters: the first spelling
+        // stands for it.
+        const FieldModel *r = recordedTable ? generator->fieldByKey(recordedTable, f->name) : nullptr;
         if (r) {
             // As recorded, under the declared spelling and with the declared keys.
             FieldModel copy = *r;
@@ -345,10 +339,8 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
     if (recordedTable) {
         const QList<FieldModel *> rs = recordedTable->fields();
         for (const FieldModel *r : rs) {
-            bool isDeclared = false;
-            for (const FieldModel *f : declaredFields)
-                isDeclared = isDeclared || key(f->name) == key(r->name);
-            if (isDeclared || liveField(live, generator, r->name).name().isEmpty())
+            if (generator->fieldByKey(recordedTable, r->name) != r || generator->fieldByKey(declared, r->name)
+                || liveField(live, generator, r->name).name().isEmpty())
                 continue;
             if (createdColumns.contains(columnKey(declared->name(), r->name)))
                 copies.append(*r);

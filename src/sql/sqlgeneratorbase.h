@@ -394,6 +394,11 @@ public:
     /// Whether the migration from \a oldTable to \a newTable writes the table
     /// afresh and copies its rows, so that live columns outside \a oldTable would be lost.
     virtual bool rewritesTable(TableModel *oldTable, TableModel *newTable) const;
+    /// The table of \a model named \a name, matched as the server matches names.
+    TableModel *tableByKey(const DatabaseModel &model, const QString &name) const;
+    /// The field of \a table named \a name, matched as the server matches names;
+    /// the first of them when a recorded table spells one name twice.
+    FieldModel *fieldByKey(const TableModel *table, const QString &name) const;
 
 protected:
     /// \a table and \a column as one key of nameKey() forms, as columnKeys() has them.
@@ -401,10 +406,6 @@ protected:
     /// The columnKey() of each row's first two values (table and column name), as
     /// a columnFormsCommand() returns them.
     QSet<QString> columnKeys(const QList<QVariantList> &rows) const;
-    /// The table of \a model named \a name, matched as the server matches names.
-    TableModel *tableByKey(const DatabaseModel &model, const QString &name) const;
-    /// The field of \a table named \a name, matched as the server matches names.
-    FieldModel *fieldByKey(const TableModel *table, const QString &name) const;
     /// The names of the tables of both models, each once, old ones first.
     QStringList tableNames(const DatabaseModel &lastModel, const DatabaseModel &newModel) const;
     /// The items of the ALTER TABLE that turns \a oldTable into \a newTable.
