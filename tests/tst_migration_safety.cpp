@@ -286,6 +286,184 @@ public:
     ULimitsDatabase() { m_ulimits = new Orv::TableSet<ULimit>(this); }
 };
 
+// A ledger and the tables its later versions leave behind. Version 1 keeps entries;
+// every later one adds tags, and changes entries in its own way.
+class Entry : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 20)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(int, amount, amount, setAmount)
+public:
+    Q_INVOKABLE explicit Entry(QObject *parent = nullptr) : Orv::Table(parent), m_id(0), m_amount(0) {}
+};
+
+class Tag : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_NOT_NULL(label)
+    ORV_DECLARE_FIELD(QString, label, label, setLabel)
+public:
+    Q_INVOKABLE explicit Tag(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+// Wider columns and four more, all of which the earlier version can live with.
+class EntryGrown : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 100)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(qlonglong, amount, amount, setAmount)
+    ORV_DECLARE_FIELD(QString, note, note, setNote)
+    ORV_DECLARE_FIELD(double, weight, weight, setWeight)
+    ORV_DECLARE_FIELD(QDateTime, stamp, stamp, setStamp)
+    ORV_DECLARE_FIELD(bool, settled, settled, setSettled)
+public:
+    Q_INVOKABLE explicit EntryGrown(QObject *parent = nullptr)
+        : Orv::Table(parent), m_id(0), m_amount(0), m_weight(0), m_settled(false) {}
+};
+
+// A column that rows of the earlier version leave empty, and may not.
+class EntryStrict : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 20)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(int, amount, amount, setAmount)
+    ORV_NOT_NULL(code)
+    ORV_LEN(code, 10)
+    ORV_DECLARE_FIELD(QString, code, code, setCode)
+public:
+    Q_INVOKABLE explicit EntryStrict(QObject *parent = nullptr) : Orv::Table(parent), m_id(0), m_amount(0) {}
+};
+
+// amount is gone.
+class EntryDropped : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 20)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(QString, note, note, setNote)
+public:
+    Q_INVOKABLE explicit EntryDropped(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+// amount holds text.
+class EntryRetyped : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 20)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(QString, amount, amount, setAmount)
+public:
+    Q_INVOKABLE explicit EntryRetyped(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+// name is shorter than the earlier version writes it.
+class EntryNarrowed : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(name, 10)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(int, amount, amount, setAmount)
+public:
+    Q_INVOKABLE explicit EntryNarrowed(QObject *parent = nullptr) : Orv::Table(parent), m_id(0), m_amount(0) {}
+};
+
+class EarlierLedger : public Orv::Database
+{
+    Q_OBJECT
+public:
+    Orv::TableSet<Entry> *entrySet = nullptr;
+};
+
+#define ORV_TEST_EARLIER_LEDGER(Name, version)                                        \
+    class Name : public EarlierLedger                                                \
+    {                                                                                \
+        Q_OBJECT                                                                     \
+        ORV_DB_OWNER(Ledger)                                                         \
+        ORV_DB_VERSION(version)                                                      \
+        ORV_DECLARE_TABLE(Entry, entries)                                            \
+    public:                                                                          \
+        Name() { entrySet = m_entries = new Orv::TableSet<Entry>(this); }            \
+    };
+
+ORV_TEST_EARLIER_LEDGER(LedgerV1, 1)
+// Versions are numbers part by part: 1.10 comes after 1.9.
+ORV_TEST_EARLIER_LEDGER(LedgerV1_9, 1.9)
+
+// A later ledger: fills itself with 100 entries, every column of them set, and 10 tags.
+class LaterLedger : public Orv::Database
+{
+    Q_OBJECT
+public:
+    virtual int fill() = 0;
+
+protected:
+    template <class Row>
+    int fillWith(Orv::TableSet<Row> *entries, Orv::TableSet<Tag> *tags)
+    {
+        const QDateTime stamp(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+        for (int i = 0; i < 100; ++i) {
+            auto *e = new Row(this);
+            const QVariantMap values{{"name", QStringLiteral("entry %1").arg(i)}, {"amount", i * 3},
+                                     {"note", QStringLiteral("note %1").arg(i)}, {"weight", i / 4.0},
+                                     {"stamp", stamp.addSecs(i)}, {"settled", i % 2 == 0},
+                                     {"code", QStringLiteral("c%1").arg(i)}};
+            for (auto v = values.constBegin(); v != values.constEnd(); ++v)
+                if (e->metaObject()->indexOfProperty(v.key().toLatin1().constData()) >= 0)
+                    e->setProperty(v.key().toLatin1().constData(), v.value());
+            entries->append(e);
+        }
+        for (int i = 0; i < 10; ++i) {
+            auto *t = new Tag(this);
+            t->setLabel(QStringLiteral("tag %1").arg(i));
+            tags->append(t);
+        }
+        return saveChanges(false);
+    }
+};
+
+#define ORV_TEST_LATER_LEDGER(Name, Row, version)                                     \
+    class Name : public LaterLedger                                                  \
+    {                                                                                \
+        Q_OBJECT                                                                     \
+        ORV_DB_OWNER(Ledger)                                                         \
+        ORV_DB_VERSION(version)                                                      \
+        ORV_DECLARE_TABLE(Row, entries)                                              \
+        ORV_DECLARE_TABLE(Tag, tags)                                                 \
+    public:                                                                          \
+        Name()                                                                       \
+        {                                                                            \
+            m_entries = new Orv::TableSet<Row>(this);                                \
+            m_tags = new Orv::TableSet<Tag>(this);                                   \
+        }                                                                            \
+        int fill() override { return fillWith(m_entries, m_tags); }                  \
+    };
+
+ORV_TEST_LATER_LEDGER(LedgerGrown, EntryGrown, 2)
+ORV_TEST_LATER_LEDGER(LedgerStrict, EntryStrict, 2)
+ORV_TEST_LATER_LEDGER(LedgerDropped, EntryDropped, 2)
+ORV_TEST_LATER_LEDGER(LedgerRetyped, EntryRetyped, 2)
+ORV_TEST_LATER_LEDGER(LedgerNarrowed, EntryNarrowed, 2)
+// A later build that kept the version number.
+ORV_TEST_LATER_LEDGER(LedgerGrownSameVersion, EntryGrown, 1)
+ORV_TEST_LATER_LEDGER(LedgerGrownMinor, EntryGrown, 1.10)
+
 // A column named like a keyword, which a record may spell twice.
 class Line : public Orv::Table
 {
@@ -360,6 +538,8 @@ private Q_SLOTS:
     void unmappableTypeFailsBeforeAnyStatement();
     void unsignedLongLongLimits_data() { orvEngineRows(); }
     void unsignedLongLongLimits();
+    void newerSchemaIsLeftAsItIs_data();
+    void newerSchemaIsLeftAsItIs();
     void columnSpelledTwiceInRecord_data();
     void columnSpelledTwiceInRecord();
 
@@ -367,6 +547,10 @@ private:
     // A weblog database with three posts and a user, on the current engine.
     QString weblogWithRows();
     static QStringList changeLogOwners(const EngineConnection &in);
+    // Every column of every table as the engine's catalog describes it.
+    QStringList columnsOf(const EngineConnection &in) const;
+    // Every row of every table, the change log's included.
+    static QStringList rowsOf(const EngineConnection &in);
     EngineMatrix engines;
 };
 
@@ -392,6 +576,13 @@ void tst_MigrationSafety::initTestCase()
     qRegisterMetaType<Blob *>();
     qRegisterMetaType<Limit *>();
     qRegisterMetaType<ULimit *>();
+    qRegisterMetaType<Entry *>();
+    qRegisterMetaType<Tag *>();
+    qRegisterMetaType<EntryGrown *>();
+    qRegisterMetaType<EntryStrict *>();
+    qRegisterMetaType<EntryDropped *>();
+    qRegisterMetaType<EntryRetyped *>();
+    qRegisterMetaType<EntryNarrowed *>();
     qRegisterMetaType<Line *>();
     qRegisterMetaType<LineV2 *>();
 }
@@ -425,6 +616,42 @@ QString tst_MigrationSafety::weblogWithRows()
 QStringList tst_MigrationSafety::changeLogOwners(const EngineConnection &in)
 {
     return in.column(QStringLiteral("SELECT owner FROM __change_logs ORDER BY id"));
+}
+
+QStringList tst_MigrationSafety::columnsOf(const EngineConnection &in) const
+{
+    if (engines.isSqlite())
+        return in.column(QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master ORDER BY name"));
+    if (engines.isPostgres())
+        return in.column(QStringLiteral(
+                "SELECT table_name || '.' || column_name || ' ' || data_type || ' '"
+                " || COALESCE(character_maximum_length::text, '-') || ' ' || is_nullable || ' '"
+                " || COALESCE(column_default, '-') FROM information_schema.columns"
+                " WHERE table_schema = 'public' ORDER BY 1"));
+    return in.column(QStringLiteral(
+            "SELECT CONCAT(table_name, '.', column_name, ' ', column_type, ' ', is_nullable, ' ',"
+            " COALESCE(column_default, '-'), ' ', column_comment) FROM information_schema.columns"
+            " WHERE table_schema = DATABASE() ORDER BY 1"));
+}
+
+QStringList tst_MigrationSafety::rowsOf(const EngineConnection &in)
+{
+    QStringList rows;
+    const QStringList tables = in.tables();
+    for (const QString &table : tables) {
+        QSqlQuery q(in.db());
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table))) {
+            rows << table + QStringLiteral(": ") + q.lastError().text();
+            continue;
+        }
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            rows << table + QStringLiteral(": ") + values.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
 }
 
 void tst_MigrationSafety::classesKeepTheirOwnSchemas()
@@ -999,6 +1226,152 @@ void tst_MigrationSafety::unsignedLongLongLimits()
     QCOMPARE(in->column(engines.isPostgres() ? QStringLiteral("SELECT huge::text FROM ulimits ORDER BY id")
                                              : QStringLiteral("SELECT huge FROM ulimits ORDER BY id")).value(1),
              QStringLiteral("18446744073709551615"));
+}
+
+void tst_MigrationSafety::newerSchemaIsLeftAsItIs_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("later");
+    // The end of the warning, or, when the earlier version can't work on the
+    // schema, of the reason open() fails.
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<QString>("refused");
+
+    const QString versions = QStringLiteral("(database: version 2, declared: version 1)");
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        const QString driver = QString::fromLatin1(k.driver);
+        QTest::addRow("%s, wider and more columns, another table", k.tag) << driver << "1" << "grown"
+                << versions + QStringLiteral(" and was left as it is") << QString();
+        QTest::addRow("%s, a later minor version", k.tag) << driver << "1.9" << "minor"
+                << QStringLiteral("(database: version 1.10, declared: version 1.9) and was left as it is")
+                << QString();
+        QTest::addRow("%s, a column that must have a value", k.tag) << driver << "1" << "strict"
+                << versions + QStringLiteral(" and was left as it is; rows this version saves fail "
+                                             "unless they give entries.code a value")
+                << QString();
+        QTest::addRow("%s, the same version with more", k.tag) << driver << "1" << "same version"
+                << QStringLiteral("(database: version 1, declared: version 1; a later build of it made entries.amount, "
+                                  "entries.name, entries.note, entries.settled, entries.stamp, entries.weight, tags, "
+                                  "which the declarations lack or narrow) and was left as it is")
+                << QString();
+        QTest::addRow("%s, a declared column dropped", k.tag) << driver << "1" << "dropped" << QString()
+                << versions + QStringLiteral(" and does not serve it: column entries.amount is missing");
+        QTest::addRow("%s, a declared column retyped", k.tag) << driver << "1" << "retyped" << QString()
+                << versions + QStringLiteral(" and does not serve it: column entries.amount is QString "
+                                             "where int is declared");
+        QTest::addRow("%s, a declared column narrowed", k.tag) << driver << "1" << "narrowed" << QString()
+                << versions + QStringLiteral(" and does not serve it: column entries.name is QString(10) "
+                                             "where QString(20) is declared");
+    }
+}
+
+static LaterLedger *laterLedger(const QString &later)
+{
+    if (later == QLatin1String("grown"))
+        return new LedgerGrown;
+    if (later == QLatin1String("strict"))
+        return new LedgerStrict;
+    if (later == QLatin1String("same version"))
+        return new LedgerGrownSameVersion;
+    if (later == QLatin1String("minor"))
+        return new LedgerGrownMinor;
+    if (later == QLatin1String("dropped"))
+        return new LedgerDropped;
+    if (later == QLatin1String("retyped"))
+        return new LedgerRetyped;
+    return new LedgerNarrowed;
+}
+
+// An earlier version of the class opens what a later one made: nothing runs,
+// nothing is recorded, every table, column and row stays, and open() tells whether
+// the earlier version can work on it. The later version then finds it as it was.
+void tst_MigrationSafety::newerSchemaIsLeftAsItIs()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, earlier);
+    QFETCH(QString, later);
+    QFETCH(QString, served);
+    QFETCH(QString, refused);
+    auto earlierLedger = [&]() -> EarlierLedger * {
+        return earlier == QLatin1String("1.9") ? static_cast<EarlierLedger *>(new LedgerV1_9) : new LedgerV1;
+    };
+
+    const QString name = engines.fresh();
+    {
+        QScopedPointer<EarlierLedger> db(earlierLedger());
+        engines.use(*db, name);
+        QVERIFY_SQL(db->database(), db->open());
+    }
+    {
+        QScopedPointer<LaterLedger> db(laterLedger(later));
+        engines.use(*db, name);
+        QVERIFY_SQL(db->database(), db->open());
+        QCOMPARE(db->fill(), 110);
+    }
+    dispatchDeletions();
+    Inspector in(engines.inspect(name));
+    const QStringList columns = columnsOf(*in);
+    const QStringList rows = rowsOf(*in);
+    QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^entries: "))).size(), 100);
+    QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^tags: "))).size(), 10);
+    QCOMPARE(changeLogOwners(*in), (QStringList{"Ledger", "Ledger"}));
+
+    {
+        QScopedPointer<EarlierLedger> earlierDb(earlierLedger());
+        EarlierLedger &db = *earlierDb;
+        engines.use(db, name);
+        LogCapture log;
+        const bool opened = db.open();
+        const QStringList warnings = log.texts(QtWarningMsg, "orv.schema");
+        QCOMPARE(columnsOf(*in), columns);
+        QCOMPARE(rowsOf(*in), rows);
+        QVERIFY(log.startingWith(QtDebugMsg, "orv.schema", QStringLiteral("database Sql")).isEmpty());
+        const QString head = QStringLiteral("The schema of Ledger in the database is newer than the declared one ");
+        if (refused.isEmpty()) {
+            QVERIFY2(opened, qPrintable(db.lastError().text()));
+            QCOMPARE(warnings, QStringList{head + served});
+            // The earlier version works on it: it reads the later version's rows
+            // and saves its own, unless the later one wants values it doesn't give.
+            const QList<Entry *> entries = db.entrySet->query()->orderBy(Entry::idField())->toList();
+            QCOMPARE(entries.size(), 100);
+            QCOMPARE(entries.last()->name(), QStringLiteral("entry 99"));
+            QCOMPARE(entries.last()->amount(), 297);
+            auto *mine = new Entry(&db);
+            mine->setName(QStringLiteral("earlier"));
+            mine->setAmount(7);
+            db.entrySet->append(mine);
+            if (later == QLatin1String("strict")) {
+                QCOMPARE(db.saveChanges(false), -1);
+                QVERIFY(db.lastError().isValid());
+                QCOMPARE(rowsOf(*in), rows);
+            } else {
+                QCOMPARE(db.saveChanges(false), 1);
+                QCOMPARE(in->scalar(QStringLiteral("SELECT amount FROM entries WHERE name = 'earlier'")).toInt(), 7);
+            }
+        } else {
+            QVERIFY(!opened);
+            QVERIFY(!db.isOpen());
+            QCOMPARE(db.lastError().type(), QSqlError::UnknownError);
+            const QString expected = head + refused + QStringLiteral("; it is left as it is");
+            QCOMPARE(db.lastError().text(), expected);
+            QCOMPARE(warnings, QStringList{expected});
+        }
+    }
+
+    {
+        QScopedPointer<LaterLedger> db(laterLedger(later));
+        engines.use(*db, name);
+        LogCapture log;
+        QVERIFY_SQL(db->database(), db->open());
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
+        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"), QStringList());
+    }
+    QCOMPARE(columnsOf(*in), columns);
+    QCOMPARE(changeLogOwners(*in), (QStringList{"Ledger", "Ledger"}));
+    const int added = refused.isEmpty() && later != QLatin1String("strict") ? 1 : 0;
+    QCOMPARE(in->scalar(QStringLiteral("SELECT COUNT(*) FROM entries")).toInt(), 100 + added);
+    QCOMPARE(in->scalar(QStringLiteral("SELECT COUNT(*) FROM tags")).toInt(), 10);
 }
 
 void tst_MigrationSafety::columnSpelledTwiceInRecord_data()

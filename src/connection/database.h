@@ -56,7 +56,9 @@ public:
 
     /// Opens the connection and migrates the schema: creates a missing database,
     /// compares the declarations with the newest change-log record, runs the DDL that
-    /// turns one into the other in a transaction and records the new schema.
+    /// turns one into the other in a transaction and records the new schema. A schema
+    /// that a later version of the class made is left as it is: nothing runs, and
+    /// open() succeeds when the database serves the declarations.
     /// Returns false when the connection or the migration fails; lastError() says why.
     bool open();
     /// Opens the connection; with \a updateDatabase false the schema is not migrated.

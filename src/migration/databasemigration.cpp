@@ -131,6 +131,10 @@ bool DatabasePrivate::updateDatabase()
         if (!isDatabaseNew && !update.readRecord(currentModel.version()))
             return false;
     }
+    // A later version of this class made the schema: the statements back to these
+    // declarations would drop and narrow what it keeps, so none runs.
+    if (update.readable && update.recordIsNewer(currentModel))
+        return update.keepNewerSchema(currentModel);
     if (!update.planLastModel(currentModel))
         return false;
     const DatabaseModel &last = update.last;

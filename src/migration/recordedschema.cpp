@@ -32,6 +32,29 @@ static bool isVersion(const QString &text)
     return number.match(text).hasMatch();
 }
 
+int RecordedSchema::compareVersions(const QString &a, const QString &b)
+{
+    if (!isVersion(a) || !isVersion(b))
+        return 0;
+    const QStringList pa = a.split(QLatin1Char('.'));
+    const QStringList pb = b.split(QLatin1Char('.'));
+    for (int i = 0; i < qMax(pa.size(), pb.size()); ++i) {
+        // Compared as digit strings: no part is too long for a number.
+        QString x = i < pa.size() ? pa.at(i) : QStringLiteral("0");
+        QString y = i < pb.size() ? pb.at(i) : QStringLiteral("0");
+        while (x.size() > 1 && x.startsWith(QLatin1Char('0')))
+            x.remove(0, 1);
+        while (y.size() > 1 && y.startsWith(QLatin1Char('0')))
+            y.remove(0, 1);
+        if (x.size() != y.size())
+            return x.size() > y.size() ? 1 : -1;
+        const int c = QString::compare(x, y);
+        if (c != 0)
+            return c > 0 ? 1 : -1;
+    }
+    return 0;
+}
+
 bool RecordedSchema::read(const QString &data, const QString &declaredVersion)
 {
     QJsonParseError error;

@@ -38,6 +38,10 @@ public:
     static void addCreated(QJsonObject &document, const QStringList &tables,
                            const QStringList &columns);
     static bool isIdentifier(const QString &name);
+    // Orders two version texts of one class: above 0 when \a a is the later one,
+    // below 0 when \a b is, and 0 when they are equal or not both numbers (dotted
+    // numbers compare part by part, so 1.10 comes after 1.9 and 1.0 equals 1).
+    static int compareVersions(const QString &a, const QString &b);
 
 private:
     bool fail(const QString &why);

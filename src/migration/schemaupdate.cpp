@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "schemaupdate_p.h"
 
+#include <QtCore/QJsonObject>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlField>
 #include <QtSql/QSqlIndex>
@@ -57,6 +58,76 @@ bool contradicts(const FieldModel *declared, int liveType)
     const Kind have = kindOf(liveType);
     return (want == Kind::Text && (have == Kind::Number || have == Kind::Binary))
             || (want == Kind::Number && have == Kind::Binary);
+}
+
+// The values of an integer type, as bits and sign; no bits for other types.
+struct IntegerRange
+{
+    int bits;
+    bool isSigned;
+};
+
+IntegerRange integerRange(int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+        return {1, false};
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return {8, true};
+    case QMetaType::UChar:
+        return {8, false};
+    case QMetaType::Short:
+        return {16, true};
+    case QMetaType::UShort:
+        return {16, false};
+    case QMetaType::Int:
+        return {32, true};
+    case QMetaType::UInt:
+        return {32, false};
+    case QMetaType::Long:
+        return {int(sizeof(long)) * 8, true};
+    case QMetaType::ULong:
+        return {int(sizeof(long)) * 8, false};
+    case QMetaType::LongLong:
+        return {64, true};
+    case QMetaType::ULongLong:
+        return {64, false};
+    default:
+        return {0, false};
+    }
+}
+
+// Whether a column as \a column describes it holds every value that one as
+// \a values describes may hold: the same type at least as long, a wider integer,
+// a double for a float. Any other change of type keeps some values apart.
+bool holdsEvery(const FieldModel *column, const FieldModel *values)
+{
+    if (column->type == values->type) {
+        const Kind kind = kindOf(column->type);
+        if (kind != Kind::Text && kind != Kind::Binary)
+            return true;
+        return column->length == 0 || (values->length != 0 && values->length <= column->length);
+    }
+    const IntegerRange c = integerRange(column->type);
+    const IntegerRange v = integerRange(values->type);
+    if (c.bits && v.bits)
+        return c.isSigned ? v.bits < c.bits || (v.bits == c.bits && v.isSigned)
+                          : !v.isSigned && v.bits <= c.bits;
+    return int(column->type) == QMetaType::Double && int(values->type) == QMetaType::Float;
+}
+
+// A column's type as a message names it: QString(20), int.
+QString typeText(int type, int length)
+{
+    const QString name = QString::fromLatin1(QMetaType::typeName(type));
+    return length ? QStringLiteral("%1(%2)").arg(name).arg(length) : name;
+}
+
+// Whether a recorded column makes rows that leave it empty fail.
+bool needsValue(const FieldModel *f)
+{
+    return f->notNull && f->defaultValue.isEmpty() && !f->isAutoIncrement;
 }
 
 // A table model made for this update only, from chosen fields.
@@ -228,6 +299,12 @@ bool SchemaUpdate::readRecord(const QString &declaredVersion)
     }
     recorded = DatabaseModel(record.document());
     made.append(recorded);
+    const QJsonObject tableObjects = record.document().value(QLatin1String("tables")).toObject();
+    for (auto t = tableObjects.constBegin(); t != tableObjects.constEnd(); ++t) {
+        const QJsonObject to = t.value().toObject();
+        recordedKeys.insert(key(t.key()), to.value(QLatin1String("primary_key")).toString());
+        recordedAutoIncrements.insert(key(t.key()), to.value(QLatin1String("auto_increment")).toString());
+    }
     const QStringList tables = record.createdTables();
     for (const QString &t : tables)
         createdTables.insert(key(t));
@@ -240,6 +317,134 @@ bool SchemaUpdate::readRecord(const QString &declaredVersion)
 TableModel *SchemaUpdate::byKey(const DatabaseModel &model, const QString &k) const
 {
     return generator->tableByKey(model, k);
+}
+
+bool SchemaUpdate::hasLivePrimaryKey(const QString &liveName, const TableModel *declared)
+{
+    const QSqlIndex primary = d->db.primaryIndex(liveName);
+    return primary.count() == 1 && key(primary.fieldName(0)) == key(declared->primaryKey());
+}
+
+bool SchemaUpdate::recordIsNewer(const DatabaseModel &declaredModel)
+{
+    laterItems.clear();
+    const int order = RecordedSchema::compareVersions(recorded.version(), declaredModel.version());
+    if (order != 0)
+        return order > 0;
+
+    // Equal versions, or texts that don't say which is later: what the statements
+    // from the record would take away tells a later build of the same version.
+    const QString log = key(QLatin1String(changeLogTableName));
+    for (const QString &k : qAsConst(createdTables)) {
+        if (k == log || byKey(declaredModel, k))
+            continue;
+        const TableModel *r = byKey(recorded, k);
+        laterItems.append(r ? r->name() : liveTables.value(k, k));
+    }
+    for (const QString &c : qAsConst(createdColumns)) {
+        const QString tk = c.section(QLatin1Char('.'), 0, 0);
+        const QString ck = c.section(QLatin1Char('.'), 1);
+        const TableModel *t = byKey(declaredModel, tk);
+        if (!t || generator->fieldByKey(t, ck))
+            continue;
+        const TableModel *r = byKey(recorded, tk);
+        const FieldModel *rf = r ? generator->fieldByKey(r, ck) : nullptr;
+        laterItems.append(t->name() + QLatin1Char('.') + (rf ? rf->name : ck));
+    }
+    for (const TableModel *t : declaredModel) {
+        const TableModel *r = key(t->name()) == log ? nullptr : byKey(recorded, key(t->name()));
+        if (!r)
+            continue;
+        const QList<FieldModel *> fields = t->fields();
+        for (const FieldModel *f : fields) {
+            const FieldModel *rf = generator->fieldByKey(r, f->name);
+            if (rf && !holdsEvery(f, rf))
+                laterItems.append(t->name() + QLatin1Char('.') + f->name);
+        }
+    }
+    laterItems.sort();
+    laterItems.removeDuplicates();
+    return !laterItems.isEmpty();
+}
+
+bool SchemaUpdate::keepNewerSchema(const DatabaseModel &declaredModel)
+{
+    const QString log = key(QLatin1String(changeLogTableName));
+    QStringList problems;
+    QStringList mustFill;
+    for (const TableModel *t : declaredModel) {
+        if (key(t->name()) == log)
+            continue;
+        const QString liveName = liveTables.value(key(t->name()));
+        if (liveName.isEmpty()) {
+            problems.append(QStringLiteral("table %1 is missing").arg(t->name()));
+            continue;
+        }
+        QSqlRecord live;
+        if (!readColumns(liveName, &live))
+            return false;
+        const TableModel *r = byKey(recorded, key(t->name()));
+        const QList<FieldModel *> fields = t->fields();
+        for (const FieldModel *f : fields) {
+            const QString name = t->name() + QLatin1Char('.') + f->name;
+            const QSqlField column = liveField(live, generator, f->name);
+            if (column.name().isEmpty()) {
+                problems.append(QStringLiteral("column %1 is missing").arg(name));
+                continue;
+            }
+            const FieldModel *rf = r ? generator->fieldByKey(r, f->name) : nullptr;
+            if (rf && !holdsEvery(rf, f)) {
+                problems.append(QStringLiteral("column %1 is %2 where %3 is declared")
+                                .arg(name, typeText(rf->type, rf->length), typeText(f->type, f->length)));
+            } else if (!rf && contradicts(f, int(column.type()))) {
+                problems.append(QStringLiteral("column %1 holds %2 where %3 is declared")
+                                .arg(name, typeText(int(column.type()), 0), typeText(f->type, f->length)));
+            } else if (rf && ((needsValue(rf) && !f->notNull)
+                              || (f->isAutoIncrement
+                                  && key(recordedAutoIncrements.value(key(t->name()))) != key(f->name)))) {
+                mustFill.append(name);
+            }
+        }
+        const QString declaredKey = t->primaryKey();
+        if (!declaredKey.isEmpty()) {
+            if (r ? key(recordedKeys.value(key(t->name()))) != key(declaredKey) : !hasLivePrimaryKey(liveName, t))
+                problems.append(QStringLiteral("table %1 has another primary key than %2").arg(t->name(), declaredKey));
+        }
+        if (!r)
+            continue;
+        // The later version's own columns: rows of this one leave them empty.
+        const QList<FieldModel *> recordedFields = r->fields();
+        for (const FieldModel *rf : recordedFields) {
+            if (generator->fieldByKey(r, rf->name) != rf || generator->fieldByKey(t, rf->name))
+                continue;
+            if (needsValue(rf) && !liveField(live, generator, rf->name).name().isEmpty())
+                mustFill.append(t->name() + QLatin1Char('.') + rf->name);
+        }
+    }
+
+    QString versions = QStringLiteral("database: version %1, declared: version %2")
+            .arg(recorded.version().isEmpty() ? QStringLiteral("none") : recorded.version(),
+                 declaredModel.version().isEmpty() ? QStringLiteral("none") : declaredModel.version());
+    if (!laterItems.isEmpty())
+        versions += QStringLiteral("; a later build of it made %1, which the declarations lack or narrow")
+                .arg(laterItems.join(QStringLiteral(", ")));
+    const QString head = QStringLiteral("The schema of %1 in the database is newer than the declared one (%2)")
+            .arg(owner, versions);
+    if (!problems.isEmpty()) {
+        // A refusal of the library's own, not a driver's error.
+        d->lastError = QSqlError();
+        QString message = QStringLiteral("%1 and does not serve it: %2; it is left as it is")
+                .arg(head, problems.join(QStringLiteral(", ")));
+        if (!laterItems.isEmpty())
+            message += QStringLiteral(" (a build that means to change it declares a higher version)");
+        return fail(message);
+    }
+    QString message = head + QStringLiteral(" and was left as it is");
+    if (!mustFill.isEmpty())
+        message += QStringLiteral("; rows this version saves fail unless they give %1 a value")
+                .arg(mustFill.join(QStringLiteral(", ")));
+    qCWarning(orvSchema, "%s", qUtf8Printable(message));
+    return true;
 }
 
 bool SchemaUpdate::planLastModel(const DatabaseModel &declaredModel)
@@ -326,11 +531,8 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
             copies.append(*f);
         }
     }
-    if (!recordedTable && !declared->primaryKey().isEmpty()) {
-        const QSqlIndex primary = d->db.primaryIndex(liveName);
-        if (primary.count() != 1 || key(primary.fieldName(0)) != key(declared->primaryKey()))
-            contradicting.append(declared->primaryKey() + QStringLiteral(" (primary key)"));
-    }
+    if (!recordedTable && !declared->primaryKey().isEmpty() && !hasLivePrimaryKey(liveName, declared))
+        contradicting.append(declared->primaryKey() + QStringLiteral(" (primary key)"));
     if (!contradicting.isEmpty())
         return fail(QStringLiteral("Table %1 exists already and contradicts its declaration "
                                    "in the columns %2; it is not adopted")

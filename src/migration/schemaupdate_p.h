@@ -50,6 +50,10 @@ public:
     DatabaseModel recorded{QString()};
     QSet<QString> createdTables;
     QSet<QString> createdColumns;
+    // The record's primary key and auto-increment column of each table, by table key:
+    // its table models carry no key marks.
+    QHash<QString, QString> recordedKeys;
+    QHash<QString, QString> recordedAutoIncrements;
 
     // The last model, and what the migration from it makes.
     DatabaseModel last{QString()};
@@ -81,6 +85,22 @@ public:
     bool readRecord(const QString &declaredVersion);
 
     TableModel *byKey(const DatabaseModel &model, const QString &k) const;
+
+    // Whether the record describes a later schema of this class than the declared
+    // one: a higher version, or at the same version tables or columns it made that
+    // the declarations lack, or a column they would make narrower (a later build of
+    // that version made them). No statement runs from such a record.
+    bool recordIsNewer(const DatabaseModel &declaredModel);
+    // What a later build of the declared version made, when recordIsNewer() found
+    // the versions equal.
+    QStringList laterItems;
+    // open() on a newer schema: nothing runs and nothing is recorded. True, with one
+    // warning, when the live tables serve the declarations; otherwise the failure
+    // names both versions and what does not serve them.
+    bool keepNewerSchema(const DatabaseModel &declaredModel);
+    // Whether the live table has the declared primary key, for a table the record
+    // does not describe.
+    bool hasLivePrimaryKey(const QString &liveName, const TableModel *declared);
 
     // The last model: what the live database holds of the recorded and the declared
     // tables, described by the record where it has the column, by the declaration
