@@ -3,12 +3,62 @@
 # its output and, with the sqlite3 client, what the database holds.
 #
 #   cmake -DPROGRAM=<program> -DWORK_DIR=<dir> -DSQLITE3=<client> -DSQL=<query>
-#         -DEXPECTED=<rows joined with |> -DTEXT=<edit> [-DOUTPUT=<texts joined with |>] -P runexample.cmake
-foreach(var PROGRAM WORK_DIR SQLITE3 SQL EXPECTED TEXT)
+#         -DEXPECTED=<rows joined with |> -DTEXT=<edit> [-DOUTPUT=<texts joined with |>]
+#         [-DNEEDS=<needs joined with |> -DNEEDS_DIRS=<dirs joined with |> [-DNEEDS_ENV=<variable>]]
+#         -P runexample.cmake
+#
+# NEEDS lists what the program loads at run time from packages of its own, each as
+# "<what>=<package>=<file>,<file>...": present when one of the files exists under
+# one of NEEDS_DIRS or of the directories in the path list $ENV{<NEEDS_ENV>}. When
+# one is missing the program is not run and the test prints "example skipped: ...",
+# naming the packages to install.
+foreach(var PROGRAM WORK_DIR SQL EXPECTED TEXT)
     if(NOT ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
 endforeach()
+
+if(NEEDS)
+    string(REPLACE "|" ";" dirs "${NEEDS_DIRS}")
+    if(NEEDS_ENV AND NOT "$ENV{${NEEDS_ENV}}" STREQUAL "")
+        string(REPLACE ":" ";" env_dirs "$ENV{${NEEDS_ENV}}")
+        list(APPEND dirs ${env_dirs})
+    endif()
+    string(REPLACE "|" ";" NEEDS "${NEEDS}")
+    set(missing_what "")
+    set(missing_packages "")
+    foreach(need IN LISTS NEEDS)
+        string(REPLACE "=" ";" parts "${need}")
+        list(GET parts 0 what)
+        list(GET parts 1 package)
+        list(GET parts 2 files)
+        string(REPLACE "," ";" files "${files}")
+        set(found FALSE)
+        foreach(dir IN LISTS dirs)
+            foreach(file IN LISTS files)
+                if(EXISTS "${dir}/${file}")
+                    set(found TRUE)
+                endif()
+            endforeach()
+        endforeach()
+        if(NOT found)
+            list(APPEND missing_what "${what}")
+            list(APPEND missing_packages "${package}")
+        endif()
+    endforeach()
+    if(missing_what)
+        list(JOIN missing_what ", " missing_what)
+        list(JOIN missing_packages " " missing_packages)
+        list(JOIN dirs " " dirs)
+        get_filename_component(name "${PROGRAM}" NAME)
+        message(STATUS "example skipped: ${name} needs ${missing_what}, not found in ${dirs}; "
+            "install ${missing_packages} (Debian: apt-get install ${missing_packages})")
+        return()
+    endif()
+endif()
+if(NOT SQLITE3)
+    message(FATAL_ERROR "SQLITE3 is not set (the sqlite3 client checks what the example stored)")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
