@@ -3,12 +3,46 @@
 # its output and, with the sqlite3 client, what the database holds.
 #
 #   cmake -DPROGRAM=<program> -DWORK_DIR=<dir> -DSQLITE3=<client> -DSQL=<query>
-#         -DEXPECTED=<rows joined with |> -DTEXT=<edit> [-DOUTPUT=<texts joined with |>] -P runexample.cmake
-foreach(var PROGRAM WORK_DIR SQLITE3 SQL EXPECTED TEXT)
+#         -DEXPECTED=<rows joined with |> -DTEXT=<edit> [-DOUTPUT=<texts joined with |>]
+#         [-DNEEDS=<needs joined with |> -DNEEDS_DIRS=<dirs joined with |> [-DNEEDS_ENV=<variable>]]
+#         -P runexample.cmake
+#
+# NEEDS lists what the program loads at run time from packages of its own, each as
+# "<what>=<package>=<file>,<file>...": present when one of the files exists under
+# one of NEEDS_DIRS or of the directories in the path list $ENV{<NEEDS_ENV>}. When
+# one is missing the program is not run and the test prints "example skipped: ...",
+# naming the packages to install.
+foreach(var PROGRAM WORK_DIR SQL EXPECTED TEXT)
     if(NOT ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
 endforeach()
+
+if(NEEDS)
+    include(${CMAKE_CURRENT_LIST_DIR}/needs.cmake)
+    string(REPLACE "|" ";" dirs "${NEEDS_DIRS}")
+    if(NEEDS_ENV AND NOT "$ENV{${NEEDS_ENV}}" STREQUAL "")
+        string(REPLACE ":" ";" env_dirs "$ENV{${NEEDS_ENV}}")
+        list(APPEND dirs ${env_dirs})
+    endif()
+    string(REPLACE "|" ";" NEEDS "${NEEDS}")
+    orv_missing_needs(missing_what missing_packages "${NEEDS}" "${dirs}")
+    if(missing_what)
+        list(JOIN missing_what ", " missing_what)
+        list(JOIN missing_packages " " missing_packages)
+        list(JOIN dirs " " dirs)
+        if(NOT dirs)
+            set(dirs "(no directory to look in)")
+        endif()
+        get_filename_component(name "${PROGRAM}" NAME)
+        message(STATUS "example skipped: ${name} needs ${missing_what}, not found in ${dirs}; "
+            "install ${missing_packages} (Debian: apt-get install ${missing_packages})")
+        return()
+    endif()
+endif()
+if(NOT SQLITE3)
+    message(FATAL_ERROR "SQLITE3 is not set (the sqlite3 client checks what the example stored)")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 

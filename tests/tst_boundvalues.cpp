@@ -388,5 +388,5 @@ void tst_BoundValues::emptyIn()
     QCOMPARE(db.posts()->query()->count(), 2);
 }
 
-QTEST_MAIN(tst_BoundValues)
+ORV_TEST_MAIN(tst_BoundValues)
 #include "tst_boundvalues.moc"

@@ -507,6 +507,6 @@ void tst_Conditions::listOutsideInIsRefused()
     QVERIFY2(!q.exec(sql), qPrintable(sql));
 }
 
-QTEST_MAIN(tst_Conditions)
+ORV_TEST_MAIN(tst_Conditions)
 
 #include "tst_conditions.moc"

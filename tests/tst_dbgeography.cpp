@@ -5,6 +5,8 @@
 
 #include <orv/dbgeography.h>
 
+#include "serverconfig.h"
+
 using Orv::DbGeography;
 
 class tst_DbGeography : public QObject
@@ -66,6 +68,6 @@ void tst_DbGeography::invalidText()
     QCOMPARE(g.latitude(), 0.0);
 }
 
-QTEST_APPLESS_MAIN(tst_DbGeography)
+ORV_TEST_MAIN(tst_DbGeography)
 
 #include "tst_dbgeography.moc"

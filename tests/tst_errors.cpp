@@ -567,6 +567,6 @@ void tst_Errors::oneSqlLinePerStatement()
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^SELECT COUNT\\(\\*\\)"))).count(), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_Errors)
+ORV_TEST_MAIN(tst_Errors)
 
 #include "tst_errors.moc"

@@ -24,6 +24,7 @@
 #include "score.h"
 #include "user.h"
 #include "weblogdatabase.h"
+#include "serverconfig.h"
 #include "weblogtest.h"
 
 #include "schemasketch.h"
@@ -1368,6 +1369,6 @@ void tst_Generators::columnForms()
     QCOMPARE(g->escapeColumnValue(utc, column), g->escapeValue(utc));
 }
 
-QTEST_GUILESS_MAIN(tst_Generators)
+ORV_TEST_MAIN(tst_Generators)
 
 #include "tst_generators.moc"

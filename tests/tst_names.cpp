@@ -217,5 +217,5 @@ void tst_Names::oneClassTwoTables()
     Q_UNUSED(shopName)
 }
 
-QTEST_MAIN(tst_Names)
+ORV_TEST_MAIN(tst_Names)
 #include "tst_names.moc"

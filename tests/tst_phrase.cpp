@@ -3,6 +3,8 @@
 
 #include <orv/phrase.h>
 
+#include "serverconfig.h"
+
 using namespace Orv;
 
 // Field handles as an entity class would declare them, without the entity.
@@ -763,6 +765,6 @@ void tst_Phrase::countsSurviveRepeatedExpressions()
     QCOMPARE(PhraseData::liveCount(), live);
 }
 
-QTEST_APPLESS_MAIN(tst_Phrase)
+ORV_TEST_MAIN(tst_Phrase)
 
 #include "tst_phrase.moc"

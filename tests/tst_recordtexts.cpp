@@ -18,6 +18,7 @@
 #include "score.h"
 #include "user.h"
 #include "weblogdatabase.h"
+#include "serverconfig.h"
 #include "weblogtest.h"
 
 using namespace Orv;
@@ -324,6 +325,6 @@ void tst_RecordTexts::loadedDateTime()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QTEST_MAIN(tst_RecordTexts)
+ORV_TEST_MAIN(tst_RecordTexts)
 
 #include "tst_recordtexts.moc"

@@ -333,5 +333,5 @@ void tst_SaveSession::failingUpdateAmongMany()
     QCOMPARE(storedPosts(db).value(posts.at(99)->id()), QStringLiteral("changed 99|"));
 }
 
-QTEST_MAIN(tst_SaveSession)
+ORV_TEST_MAIN(tst_SaveSession)
 #include "tst_savesession.moc"

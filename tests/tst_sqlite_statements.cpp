@@ -18,6 +18,7 @@
 #include "score.h"
 #include "user.h"
 #include "weblogdatabase.h"
+#include "serverconfig.h"
 #include "weblogtest.h"
 
 #include "schemasketch.h"
@@ -712,6 +713,6 @@ void tst_SqliteStatements::migration()
     QSqlDatabase::removeDatabase(connection);
 }
 
-QTEST_GUILESS_MAIN(tst_SqliteStatements)
+ORV_TEST_MAIN(tst_SqliteStatements)
 
 #include "tst_sqlite_statements.moc"

@@ -9,6 +9,7 @@
 #include <orv/sqlmodel.h>
 #include <orv/tableset.h>
 
+#include "serverconfig.h"
 #include "weblogtest.h"
 
 using Orv::SqlModel;
@@ -439,6 +440,6 @@ void tst_SqlModel::editRejected()
     QCOMPARE(changed.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_SqlModel)
+ORV_TEST_MAIN(tst_SqlModel)
 
 #include "tst_sqlmodel.moc"

@@ -9,6 +9,7 @@
 #include <orv/tablemodel.h>
 #include <orv/tableset.h>
 
+#include "serverconfig.h"
 #include "weblogtest.h"
 
 using Orv::DatabaseModel;
@@ -866,6 +867,6 @@ void tst_TableModel::databaseModelRecord()
     QVERIFY(!DatabaseModel::modelByName(QStringLiteral("kept")));
 }
 
-QTEST_GUILESS_MAIN(tst_TableModel)
+ORV_TEST_MAIN(tst_TableModel)
 
 #include "tst_tablemodel.moc"

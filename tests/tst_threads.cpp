@@ -17,6 +17,7 @@
 #include "query.h"
 #include "tableset.h"
 
+#include "serverconfig.h"
 #include "weblogtest.h"
 
 // Two generations of one table; the second adds a column, so opening it on a
@@ -213,6 +214,6 @@ void tst_Threads::databasesOnManyThreads()
     QCOMPARE(names.count(), opened);
 }
 
-QTEST_GUILESS_MAIN(tst_Threads)
+ORV_TEST_MAIN(tst_Threads)
 
 #include "tst_threads.moc"
