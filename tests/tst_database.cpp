@@ -142,6 +142,8 @@ private Q_SLOTS:
     void changeLogDocumentsThatAreNoModel();
     void serverCreatesMissingDatabase_data();
     void serverCreatesMissingDatabase();
+    void defaultPortIsLeftToTheDriver_data();
+    void defaultPortIsLeftToTheDriver();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -151,6 +153,12 @@ private:
 void tst_Database::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // MariaDB's client reads the port it takes for a connection that names none
+    // once, when the first connection of the process is made; see
+    // defaultPortIsLeftToTheDriver(). Every other connection here names its port.
+    OrvTestServer mariaDb;
+    if (orvTestServerConfigured(QStringLiteral("QMYSQL"), &mariaDb))
+        qputenv("MYSQL_TCP_PORT", QByteArray::number(mariaDb.port));
     registerWeblogTypes();
     // The texts checked below are logged at debug and info level, which are off by default.
     QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true\norv.sql.info=true"));
@@ -596,6 +604,54 @@ void tst_Database::serverCreatesMissingDatabase()
         QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*) FROM __change_logs"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
+        db.close();
+    }
+}
+
+void tst_Database::defaultPortIsLeftToTheDriver_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QByteArray>("portVariable");
+
+    // The test servers listen on ports of their own, so a connection that names no
+    // port reaches them only through the port the client library falls back to,
+    // which these environment variables set. PostgreSQL shows the fault: told
+    // "port=0" libpq refuses to connect. MariaDB's client takes 0 as "not set" too,
+    // so its row only checks that nothing made up reaches Qt.
+    QTest::newRow("PostgreSQL") << "QPSQL" << QByteArray("PGPORT");
+    QTest::newRow("MariaDB") << "QMYSQL" << QByteArray("MYSQL_TCP_PORT");
+}
+
+void tst_Database::defaultPortIsLeftToTheDriver()
+{
+    QFETCH(QString, driver);
+    QFETCH(QByteArray, portVariable);
+
+    OrvTestServer s;
+    if (!orvTestServerConfigured(driver, &s))
+        ORV_SKIP_OR_FAIL_NO_SERVER(QString::fromLatin1(QTest::currentDataTag()));
+
+    const QString name = orvUniqueDatabaseName(QStringLiteral("orv_port"));
+    DropDatabase drop(s, name);
+    const QByteArray before = qgetenv(portVariable.constData());
+    qputenv(portVariable.constData(), QByteArray::number(s.port));
+    {
+        WeblogDatabase db;
+        db.setDriver(s.driver);
+        db.setHostName(s.host);
+        db.setUserName(s.userName);
+        db.setPassword(s.password);
+        db.setDatabaseName(name);
+        const bool opened = db.open();
+        const QString error = db.lastError().text();
+        if (before.isNull())
+            qunsetenv(portVariable.constData());
+        else
+            qputenv(portVariable.constData(), before);
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(db.port(), -1);
+        // Qt's "no port": the driver's default.
+        QCOMPARE(db.database().port(), -1);
         db.close();
     }
 }

@@ -130,7 +130,9 @@ public Q_SLOTS:
     void setDatabaseName(QString databaseName);
     /// Sets the server host name; takes effect at open().
     void setHostName(QString hostName);
-    /// Sets the server port; takes effect at open().
+    /// Sets the server port; takes effect at open(). -1, the default, leaves it to
+    /// the driver's client library: 5432 for PostgreSQL and 3306 for MariaDB, unless
+    /// its environment (PGPORT, MYSQL_TCP_PORT) names another.
     void setPort(int port);
     /// Sets the user name; takes effect at open().
     void setUserName(QString userName);

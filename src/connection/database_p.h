@@ -98,7 +98,8 @@ public:
     QSqlDatabase db;
     QString hostName;
     QString databaseName;
-    int port = 0;
+    // -1: the driver's default, which Qt's drivers take for "not set".
+    int port = -1;
     QString userName;
     QString password;
     QString connectionName;
