@@ -85,6 +85,13 @@ void DatabasePrivate::setError(const QSqlError &error)
         transactionFailed = false;
         return;
     }
+    // Qt's SQLite driver labels every failed step a ConnectionError, a NOT NULL or
+    // UNIQUE violation too; on a connection that is not lost it is the statement's.
+    if (error.type() == QSqlError::ConnectionError && db.isOpen()) {
+        lastError = QSqlError(error.driverText(), error.databaseText(), QSqlError::StatementError,
+                              error.nativeErrorCode());
+        return;
+    }
     lastError = error;
 }
 

@@ -33,9 +33,10 @@ class Table;
 /// refusal (unknown driver, unregistered class, unsupported column type, database
 /// not open) with a text that says what to do. The next success clears it. The
 /// queries of query() delete themselves, so lastError() also carries the failure of
-/// the last command run on any of them. A lost server connection is reported as a
-/// QSqlError::ConnectionError; isOpen() is then false and the next open() connects
-/// again.
+/// the last command run on any of them. A statement the server refuses (a NOT NULL
+/// or unique violation, a text too long) is a QSqlError::StatementError on every
+/// engine. A lost server connection is reported as a QSqlError::ConnectionError;
+/// isOpen() is then false and the next open() connects again.
 ///
 /// Threads: a database object, its table sets, rows and queries belong to the
 /// thread that opened it. Different database objects may be used on different
