@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -45,6 +46,15 @@ static QString generatorKind(SqlGeneratorBase *g)
     if (dynamic_cast<Orv::SqlServerGenerator *>(g))
         return QStringLiteral("sqlserver");
     return QStringLiteral("other");
+}
+
+// SqlGeneratorBase has no meta-object of its own: findChildren() can't tell it.
+static int generatorCount(const QObject &db)
+{
+    int n = 0;
+    for (QObject *child : db.children())
+        n += dynamic_cast<SqlGeneratorBase *>(child) != nullptr;
+    return n;
 }
 
 static int rowCount(const QString &path, const QString &table)
@@ -131,6 +141,7 @@ private Q_SLOTS:
     void unknownDriverFailsToOpen();
     void registeredDialect();
     void earlierGeneratorStaysInUse();
+    void oneGeneratorPerObject();
     void connectionNames();
     void firstConnectionNameOfProcess();
     void openTwiceAndReopen();
@@ -302,6 +313,48 @@ void tst_Database::earlierGeneratorStaysInUse()
     QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
 }
 
+void tst_Database::oneGeneratorPerObject()
+{
+    WeblogDatabase db;
+    QVERIFY(!db.sqlGenerator());
+    QVERIFY(openSqliteFile(db, path(QStringLiteral("one_generator.db"))));
+    SqlGeneratorBase *g = db.sqlGenerator();
+    QVERIFY(g);
+    QCOMPARE(db.sqlGenertor(), g);
+    for (int i = 0; i < 5; ++i) {
+        db.close();
+        QVERIFY(db.open());
+        QCOMPARE(db.sqlGenerator(), g);
+    }
+    // An opening of an open database keeps it too.
+    QVERIFY(db.open());
+    QCOMPARE(db.sqlGenerator(), g);
+    QCOMPARE(generatorCount(db), 1);
+    QCOMPARE(db.posts()->query()->count(), 0);
+
+    // Another driver gets a generator of its own, which replaces the first.
+    db.close();
+    QPointer<SqlGeneratorBase> first = g;
+    db.setDriver(QStringLiteral("QPSQL"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(1);
+    {
+        LogCapture log;   // nothing listens there
+        QVERIFY(!db.open());
+    }
+    QCOMPARE(generatorKind(db.sqlGenerator()), QStringLiteral("postgresql"));
+    QVERIFY(!first);
+    QCOMPARE(generatorCount(db), 1);
+
+    QPointer<SqlGeneratorBase> postgres = db.sqlGenerator();
+    db.setDriver(QStringLiteral("QSQLITE"));
+    QVERIFY(db.open());
+    QCOMPARE(generatorKind(db.sqlGenerator()), QStringLiteral("sqlite"));
+    QVERIFY(!postgres);
+    QCOMPARE(generatorCount(db), 1);
+    QCOMPARE(db.posts()->query()->count(), 0);
+}
+
 void tst_Database::connectionNames()
 {
     // Both constructed before either is opened.
@@ -366,13 +419,13 @@ void tst_Database::openTwiceAndReopen()
     QCOMPARE(rowCount(file, QStringLiteral("posts")), 0);
     SqlGeneratorBase *first = db.sqlGenertor();
 
-    // Open already: no second update, but a fresh generator; the old one stays a child.
+    // Open already: no second update, and the same generator.
     {
         LogCapture log;
         QVERIFY(db.open());
         QVERIFY(log.texts(QtDebugMsg, "orv.schema").filter(QStringLiteral("Databse")).isEmpty());
     }
-    QVERIFY(db.sqlGenertor() != first);
+    QCOMPARE(db.sqlGenertor(), first);
     QCOMPARE(first->parent(), &db);
     QCOMPARE(generatorKind(first), QStringLiteral("sqlite"));
     QCOMPARE(rowCount(file, QStringLiteral("__change_logs")), 1);

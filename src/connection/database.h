@@ -121,7 +121,12 @@ public:
     /// The table name declared for the entity class \a className; empty if none.
     QString tableName(QString className);
 
-    /// The SQL generator of the dialect of the driver; null before open(). Owned by the database.
+    /// The SQL generator of the dialect of the driver; null before the first open().
+    /// Owned by the database. One per object: open() keeps it, and makes another
+    /// (deleting this one) only when the driver was changed since.
+    SqlGeneratorBase *sqlGenerator() const;
+    /// The same as sqlGenerator(), under its old misspelled name, kept for existing
+    /// callers; use sqlGenerator().
     SqlGeneratorBase *sqlGenertor() const;
     /// The Qt connection this object opened.
     QSqlDatabase database();

@@ -105,6 +105,8 @@ public:
     QString connectionName;
     QString driver;
     SqlGeneratorBase *sqlGenertor = nullptr;
+    // The driver the generator was made for.
+    QString generatorDriver;
     DatabaseModel currentModel;
     TableSet<ChangeLogTable> *changeLogs = nullptr;
     QMap<QString, QString> tables;
