@@ -8,6 +8,7 @@
 #include "database.h"
 #include "sqlgeneratorbase.h"
 #include "table.h"
+#include "tablemodel.h"
 #include "tableset.h"
 
 #include "enginematrix.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
 
     void statusTransitions_data();
     void statusTransitions();
+    void oldAndNewSpellings();
     void everySetterCallRecordedOnce();
     void setParentTable();
     void newPostValues();
@@ -241,6 +243,42 @@ void tst_Table::statusTransitions()
     QVERIFY(row->setProperty(property.constData(), value));
     QCOMPARE(row->status(), expected);
     QCOMPARE(sorted(row->changedProperties()), changed);
+}
+
+// The misspelled public names stay for the code that uses them; the new ones are
+// the same things.
+void tst_Table::oldAndNewSpellings()
+{
+    static_assert(Table::FetchedFromDb == Table::FeatchedFromDB, "one status");
+    static_assert(Orv::SqlGeneratorBase::SingleField == Orv::SqlGeneratorBase::SignleField, "one aggregate");
+    // The meta-object names the status by its new name, and still reads the old one.
+    const QMetaEnum status = QMetaEnum::fromType<Table::Status>();
+    QCOMPARE(QByteArray(status.valueToKey(Table::FetchedFromDb)), QByteArray("FetchedFromDb"));
+    bool ok = false;
+    QCOMPARE(status.keyToValue("FeatchedFromDB", &ok), int(Table::FetchedFromDb));
+    QVERIFY(ok);
+
+    QVERIFY(models->sqlGenerator());
+    QCOMPARE(models->sqlGenerator(), models->sqlGenertor());
+    const Orv::TableModel *comments = models->model().tableByName(QStringLiteral("comments"));
+    QVERIFY(comments);
+    QCOMPARE(comments->foreignKeys().count(), 2);
+    QCOMPARE(comments->foreignKeys(), comments->foregionKeys());
+
+    // Either name empties a set and releases its rows.
+    for (const bool newName : {true, false}) {
+        Orv::TableSet<Post> set(models.data());
+        QPointer<Post> post = newPost(QStringLiteral("released"));
+        set.append(post);
+        if (newName)
+            set.clearChildren();
+        else
+            set.clearChilds();
+        QCOMPARE(set.length(), 0);
+        QVERIFY(post);
+        dispatchDeletions();
+        QVERIFY(!post);
+    }
 }
 
 void tst_Table::everySetterCallRecordedOnce()
