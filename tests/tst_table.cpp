@@ -11,9 +11,19 @@
 #include "tablemodel.h"
 #include "tableset.h"
 
+#include "eagerweblog.h"
 #include "enginematrix.h"
 #include "logcapture.h"
 #include "weblogtest.h"
+
+// In the entity's source, as the weblog sample's post.cpp was written.
+ORV_DEFINE_CHILD_TABLE(EagerPost, EagerComment, comments)
+
+EagerPost::EagerPost(QObject *parentTableSet)
+    : Orv::Table(parentTableSet), m_id(0)
+{
+    m_comments = new Orv::TableSet<EagerComment>(this);
+}
 
 using Orv::Table;
 
@@ -106,6 +116,8 @@ private Q_SLOTS:
     void destroyedRowsAreNeverReached();
     void childSetsThatGainRowsAreSaved_data() { orvEngineRows(); }
     void childSetsThatGainRowsAreSaved();
+    void childSetMadeByTheConstructor_data() { orvEngineRows(); }
+    void childSetMadeByTheConstructor();
     void destroyedChildSetAndRows_data() { orvEngineRows(); }
     void destroyedChildSetAndRows();
     void setsDestroyedBeforeTheirOwner_data() { orvEngineRows(); }
@@ -143,6 +155,9 @@ void tst_Table::initTestCase()
 {
     QVERIFY(engines.isValid());
     registerWeblogTypes();
+    qRegisterMetaType<EagerPost *>();
+    qRegisterMetaType<EagerComment *>();
+    qRegisterMetaType<EagerWeblog *>();
     // Rows find their table's model through a weblog opened before: the tests of
     // rows alone get one on SQLite, and no database of their own.
     models.reset(new WeblogDatabase);
@@ -601,6 +616,44 @@ void tst_Table::childSetsThatGainRowsAreSaved()
     delete next;
 }
 
+// An entity class whose constructor makes its child set, as the ones written
+// before sets were made on first use: the accessor gives that set, no second one
+// is made, and saving and loading with a join go through it.
+void tst_Table::childSetMadeByTheConstructor()
+{
+    ORV_FETCH_ENGINE(engines);
+    EagerWeblog eager;
+    engines.useFresh(eager);
+    QVERIFY_SQL(eager.database(), eager.open());
+
+    auto *post = new EagerPost(&eager);
+    QVERIFY(post->madeComments());
+    QCOMPARE(post->comments(), post->madeComments());
+    post->setTitle(QStringLiteral("made eagerly"));
+    auto *comment = new EagerComment(&eager);
+    comment->setId(QUuid::createUuid());
+    comment->setMessage(QStringLiteral("first"));
+    post->comments()->append(comment);
+    eager.posts()->append(post);
+    // The post's own count; its comment follows it with its new key.
+    QCOMPARE(eager.saveChanges(false), 1);
+    QVERIFY(post->id() > 0);
+    QCOMPARE(comment->postId(), post->id());
+    QCOMPARE(comment->status(), Table::FetchedFromDb);
+    QCOMPARE(post->findChildren<Orv::TableSetBase *>().count(), 1);
+
+    const QList<EagerPost *> loaded = eager.posts()->query()->join<EagerComment>()->toList();
+    QCOMPARE(loaded.count(), 1);
+    EagerPost *p = loaded.first();
+    QCOMPARE(p->id(), post->id());
+    // The join filed the comment in the set the constructor made.
+    QCOMPARE(p->comments(), p->madeComments());
+    QCOMPARE(p->findChildren<Orv::TableSetBase *>().count(), 1);
+    QCOMPARE(p->comments()->length(), 1);
+    QCOMPARE(p->comments()->at(0)->message(), QStringLiteral("first"));
+    QCOMPARE(p->comments()->at(0)->post(), p);
+}
+
 void tst_Table::destroyedRowsAreNeverReached()
 {
     OPEN_WEBLOG();
@@ -998,3 +1051,4 @@ void tst_Table::saveLoadedRows()
 ORV_TEST_MAIN(tst_Table)
 
 #include "tst_table.moc"
+#include "moc_eagerweblog.cpp"

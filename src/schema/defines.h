@@ -96,8 +96,12 @@ private:
 /// when a query files a child row under the entity), so that a row nobody asks for
 /// children costs no set. `name()` and the prototype row of `name##Table()` are
 /// defined with ORV_DEFINE_CHILD_TABLE in the entity's source, where the child class
-/// is complete.
+/// is complete. A constructor may still make the set itself, as entity classes
+/// written before sets were made on first use do
+/// (`m_name = new Orv::TableSet<type>(this);`): `name()` then returns that set.
+/// `m_name` is null for a set made on first use; read the set through `name()`.
 #define ORV_DECLARE_CHILD_TABLE(type, name)                                \
+    Orv::TableSet<type> *m_##name = nullptr;                               \
 public:                                                                    \
     static type *name##Table();                                            \
     Orv::TableSet<type> *name() const;                                     \
