@@ -57,7 +57,7 @@ bool Workloads::setUp()
         return false;
     }
     sql = db->database();
-    gen = db->sqlGenertor();
+    gen = db->sqlGenerator();
     postsTable = db->tableName(QStringLiteral("Post"));
 
     // The driver links the same shared engine as this program; its handle lets the
@@ -411,7 +411,7 @@ void Workloads::load(int n, int memoryRounds)
           [this, verify](const QList<Post *> &list) {
               check(std::all_of(list.begin(), list.end(),
                                 [](const Post *p) {
-                                    return p->status() == Orv::Table::FeatchedFromDB
+                                    return p->status() == Orv::Table::FetchedFromDb
                                         && p->changedProperties().isEmpty();
                                 }),
                     QStringLiteral("load/library: rows not clean after loading"));
@@ -587,7 +587,7 @@ void Workloads::update(int n)
           [this, verify, lib](int affected) {
               check(std::all_of(lib->posts.begin(), lib->posts.end(),
                                 [](const Post *p) {
-                                    return p->status() == Orv::Table::FeatchedFromDB;
+                                    return p->status() == Orv::Table::FetchedFromDb;
                                 }),
                     QStringLiteral("update/library: rows not saved"));
               dispatchDeletes();

@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -45,6 +46,15 @@ static QString generatorKind(SqlGeneratorBase *g)
     if (dynamic_cast<Orv::SqlServerGenerator *>(g))
         return QStringLiteral("sqlserver");
     return QStringLiteral("other");
+}
+
+// SqlGeneratorBase has no meta-object of its own: findChildren() can't tell it.
+static int generatorCount(const QObject &db)
+{
+    int n = 0;
+    for (QObject *child : db.children())
+        n += dynamic_cast<SqlGeneratorBase *>(child) != nullptr;
+    return n;
 }
 
 static int rowCount(const QString &path, const QString &table)
@@ -131,6 +141,7 @@ private Q_SLOTS:
     void unknownDriverFailsToOpen();
     void registeredDialect();
     void earlierGeneratorStaysInUse();
+    void oneGeneratorPerObject();
     void connectionNames();
     void firstConnectionNameOfProcess();
     void openTwiceAndReopen();
@@ -142,6 +153,8 @@ private Q_SLOTS:
     void changeLogDocumentsThatAreNoModel();
     void serverCreatesMissingDatabase_data();
     void serverCreatesMissingDatabase();
+    void defaultPortIsLeftToTheDriver_data();
+    void defaultPortIsLeftToTheDriver();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -151,6 +164,12 @@ private:
 void tst_Database::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // MariaDB's client reads the port it takes for a connection that names none
+    // once, when the first connection of the process is made; see
+    // defaultPortIsLeftToTheDriver(). Every other connection here names its port.
+    OrvTestServer mariaDb;
+    if (orvTestServerConfigured(QStringLiteral("QMYSQL"), &mariaDb))
+        qputenv("MYSQL_TCP_PORT", QByteArray::number(mariaDb.port));
     registerWeblogTypes();
     // The texts checked below are logged at debug and info level, which are off by default.
     QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true\norv.sql.info=true"));
@@ -294,6 +313,48 @@ void tst_Database::earlierGeneratorStaysInUse()
     QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
 }
 
+void tst_Database::oneGeneratorPerObject()
+{
+    WeblogDatabase db;
+    QVERIFY(!db.sqlGenerator());
+    QVERIFY(openSqliteFile(db, path(QStringLiteral("one_generator.db"))));
+    SqlGeneratorBase *g = db.sqlGenerator();
+    QVERIFY(g);
+    QCOMPARE(db.sqlGenertor(), g);
+    for (int i = 0; i < 5; ++i) {
+        db.close();
+        QVERIFY(db.open());
+        QCOMPARE(db.sqlGenerator(), g);
+    }
+    // An opening of an open database keeps it too.
+    QVERIFY(db.open());
+    QCOMPARE(db.sqlGenerator(), g);
+    QCOMPARE(generatorCount(db), 1);
+    QCOMPARE(db.posts()->query()->count(), 0);
+
+    // Another driver gets a generator of its own, which replaces the first.
+    db.close();
+    QPointer<SqlGeneratorBase> first = g;
+    db.setDriver(QStringLiteral("QPSQL"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(1);
+    {
+        LogCapture log;   // nothing listens there
+        QVERIFY(!db.open());
+    }
+    QCOMPARE(generatorKind(db.sqlGenerator()), QStringLiteral("postgresql"));
+    QVERIFY(!first);
+    QCOMPARE(generatorCount(db), 1);
+
+    QPointer<SqlGeneratorBase> postgres = db.sqlGenerator();
+    db.setDriver(QStringLiteral("QSQLITE"));
+    QVERIFY(db.open());
+    QCOMPARE(generatorKind(db.sqlGenerator()), QStringLiteral("sqlite"));
+    QVERIFY(!postgres);
+    QCOMPARE(generatorCount(db), 1);
+    QCOMPARE(db.posts()->query()->count(), 0);
+}
+
 void tst_Database::connectionNames()
 {
     // Both constructed before either is opened.
@@ -358,13 +419,13 @@ void tst_Database::openTwiceAndReopen()
     QCOMPARE(rowCount(file, QStringLiteral("posts")), 0);
     SqlGeneratorBase *first = db.sqlGenertor();
 
-    // Open already: no second update, but a fresh generator; the old one stays a child.
+    // Open already: no second update, and the same generator.
     {
         LogCapture log;
         QVERIFY(db.open());
         QVERIFY(log.texts(QtDebugMsg, "orv.schema").filter(QStringLiteral("Databse")).isEmpty());
     }
-    QVERIFY(db.sqlGenertor() != first);
+    QCOMPARE(db.sqlGenertor(), first);
     QCOMPARE(first->parent(), &db);
     QCOMPARE(generatorKind(first), QStringLiteral("sqlite"));
     QCOMPARE(rowCount(file, QStringLiteral("__change_logs")), 1);
@@ -596,6 +657,54 @@ void tst_Database::serverCreatesMissingDatabase()
         QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*) FROM __change_logs"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
+        db.close();
+    }
+}
+
+void tst_Database::defaultPortIsLeftToTheDriver_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QByteArray>("portVariable");
+
+    // The test servers listen on ports of their own, so a connection that names no
+    // port reaches them only through the port the client library falls back to,
+    // which these environment variables set. PostgreSQL shows the fault: told
+    // "port=0" libpq refuses to connect. MariaDB's client takes 0 as "not set" too,
+    // so its row only checks that nothing made up reaches Qt.
+    QTest::newRow("PostgreSQL") << "QPSQL" << QByteArray("PGPORT");
+    QTest::newRow("MariaDB") << "QMYSQL" << QByteArray("MYSQL_TCP_PORT");
+}
+
+void tst_Database::defaultPortIsLeftToTheDriver()
+{
+    QFETCH(QString, driver);
+    QFETCH(QByteArray, portVariable);
+
+    OrvTestServer s;
+    if (!orvTestServerConfigured(driver, &s))
+        ORV_SKIP_OR_FAIL_NO_SERVER(QString::fromLatin1(QTest::currentDataTag()));
+
+    const QString name = orvUniqueDatabaseName(QStringLiteral("orv_port"));
+    DropDatabase drop(s, name);
+    const QByteArray before = qgetenv(portVariable.constData());
+    qputenv(portVariable.constData(), QByteArray::number(s.port));
+    {
+        WeblogDatabase db;
+        db.setDriver(s.driver);
+        db.setHostName(s.host);
+        db.setUserName(s.userName);
+        db.setPassword(s.password);
+        db.setDatabaseName(name);
+        const bool opened = db.open();
+        const QString error = db.lastError().text();
+        if (before.isNull())
+            qunsetenv(portVariable.constData());
+        else
+            qputenv(portVariable.constData(), before);
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(db.port(), -1);
+        // Qt's "no port": the driver's default.
+        QCOMPARE(db.database().port(), -1);
         db.close();
     }
 }

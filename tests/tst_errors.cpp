@@ -99,6 +99,8 @@ private Q_SLOTS:
     void unsupportedColumnType();
     void notNullAtSave_data() { orvNotNullRows(); }
     void notNullAtSave();
+    void statementFailuresAreStatementErrors_data();
+    void statementFailuresAreStatementErrors();
     void failureIsNoEmptyResult_data() { orvEngineRows(); }
     void failureIsNoEmptyResult();
     void lockHeldDuringQuery_data();
@@ -273,6 +275,80 @@ void tst_Errors::notNullAtSave()
 
     post->setTitle(QStringLiteral("titled"));
     QCOMPARE(db.saveChanges(), 1);
+    QVERIFY(!db.lastError().isValid());
+}
+
+void tst_Errors::statementFailuresAreStatementErrors_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+
+    const struct { const char *tag; const char *driver; const char *kind; const char *cause; } rows[] = {
+        {"SQLite, NOT NULL", "QSQLITE", "not null", "NOT NULL constraint failed"},
+        {"SQLite, primary key", "QSQLITE", "primary key", "UNIQUE constraint failed"},
+        {"PostgreSQL, NOT NULL", "QPSQL", "not null", "violates not-null constraint"},
+        {"PostgreSQL, primary key", "QPSQL", "primary key", "violates unique constraint"},
+        {"PostgreSQL, too long", "QPSQL", "too long", "value too long"},
+        {"MariaDB, NOT NULL", "QMYSQL", "not null", "doesn't have a default value"},
+        {"MariaDB, primary key", "QMYSQL", "primary key", "Duplicate entry"},
+        {"MariaDB, too long", "QMYSQL", "too long", "Data too long"},
+        // SQLite keeps a text of any length in a varchar(50): no row.
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.tag) << QString::fromLatin1(r.driver) << QString::fromLatin1(r.kind)
+                             << QString::fromLatin1(r.cause);
+}
+
+// A statement the server refuses is a StatementError on every engine, although
+// Qt's SQLite driver labels a failed step a ConnectionError; the connection stays
+// open. Only a lost connection is a ConnectionError (connectionKilledBetweenQueries).
+void tst_Errors::statementFailuresAreStatementErrors()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db, db.open());
+
+    if (kind == QLatin1String("primary key")) {
+        const QUuid id = QUuid::createUuid();
+        for (const char *name : {"ann", "bob"}) {
+            auto *user = new User(&db);
+            user->setId(id);
+            user->setUsername(QString::fromLatin1(name));
+            user->setPassword(QStringLiteral("secret"));
+            db.users()->append(user);
+            // Saved one by one: the second INSERT meets the first row's key.
+            if (qstrcmp(name, "ann") == 0)
+                QCOMPARE(db.saveChanges(), 1);
+        }
+    } else {
+        auto *post = new Post(&db);
+        if (kind == QLatin1String("too long"))
+            post->setTitle(QString(51, QLatin1Char('x')));
+        else
+            post->setBody(QStringLiteral("no title"));
+        db.posts()->append(post);
+    }
+    QCOMPARE(db.saveChanges(), -1);
+    QVERIFY_ERROR(db.lastError(), cause);
+    QCOMPARE(db.lastError().type(), QSqlError::StatementError);
+    QVERIFY(db.isOpen());
+
+    if (kind == QLatin1String("not null")) {
+        // The same through a query's command.
+        Orv::Query<Post> *q = db.posts()->query(false);
+        QVERIFY(!q->insert(Post::bodyField() = QStringLiteral("no title")).isValid());
+        QVERIFY_ERROR(q->lastError(), cause);
+        QCOMPARE(q->lastError().type(), QSqlError::StatementError);
+        QCOMPARE(db.lastError().type(), QSqlError::StatementError);
+        delete q;
+    }
+
+    // The connection is as good as before.
+    QCOMPARE(db.posts()->query()->count(), 0);
     QVERIFY(!db.lastError().isValid());
 }
 

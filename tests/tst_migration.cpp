@@ -134,6 +134,42 @@ public:
     NotesV2() { m_dailyNotes = new Orv::TableSet<NoteV2>(this); }
 };
 
+// A table of another program, which the notes come to declare too.
+class Tag : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_LEN(label, 20)
+    ORV_DECLARE_FIELD(QString, label, label, setLabel)
+public:
+    Q_INVOKABLE explicit Tag(QObject *parent = nullptr) : Orv::Table(parent), m_id(0) {}
+};
+
+class TagsDatabase : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Tag, tags)
+public:
+    TagsDatabase() { m_tags = new Orv::TableSet<Tag>(this); }
+};
+
+class NotesWithTags : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Notes)
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(NoteV1, dailyNotes)
+    ORV_DECLARE_TABLE(Tag, tags)
+public:
+    NotesWithTags()
+    {
+        m_dailyNotes = new Orv::TableSet<NoteV1>(this);
+        m_tags = new Orv::TableSet<Tag>(this);
+    }
+};
+
 class TrackedWeblog : public WeblogDatabase
 {
     Q_OBJECT
@@ -185,6 +221,8 @@ private Q_SLOTS:
     void unreadableChangeLogAdoptsTables();
     void adoptsTablesWithoutRecord_data();
     void adoptsTablesWithoutRecord();
+    void adoptionIsWarnedOfOnce_data() { orvEngineRows(); }
+    void adoptionIsWarnedOfOnce();
     void failedSaveWritesNothing_data() { orvNotNullRows(); }
     void failedSaveWritesNothing();
     void failedSaveInsideCallerTransaction_data() { orvEngineRows(); }
@@ -210,6 +248,9 @@ void tst_Migration::initTestCase()
     qRegisterMetaType<NoteV2 *>();
     qRegisterMetaType<NotesV1 *>();
     qRegisterMetaType<NotesV2 *>();
+    qRegisterMetaType<Tag *>();
+    qRegisterMetaType<TagsDatabase *>();
+    qRegisterMetaType<NotesWithTags *>();
 }
 
 void tst_Migration::init()
@@ -606,6 +647,43 @@ void tst_Migration::adoptsTablesWithoutRecord()
     QVERIFY_SQL(db->database(), db->open());
     QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
     QVERIFY(log.texts(QtWarningMsg, "orv.schema").isEmpty());
+}
+
+// A declared table that another class made is adopted under this class's record:
+// the warning comes with the opening that adopts it, not with every one after.
+void tst_Migration::adoptionIsWarnedOfOnce()
+{
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
+    {
+        NotesV1 notes;
+        engines.use(notes, name);
+        QVERIFY_SQL(notes.database(), notes.open());
+        TagsDatabase tags;
+        engines.use(tags, name);
+        QVERIFY_SQL(tags.database(), tags.open());
+        auto *tag = new Tag(&tags);
+        tag->setLabel(QStringLiteral("kept"));
+        tags.tags()->append(tag);
+        QCOMPARE(tags.saveChanges(false), 1);
+    }
+
+    const QString kept = QStringLiteral("Table tags exists already and is kept as it is");
+    for (int round = 0; round < 3; ++round) {
+        NotesWithTags db;
+        engines.use(db, name);
+        LogCapture log;
+        QVERIFY_SQL(db.database(), db.open());
+        // Nothing to migrate: the table is there with the declared columns.
+        QVERIFY(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")));
+        QCOMPARE(log.texts(QtWarningMsg, "orv.schema"), round == 0 ? QStringList{kept} : QStringList());
+        QCOMPARE(db.tags()->query()->count(), 1);
+    }
+    Inspector in(engines.inspect(name));
+    QCOMPARE(in->column(QStringLiteral("SELECT label FROM tags")), QStringList{"kept"});
+    // The first opening recorded the adoption; the others wrote nothing.
+    QCOMPARE(in->column(QStringLiteral("SELECT owner FROM __change_logs ORDER BY id")),
+             (QStringList{"Notes", "TagsDatabase", "Notes"}));
 }
 
 void tst_Migration::failedSaveWritesNothing()

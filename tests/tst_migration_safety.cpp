@@ -806,16 +806,17 @@ void tst_MigrationSafety::hostileRecordKeepsRows()
         LogCapture log;
         QVERIFY_SQL(db.database(), db.open());
         const QStringList warnings = log.texts(QtWarningMsg, "orv.schema");
-        // The record is read again each time; what it says stays ignored or kept.
-        if (round == 0 || hostile.endsWith(QLatin1String("not its own"))) {
+        if (round == 0) {
             bool warned = false;
             for (const QString &w : warnings)
                 warned = warned || w.contains(warning);
             QVERIFY2(warned, qPrintable(warnings.join(QLatin1Char('\n'))));
         } else {
-            // An unreadable record was replaced by one that describes the database.
+            // The row was replaced by one that describes the database: an unreadable
+            // one is not read again, and what was kept was said once.
             QVERIFY2(log.texts(QtDebugMsg, "orv.schema").contains(QStringLiteral("Databse is up-to-date")),
                      qPrintable(warnings.join(QLatin1Char('\n'))));
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
         }
         QCOMPARE(db.posts()->query()->count(), 3);
         QCOMPARE(db.users()->query()->count(), 1);

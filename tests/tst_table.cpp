@@ -8,11 +8,22 @@
 #include "database.h"
 #include "sqlgeneratorbase.h"
 #include "table.h"
+#include "tablemodel.h"
 #include "tableset.h"
 
+#include "eagerweblog.h"
 #include "enginematrix.h"
 #include "logcapture.h"
 #include "weblogtest.h"
+
+// In the entity's source, as the weblog sample's post.cpp was written.
+ORV_DEFINE_CHILD_TABLE(EagerPost, EagerComment, comments)
+
+EagerPost::EagerPost(QObject *parentTableSet)
+    : Orv::Table(parentTableSet), m_id(0)
+{
+    m_comments = new Orv::TableSet<EagerComment>(this);
+}
 
 using Orv::Table;
 
@@ -86,6 +97,7 @@ private Q_SLOTS:
 
     void statusTransitions_data();
     void statusTransitions();
+    void oldAndNewSpellings();
     void everySetterCallRecordedOnce();
     void setParentTable();
     void newPostValues();
@@ -104,6 +116,8 @@ private Q_SLOTS:
     void destroyedRowsAreNeverReached();
     void childSetsThatGainRowsAreSaved_data() { orvEngineRows(); }
     void childSetsThatGainRowsAreSaved();
+    void childSetMadeByTheConstructor_data() { orvEngineRows(); }
+    void childSetMadeByTheConstructor();
     void destroyedChildSetAndRows_data() { orvEngineRows(); }
     void destroyedChildSetAndRows();
     void setsDestroyedBeforeTheirOwner_data() { orvEngineRows(); }
@@ -141,6 +155,9 @@ void tst_Table::initTestCase()
 {
     QVERIFY(engines.isValid());
     registerWeblogTypes();
+    qRegisterMetaType<EagerPost *>();
+    qRegisterMetaType<EagerComment *>();
+    qRegisterMetaType<EagerWeblog *>();
     // Rows find their table's model through a weblog opened before: the tests of
     // rows alone get one on SQLite, and no database of their own.
     models.reset(new WeblogDatabase);
@@ -241,6 +258,42 @@ void tst_Table::statusTransitions()
     QVERIFY(row->setProperty(property.constData(), value));
     QCOMPARE(row->status(), expected);
     QCOMPARE(sorted(row->changedProperties()), changed);
+}
+
+// The misspelled public names stay for the code that uses them; the new ones are
+// the same things.
+void tst_Table::oldAndNewSpellings()
+{
+    static_assert(Table::FetchedFromDb == Table::FeatchedFromDB, "one status");
+    static_assert(Orv::SqlGeneratorBase::SingleField == Orv::SqlGeneratorBase::SignleField, "one aggregate");
+    // The meta-object names the status by its new name, and still reads the old one.
+    const QMetaEnum status = QMetaEnum::fromType<Table::Status>();
+    QCOMPARE(QByteArray(status.valueToKey(Table::FetchedFromDb)), QByteArray("FetchedFromDb"));
+    bool ok = false;
+    QCOMPARE(status.keyToValue("FeatchedFromDB", &ok), int(Table::FetchedFromDb));
+    QVERIFY(ok);
+
+    QVERIFY(models->sqlGenerator());
+    QCOMPARE(models->sqlGenerator(), models->sqlGenertor());
+    const Orv::TableModel *comments = models->model().tableByName(QStringLiteral("comments"));
+    QVERIFY(comments);
+    QCOMPARE(comments->foreignKeys().count(), 2);
+    QCOMPARE(comments->foreignKeys(), comments->foregionKeys());
+
+    // Either name empties a set and releases its rows.
+    for (const bool newName : {true, false}) {
+        Orv::TableSet<Post> set(models.data());
+        QPointer<Post> post = newPost(QStringLiteral("released"));
+        set.append(post);
+        if (newName)
+            set.clearChildren();
+        else
+            set.clearChilds();
+        QCOMPARE(set.length(), 0);
+        QVERIFY(post);
+        dispatchDeletions();
+        QVERIFY(!post);
+    }
 }
 
 void tst_Table::everySetterCallRecordedOnce()
@@ -561,6 +614,44 @@ void tst_Table::childSetsThatGainRowsAreSaved()
     QCOMPARE(last->status(), Table::FeatchedFromDB);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM comments")).toInt(), 3);
     delete next;
+}
+
+// An entity class whose constructor makes its child set, as the ones written
+// before sets were made on first use: the accessor gives that set, no second one
+// is made, and saving and loading with a join go through it.
+void tst_Table::childSetMadeByTheConstructor()
+{
+    ORV_FETCH_ENGINE(engines);
+    EagerWeblog eager;
+    engines.useFresh(eager);
+    QVERIFY_SQL(eager.database(), eager.open());
+
+    auto *post = new EagerPost(&eager);
+    QVERIFY(post->madeComments());
+    QCOMPARE(post->comments(), post->madeComments());
+    post->setTitle(QStringLiteral("made eagerly"));
+    auto *comment = new EagerComment(&eager);
+    comment->setId(QUuid::createUuid());
+    comment->setMessage(QStringLiteral("first"));
+    post->comments()->append(comment);
+    eager.posts()->append(post);
+    // The post's own count; its comment follows it with its new key.
+    QCOMPARE(eager.saveChanges(false), 1);
+    QVERIFY(post->id() > 0);
+    QCOMPARE(comment->postId(), post->id());
+    QCOMPARE(comment->status(), Table::FetchedFromDb);
+    QCOMPARE(post->findChildren<Orv::TableSetBase *>().count(), 1);
+
+    const QList<EagerPost *> loaded = eager.posts()->query()->join<EagerComment>()->toList();
+    QCOMPARE(loaded.count(), 1);
+    EagerPost *p = loaded.first();
+    QCOMPARE(p->id(), post->id());
+    // The join filed the comment in the set the constructor made.
+    QCOMPARE(p->comments(), p->madeComments());
+    QCOMPARE(p->findChildren<Orv::TableSetBase *>().count(), 1);
+    QCOMPARE(p->comments()->length(), 1);
+    QCOMPARE(p->comments()->at(0)->message(), QStringLiteral("first"));
+    QCOMPARE(p->comments()->at(0)->post(), p);
 }
 
 void tst_Table::destroyedRowsAreNeverReached()
@@ -960,3 +1051,4 @@ void tst_Table::saveLoadedRows()
 ORV_TEST_MAIN(tst_Table)
 
 #include "tst_table.moc"
+#include "moc_eagerweblog.cpp"

@@ -85,6 +85,13 @@ void DatabasePrivate::setError(const QSqlError &error)
         transactionFailed = false;
         return;
     }
+    // Qt's SQLite driver labels every failed step a ConnectionError, a NOT NULL or
+    // UNIQUE violation too; on a connection that is not lost it is the statement's.
+    if (error.type() == QSqlError::ConnectionError && db.isOpen()) {
+        lastError = QSqlError(error.driverText(), error.databaseText(), QSqlError::StatementError,
+                              error.nativeErrorCode());
+        return;
+    }
     lastError = error;
 }
 
@@ -489,6 +496,11 @@ QString Database::tableName(QString className)
     return t ? t->name() : QString();
 }
 
+SqlGeneratorBase *Database::sqlGenerator() const
+{
+    return d_func()->sqlGenertor;
+}
+
 SqlGeneratorBase *Database::sqlGenertor() const
 {
     return d_func()->sqlGenertor;
@@ -507,16 +519,24 @@ bool Database::open()
 bool Database::open(bool updateDatabase)
 {
     Q_D(Database);
-    SqlGeneratorBase *generator = SqlDialects::create(d->driver, this);
-    if (!generator) {
-        // A generator made for an earlier driver stays; nothing is opened.
-        qCWarning(orvSql, "Sql generator for driver %s not found", d->driver.toLatin1().constData());
-        d->setError(QStringLiteral("Sql generator for driver \"%1\" not found; the supported drivers are %2")
-                            .arg(d->driver, SqlDialects::driverNames().join(QStringLiteral(", "))),
-                    QSqlError::ConnectionError);
-        return false;
+    // One generator per object, made again only for another driver: what it learnt
+    // of the server (version, session settings, column forms) is read again by
+    // every opening.
+    if (!d->sqlGenertor || d->generatorDriver != d->driver) {
+        SqlGeneratorBase *generator = SqlDialects::create(d->driver, this);
+        if (!generator) {
+            // A generator made for an earlier driver stays; nothing is opened.
+            qCWarning(orvSql, "Sql generator for driver %s not found", d->driver.toLatin1().constData());
+            d->setError(QStringLiteral("Sql generator for driver \"%1\" not found; the supported drivers are %2")
+                                .arg(d->driver, SqlDialects::driverNames().join(QStringLiteral(", "))),
+                        QSqlError::ConnectionError);
+            return false;
+        }
+        d->session.dropPrepared();
+        delete d->sqlGenertor;
+        d->sqlGenertor = generator;
+        d->generatorDriver = d->driver;
     }
-    d->sqlGenertor = generator;
     d->sqlGenertor->setModel(d->currentModel);
 
     return d->open(updateDatabase);

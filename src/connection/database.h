@@ -33,9 +33,10 @@ class Table;
 /// refusal (unknown driver, unregistered class, unsupported column type, database
 /// not open) with a text that says what to do. The next success clears it. The
 /// queries of query() delete themselves, so lastError() also carries the failure of
-/// the last command run on any of them. A lost server connection is reported as a
-/// QSqlError::ConnectionError; isOpen() is then false and the next open() connects
-/// again.
+/// the last command run on any of them. A statement the server refuses (a NOT NULL
+/// or unique violation, a text too long) is a QSqlError::StatementError on every
+/// engine. A lost server connection is reported as a QSqlError::ConnectionError;
+/// isOpen() is then false and the next open() connects again.
 ///
 /// Threads: a database object, its table sets, rows and queries belong to the
 /// thread that opened it. Different database objects may be used on different
@@ -122,7 +123,12 @@ public:
     /// The table name declared for the entity class \a className; empty if none.
     QString tableName(QString className);
 
-    /// The SQL generator of the dialect of the driver; null before open(). Owned by the database.
+    /// The SQL generator of the dialect of the driver; null before the first open().
+    /// Owned by the database. One per object: open() keeps it, and makes another
+    /// (deleting this one) only when the driver was changed since.
+    SqlGeneratorBase *sqlGenerator() const;
+    /// The same as sqlGenerator(), under its old misspelled name, kept for existing
+    /// callers; use sqlGenerator().
     SqlGeneratorBase *sqlGenertor() const;
     /// The Qt connection this object opened.
     QSqlDatabase database();
@@ -132,7 +138,9 @@ public Q_SLOTS:
     void setDatabaseName(QString databaseName);
     /// Sets the server host name; takes effect at open().
     void setHostName(QString hostName);
-    /// Sets the server port; takes effect at open().
+    /// Sets the server port; takes effect at open(). -1, the default, leaves it to
+    /// the driver's client library: 5432 for PostgreSQL and 3306 for MariaDB, unless
+    /// its environment (PGPORT, MYSQL_TCP_PORT) names another.
     void setPort(int port);
     /// Sets the user name; takes effect at open().
     void setUserName(QString userName);

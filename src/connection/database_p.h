@@ -98,12 +98,15 @@ public:
     QSqlDatabase db;
     QString hostName;
     QString databaseName;
-    int port = 0;
+    // -1: the driver's default, which Qt's drivers take for "not set".
+    int port = -1;
     QString userName;
     QString password;
     QString connectionName;
     QString driver;
     SqlGeneratorBase *sqlGenertor = nullptr;
+    // The driver the generator was made for.
+    QString generatorDriver;
     DatabaseModel currentModel;
     TableSet<ChangeLogTable> *changeLogs = nullptr;
     QMap<QString, QString> tables;

@@ -101,7 +101,7 @@ void Table::propertyChanged(QString propName)
         return;
     ++d->edits;
 
-    if (_status == FeatchedFromDB)
+    if (_status == FetchedFromDb)
         setStatus(Modified);
     else if (_status == NewCreated)
         setStatus(Added);
@@ -290,7 +290,7 @@ bool Table::setParentTable(Table *master)
     const TableModel *m = model();
     if (!m)
         return false;
-    const QList<RelationModel *> keys = m->foregionKeys();
+    const QList<RelationModel *> keys = m->foreignKeys();
     for (const RelationModel *r : keys) {
         if (r->masterClassName != masterClassName)
             continue;

@@ -23,7 +23,7 @@ struct FieldProperties;
 ///
 /// Declare the columns with ORV_DECLARE_FIELD() and the keys with the other ORV_*
 /// macros of defines.h; the setters that the macros write report each change, which
-/// moves the row from NewCreated to Added or from FeatchedFromDB to Modified.
+/// moves the row from NewCreated to Added or from FetchedFromDb to Modified.
 /// An entity class needs a Q_INVOKABLE constructor taking a QObject parent, as
 /// queries create rows through the meta-object, and its pointer type registered
 /// with qRegisterMetaType() before Database::open(). A row is owned by its QObject
@@ -38,7 +38,10 @@ public:
         /// Created and never changed or appended.
         NewCreated,
         /// As the database holds it: read by a query or just saved.
-        FeatchedFromDB,
+        FetchedFromDb,
+        /// FetchedFromDb under its old misspelled name, kept for existing callers;
+        /// use FetchedFromDb.
+        FeatchedFromDB = FetchedFromDb,
         /// New, to be inserted by the next save.
         Added,
         /// Read or saved before and changed since, to be updated by the next save.

@@ -69,7 +69,7 @@ void TableSet<T>::append(T *t)
 {
     appendRow(t);
     t->setParentTableSet(this);
-    if (t->status() != Table::FeatchedFromDB)
+    if (t->status() != Table::FetchedFromDb)
         t->setStatus(Table::Added);
 }
 

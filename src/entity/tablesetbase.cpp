@@ -368,12 +368,17 @@ void TableSetBase::releaseSaved()
     d_func()->releaseSaved();
 }
 
-void TableSetBase::clearChilds()
+void TableSetBase::clearChildren()
 {
     Q_D(TableSetBase);
     for (Table *t : qAsConst(d->tables))
         t->deleteLater();
     d->forgetAll();
+}
+
+void TableSetBase::clearChilds()
+{
+    clearChildren();
 }
 
 QString TableSetBase::childClassName() const

@@ -52,6 +52,9 @@ public:
     /// Saves every new, changed or deleted row through \a db; returns the rows affected. With \a cleanUp the set is emptied and the saved rows are released.
     virtual int save(Database *db, bool cleanUp = false);
     /// Empties the set and releases its rows with deleteLater().
+    void clearChildren();
+    /// clearChildren() under its old misspelled name, kept for existing callers;
+    /// use clearChildren().
     void clearChilds();
 
     /// The class name of the rows of the set.

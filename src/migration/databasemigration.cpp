@@ -141,6 +141,16 @@ bool DatabasePrivate::updateDatabase()
 
     if (update.readable && last == currentModel) {
         qCDebug(orvSchema) << "Databse is up-to-date";
+        if (update.keptSomething) {
+            // What was kept is said once: a record of the declarations as they are
+            // leaves the next openings nothing to say. A database that takes no
+            // writes (a read-only file) opens all the same, and says it again.
+            QStringList ownTables;
+            QStringList ownColumns;
+            update.owned(currentModel, &ownTables, &ownColumns);
+            if (!putModelToDatabase(ownTables, ownColumns))
+                lastError = QSqlError();
+        }
         return true;
     }
     qCDebug(orvSchema) << (update.readable ? "Databse is changed" : "Databse is new");

@@ -499,6 +499,7 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
         } else {
             qCWarning(orvSchema, "Table %s is not declared by %s, which did not create it; it is kept",
                       qPrintable(liveName), qPrintable(owner));
+            keptSomething = true;
         }
         return true;
     }
@@ -546,15 +547,18 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
                 continue;
             if (createdColumns.contains(columnKey(declared->name(), r->name)))
                 copies.append(*r);
-            else
+            else {
                 qCWarning(orvSchema, "Column %s.%s is not declared by %s, which did not create it; it is kept",
                           qPrintable(liveName), qPrintable(r->name), qPrintable(owner));
+                keptSomething = true;
+            }
         }
     } else {
         QString message = QStringLiteral("Table %1 exists already and is kept as it is").arg(declared->name());
         if (!added.isEmpty())
             message += QStringLiteral("; the declared columns %1 are added").arg(added.join(QStringLiteral(", ")));
         qCWarning(orvSchema, "%s", qPrintable(message));
+        keptSomething = true;
     }
 
     QList<const FieldModel *> fields;

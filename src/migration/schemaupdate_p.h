@@ -61,6 +61,10 @@ public:
     QStringList madeColumns;
     // Live columns of a table in the last model that it does not list.
     QHash<TableModel *, QStringList> unmanaged;
+    // A table adopted, or a table or column kept that the record lists and the class
+    // no longer declares: warned of now, and recorded, so that the next openings
+    // find nothing to warn of, though nothing is to be migrated.
+    bool keptSomething = false;
 
     QString key(const QString &name) const;
     QString columnKey(const QString &table, const QString &column) const;

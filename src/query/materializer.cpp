@@ -379,7 +379,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             }
 
             rowData->loading = false;
-            row->setStatus(Table::FeatchedFromDB);
+            row->setStatus(Table::FetchedFromDb);
             row->setParent(owner);
             created.append(row);
             rowData->clear();

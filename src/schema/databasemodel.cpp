@@ -97,7 +97,7 @@ RelationModel *DatabaseModel::relationByClassNames(const QString &masterClassNam
     TableModel *child = tableByClassName(childClassName);
     if (!child)
         return nullptr;
-    const QList<RelationModel *> keys = child->foregionKeys();
+    const QList<RelationModel *> keys = child->foreignKeys();
     for (RelationModel *r : keys)
         if (r->masterClassName == masterClassName)
             return r;
@@ -110,7 +110,7 @@ RelationModel *DatabaseModel::relationByTableNames(const QString &masterTableNam
     TableModel *child = tableByName(childTableName);
     if (!child)
         return nullptr;
-    const QList<RelationModel *> keys = child->foregionKeys();
+    const QList<RelationModel *> keys = child->foreignKeys();
     for (RelationModel *r : keys)
         if (r->masterTable && r->masterTable->name() == masterTableName)
             return r;

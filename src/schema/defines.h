@@ -240,6 +240,11 @@ private:
 /// \a type. Both are defined by ORV_DEFINE_CHILD_TABLE() in the entity's source
 /// file, where \a type is a complete class. Child rows appended to the set are
 /// saved with the row, after it, with its key in their foreign key.
+/// A constructor may still make the set itself, as entity classes written before
+/// sets were made on first use do (`m_name = new Orv::TableSet<type>(this);`):
+/// `name()` then returns that set. `m_name` is null for a set made on first use;
+/// read the set through `name()`.
+///
 /// \param type the child entity class, which declares an ORV_DECLARE_FOREIGN_KEY() to this one
 /// \param name the name of the accessor
 ///
@@ -260,6 +265,7 @@ private:
 /// post->comments()->append(comment);
 /// \endcode
 #define ORV_DECLARE_CHILD_TABLE(type, name)                                \
+    Orv::TableSet<type> *m_##name = nullptr;                               \
 public:                                                                    \
     static type *name##Table();                                            \
     Orv::TableSet<type> *name() const;                                     \

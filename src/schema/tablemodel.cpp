@@ -287,6 +287,7 @@ void TableModel::setClassName(const QString &className) { _className = className
 int TableModel::typeId() const { return _typeId; }
 void TableModel::setTypeId(const int &typeId) { _typeId = typeId; }
 QList<FieldModel *> TableModel::fields() const { return _fields; }
+QList<RelationModel *> TableModel::foreignKeys() const { return _foreignKeys; }
 QList<RelationModel *> TableModel::foregionKeys() const { return _foreignKeys; }
 
 FieldModel *TableModel::field(int n) const

@@ -119,6 +119,9 @@ public:
     /// The columns in declaration order; owned by the table.
     QList<FieldModel *> fields() const;
     /// The foreign keys; owned by the table.
+    QList<RelationModel *> foreignKeys() const;
+    /// foreignKeys() under its old misspelled name, kept for existing callers; use
+    /// foreignKeys().
     QList<RelationModel *> foregionKeys() const;
 
     /// The column at \a n; null outside the columns.

@@ -82,7 +82,10 @@ public:
         /// AVG of a column.
         Average,
         /// One column, not aggregated.
-        SignleField
+        SingleField,
+        /// SingleField under its old misspelled name, kept for existing callers;
+        /// use SingleField.
+        SignleField = SingleField
     };
 
     /// A generator owned by \a parent.
