@@ -395,8 +395,8 @@ void tst_Table::saveKeepsRows()
     QVERIFY(b->id() > 0);
     QVERIFY(a->id() != b->id());
     QCOMPARE(a->status(), Table::FeatchedFromDB);
-    // The key read back is no change; the changed columns stay recorded.
-    QCOMPARE(sorted(a->changedProperties()), (QStringList{"isPublic", "saveDate", "title"}));
+    // Written, the columns are no change any more; the key read back is none either.
+    QVERIFY(a->changedProperties().isEmpty());
     QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(b->id())).toString(),
              QStringLiteral("b"));
 
@@ -406,7 +406,9 @@ void tst_Table::saveKeepsRows()
 
     a->setTitle(QStringLiteral("a2"));
     QCOMPARE(a->status(), Table::Modified);
+    QCOMPARE(sorted(a->changedProperties()), QStringList{"title"});
     QCOMPARE(posts->save(db, false), 1);
+    QVERIFY(a->changedProperties().isEmpty());
     QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(a->id())).toString(),
              QStringLiteral("a2"));
 
