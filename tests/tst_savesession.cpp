@@ -76,6 +76,8 @@ private Q_SLOTS:
     void failingUpdateAmongMany();
     void othersChangesKept_data();
     void othersChangesKept();
+    void appendedLoadedRows_data();
+    void appendedLoadedRows();
     void rowsOfDifferentColumns_data();
     void rowsOfDifferentColumns();
 
@@ -436,6 +438,76 @@ void tst_SaveSession::othersChangesKept()
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.value(post->id()).saveDate, saved);
     QCOMPARE(stored.value(post->id()).isPublic, true);
+}
+
+void tst_SaveSession::appendedLoadedRows_data()
+{
+    // More than one UPDATE of SQLite takes, in runs of rows of the same columns.
+    engineCaseRows<int>("rows", {{"a few rows", 1}, {"many rows", 40}});
+}
+
+// Loaded rows appended to the table set, whether it lists them or they were taken
+// out first, stay what they were: changed rows are updated, the others left alone,
+// deleted ones deleted. Only a row never saved becomes a new one.
+void tst_SaveSession::appendedLoadedRows()
+{
+    QFETCH(int, rows);
+    enum Case { TitleListed, TitleTakenOut, BodyListed, UntouchedTakenOut, DeletedTakenOut, Cases };
+    for (int i = 0; i < rows * Cases; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        post->setBody(QStringLiteral("body %1").arg(i));
+        db->posts()->append(post);
+    }
+    QCOMPARE(db->saveChanges(true), rows * Cases);
+    dispatchDeletions();
+
+    QList<Post *> loaded = db->posts()->query()->orderBy(Post::idField())->toList();
+    QCOMPARE(loaded.size(), rows * Cases);
+    QHash<int, QString> expected;
+    for (int i = 0; i < loaded.size(); ++i) {
+        Post *p = loaded.at(i);
+        const Case c = Case(i / rows);
+        if (c == TitleTakenOut || c == UntouchedTakenOut || c == DeletedTakenOut)
+            db->posts()->remove(p);
+        if (c == TitleListed || c == TitleTakenOut)
+            p->setTitle(QStringLiteral("changed %1").arg(i));
+        else if (c == BodyListed)
+            p->setBody(QStringLiteral("changed body %1").arg(i));
+        else if (c == DeletedTakenOut)
+            p->setStatus(Table::Deleted);
+        const Table::Status before = p->status();
+        db->posts()->append(p);
+        QCOMPARE(p->status(), before);
+        if (c != DeletedTakenOut)
+            expected.insert(p->id(), p->title() + QLatin1Char('|') + p->body());
+    }
+    QCOMPARE(db->posts()->length(), loaded.size());
+    // The set's rows keep their order: appending a listed row moves nothing.
+    QCOMPARE(db->posts()->at(0), loaded.first());
+
+    QList<Post *> added;
+    for (int i = 0; i < rows; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("new %1").arg(i));
+        db->posts()->append(post);
+        QCOMPARE(post->status(), Table::Added);
+        added << post;
+    }
+
+    QCOMPARE(db->saveChanges(false), 5 * rows);
+    for (const Post *p : qAsConst(added))
+        expected.insert(p->id(), p->title() + QLatin1Char('|'));
+    QSqlQuery count = db->exec(QStringLiteral("SELECT COUNT(*) FROM posts"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), expected.size());
+    QCOMPARE(storedPosts(db), expected);
+    for (const Post *p : qAsConst(loaded)) {
+        QCOMPARE(p->status(), Table::FeatchedFromDB);
+        QVERIFY(p->changedProperties().isEmpty());
+    }
+    // Nothing left to write.
+    QCOMPARE(db->saveChanges(false), 0);
 }
 
 void tst_SaveSession::rowsOfDifferentColumns_data()

@@ -370,6 +370,13 @@ void tst_Table::appendLengthAt()
     // The same row twice counts once, and is written once.
     posts->append(a);
     QCOMPARE(posts->length(), 4);
+    QCOMPARE(posts->at(0), a);
+    {
+        LogCapture log;
+        posts->append(nullptr);
+        QCOMPARE(log.texts(QtWarningMsg, "orv.table").count(), 1);
+    }
+    QCOMPARE(posts->length(), 4);
     QCOMPARE(posts->save(db, false), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'a'")).toInt(), 1);
