@@ -104,6 +104,8 @@ private Q_SLOTS:
     void comparison_data();
     void comparison();
     void helpers();
+    void batchOfOneShape_data();
+    void batchOfOneShape();
 
 private:
     SqlGeneratorBase *generator(const QString &dialect) const;
@@ -1303,6 +1305,59 @@ void tst_Generators::helpers()
 
 // The date-time columns a dialect keeps in forms of their own, as the server lists
 // them: MariaDB's new columns hold UTC, SQL Server's older ones local time.
+void tst_Generators::batchOfOneShape_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("secondColumns");
+    QTest::addColumn<bool>("valid");
+    const int insert = RowChange::Insert;
+    const int update = RowChange::Update;
+    for (const char *dialect : {"sqlite", "psql", "mysql"}) {
+        QTest::addRow("%s, UPDATE of the same columns", dialect)
+                << dialect << update << QStringList{"title", "body"} << true;
+        QTest::addRow("%s, UPDATE of fewer columns", dialect)
+                << dialect << update << QStringList{"title"} << false;
+        QTest::addRow("%s, UPDATE of other columns", dialect)
+                << dialect << update << QStringList{"body", "title"} << false;
+        QTest::addRow("%s, INSERT of the same columns", dialect)
+                << dialect << insert << QStringList{"title", "body"} << true;
+        QTest::addRow("%s, INSERT of more columns", dialect)
+                << dialect << insert << QStringList{"title", "body", "isPublic"} << false;
+    }
+}
+
+// One statement for several rows names the columns once: rows that change other
+// columns are refused, never written with one another's values or NULL.
+void tst_Generators::batchOfOneShape()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, kind);
+    QFETCH(QStringList, secondColumns);
+    QFETCH(bool, valid);
+    QVector<RowChange> changes;
+    for (const QStringList &columns : {QStringList{"title", "body"}, secondColumns}) {
+        RowChange c;
+        c.kind = RowChange::Kind(kind);
+        c.tableName = QStringLiteral("posts");
+        c.keyName = QStringLiteral("id");
+        c.key = changes.size() + 1;
+        c.columns = columns;
+        for (const QString &column : columns)
+            c.values.append(column == QLatin1String("isPublic") ? QVariant(true) : QVariant(column));
+        changes.append(c);
+    }
+    const SqlStatement statement = generator(dialect)->batchStatement(changes);
+    QCOMPARE(statement.isValid(), valid);
+    if (valid) {
+        QVERIFY(statement.error.isEmpty());
+        QCOMPARE(statement.values.size(), kind == RowChange::Update ? 2 * 2 * 2 + 2 : 4);
+    } else {
+        QVERIFY(statement.text.isEmpty());
+        QVERIFY2(statement.error.contains(QLatin1String("same columns")), qPrintable(statement.error));
+    }
+}
+
 void tst_Generators::columnForms_data()
 {
     QTest::addColumn<QString>("dialect");

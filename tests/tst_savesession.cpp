@@ -74,6 +74,12 @@ private Q_SLOTS:
         QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
     }
     void failingUpdateAmongMany();
+    void othersChangesKept_data();
+    void othersChangesKept();
+    void appendedLoadedRows_data();
+    void appendedLoadedRows();
+    void rowsOfDifferentColumns_data();
+    void rowsOfDifferentColumns();
 
 private:
     EngineMatrix engines;
@@ -331,6 +337,263 @@ void tst_SaveSession::failingUpdateAmongMany()
     QCOMPARE(db->saveChanges(false), posts.size());
     QCOMPARE(storedPosts(db).value(posts.at(70)->id()), QStringLiteral("refused|"));
     QCOMPARE(storedPosts(db).value(posts.at(99)->id()), QStringLiteral("changed 99|"));
+}
+
+namespace {
+
+// One data row per engine and case, the case's value in a column named `column`.
+template <typename V>
+void engineCaseRows(const char *column, const QList<QPair<const char *, V>> &cases)
+{
+    orvAddEngineColumn();
+    QTest::addColumn<V>(column);
+    for (const OrvEngineKind &k : orvEngineKinds())
+        for (const auto &c : cases)
+            QTest::addRow("%s, %s", k.tag, c.first) << QString::fromLatin1(k.driver) << c.second;
+}
+
+// A post's columns as stored, read through a query of its own.
+struct StoredPost
+{
+    QString title;
+    QString body;
+    QDateTime saveDate;
+    bool isPublic = false;
+};
+
+QHash<int, StoredPost> readPosts(Orv::TableSet<Post> *posts)
+{
+    QHash<int, StoredPost> stored;
+    for (const Post *p : posts->query()->toList())
+        stored.insert(p->id(), StoredPost{ p->title(), p->body(), p->saveDate(), p->isPublic() });
+    return stored;
+}
+
+} // namespace
+
+void tst_SaveSession::othersChangesKept_data()
+{
+    engineCaseRows<QString>("writer", {{"another connection", QStringLiteral("connection")},
+                                       {"bulk update of another connection", QStringLiteral("other bulk")},
+                                       {"own bulk update", QStringLiteral("own bulk")}});
+}
+
+// A row this connection inserted is changed in between by another connection's
+// saved row or by a bulk update(); every UPDATE of the row afterwards writes the
+// columns changed since its last statement, and nothing it holds from before.
+void tst_SaveSession::othersChangesKept()
+{
+    QFETCH(QString, writer);
+    const QDateTime saved(QDate(2020, 5, 1), QTime(12, 30));
+    auto *post = new Post(db);
+    post->setTitle(QStringLiteral("first"));
+    post->setBody(QStringLiteral("first body"));
+    post->setSaveDate(saved);
+    post->setPublic(false);
+    db->posts()->append(post);
+    QCOMPARE(db->saveChanges(false), 1);
+
+    WeblogDatabase other;
+    engines.use(other, name);
+    QVERIFY_SQL(other.database(), other.open());
+
+    // The other side writes columns this row wrote last, then the row writes others.
+    struct Round { QString theirTitle, theirBody, ownTitle, ownBody; };
+    const QVector<Round> rounds{
+        { QString(), QStringLiteral("their body"), QStringLiteral("own title"), QString() },
+        { QStringLiteral("their title"), QString(), QString(), QStringLiteral("own body") },
+    };
+    for (const Round &r : rounds) {
+        Orv::TableSet<Post> *set = writer == QLatin1String("own bulk") ? db->posts() : other.posts();
+        if (writer == QLatin1String("connection")) {
+            Post *seen = other.posts()->query()->where(Post::idField() == post->id())->first();
+            QVERIFY(seen);
+            if (!r.theirTitle.isNull())
+                seen->setTitle(r.theirTitle);
+            else
+                seen->setBody(r.theirBody);
+            seen->setPublic(true);
+            QCOMPARE(other.saveChanges(false), 1);
+        } else {
+            Orv::AssignmentPhraseList assignments = r.theirTitle.isNull()
+                    ? (Post::bodyField() = r.theirBody) & (Post::isPublicField() = true)
+                    : (Post::titleField() = r.theirTitle) & (Post::isPublicField() = true);
+            QCOMPARE(set->query()->where(Post::idField() == post->id())->update(assignments), 1);
+        }
+        if (!r.ownTitle.isNull())
+            post->setTitle(r.ownTitle);
+        else
+            post->setBody(r.ownBody);
+        QCOMPARE(db->saveChanges(false), 1);
+        dispatchDeletions();
+
+        QSqlQuery q = other.exec(QStringLiteral("SELECT title, body FROM posts"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), r.ownTitle.isNull() ? r.theirTitle : r.ownTitle);
+        QCOMPARE(q.value(1).toString(), r.ownBody.isNull() ? r.theirBody : r.ownBody);
+        QVERIFY(!q.next());
+        QVERIFY(post->changedProperties().isEmpty());
+    }
+    const QHash<int, StoredPost> stored = readPosts(other.posts());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.value(post->id()).saveDate, saved);
+    QCOMPARE(stored.value(post->id()).isPublic, true);
+}
+
+void tst_SaveSession::appendedLoadedRows_data()
+{
+    // More than one UPDATE of SQLite takes, in runs of rows of the same columns.
+    engineCaseRows<int>("rows", {{"a few rows", 1}, {"many rows", 40}});
+}
+
+// Loaded rows appended to the table set, whether it lists them or they were taken
+// out first, stay what they were: changed rows are updated, the others left alone,
+// deleted ones deleted. Only a row never saved becomes a new one.
+void tst_SaveSession::appendedLoadedRows()
+{
+    QFETCH(int, rows);
+    enum Case { TitleListed, TitleTakenOut, BodyListed, UntouchedTakenOut, DeletedTakenOut, Cases };
+    for (int i = 0; i < rows * Cases; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        post->setBody(QStringLiteral("body %1").arg(i));
+        db->posts()->append(post);
+    }
+    QCOMPARE(db->saveChanges(true), rows * Cases);
+    dispatchDeletions();
+
+    QList<Post *> loaded = db->posts()->query()->orderBy(Post::idField())->toList();
+    QCOMPARE(loaded.size(), rows * Cases);
+    QHash<int, QString> expected;
+    for (int i = 0; i < loaded.size(); ++i) {
+        Post *p = loaded.at(i);
+        const Case c = Case(i / rows);
+        if (c == TitleTakenOut || c == UntouchedTakenOut || c == DeletedTakenOut)
+            db->posts()->remove(p);
+        if (c == TitleListed || c == TitleTakenOut)
+            p->setTitle(QStringLiteral("changed %1").arg(i));
+        else if (c == BodyListed)
+            p->setBody(QStringLiteral("changed body %1").arg(i));
+        else if (c == DeletedTakenOut)
+            p->setStatus(Table::Deleted);
+        const Table::Status before = p->status();
+        db->posts()->append(p);
+        QCOMPARE(p->status(), before);
+        if (c != DeletedTakenOut)
+            expected.insert(p->id(), p->title() + QLatin1Char('|') + p->body());
+    }
+    QCOMPARE(db->posts()->length(), loaded.size());
+    // The set's rows keep their order: appending a listed row moves nothing.
+    QCOMPARE(db->posts()->at(0), loaded.first());
+
+    QList<Post *> added;
+    for (int i = 0; i < rows; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("new %1").arg(i));
+        db->posts()->append(post);
+        QCOMPARE(post->status(), Table::Added);
+        added << post;
+    }
+
+    QCOMPARE(db->saveChanges(false), 5 * rows);
+    for (const Post *p : qAsConst(added))
+        expected.insert(p->id(), p->title() + QLatin1Char('|'));
+    QSqlQuery count = db->exec(QStringLiteral("SELECT COUNT(*) FROM posts"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), expected.size());
+    QCOMPARE(storedPosts(db), expected);
+    for (const Post *p : qAsConst(loaded)) {
+        QCOMPARE(p->status(), Table::FeatchedFromDB);
+        QVERIFY(p->changedProperties().isEmpty());
+    }
+    // Nothing left to write.
+    QCOMPARE(db->saveChanges(false), 0);
+}
+
+void tst_SaveSession::rowsOfDifferentColumns_data()
+{
+    engineCaseRows<bool>("loaded", {{"rows inserted here", false}, {"loaded rows", true}});
+}
+
+// Rows of one save with different changed columns, in runs longer than one UPDATE
+// of SQLite takes and interleaved: each row writes its own changed columns only, and
+// keeps the values another connection gave the others, over two saves.
+void tst_SaveSession::rowsOfDifferentColumns()
+{
+    QFETCH(bool, loaded);
+    const int count = 100;
+    QList<Post *> posts;
+    for (int i = 0; i < count; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        post->setBody(QStringLiteral("body %1").arg(i));
+        post->setSaveDate(QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+        post->setPublic(false);
+        db->posts()->append(post);
+        posts << post;
+    }
+    QCOMPARE(db->saveChanges(false), count);
+    if (loaded) {
+        posts = db->posts()->query()->orderBy(Post::idField())->toList();
+        QCOMPARE(posts.size(), count);
+        for (Post *p : qAsConst(posts))
+            p->setParent(db);
+    }
+
+    WeblogDatabase other;
+    engines.use(other, name);
+    QVERIFY_SQL(other.database(), other.open());
+
+    enum Column { Title = 1, Body = 2, SaveDate = 4, IsPublic = 8 };
+    // Long runs of one set of columns, then short ones, then alternating sets.
+    const auto columnsOf = [](int i, int round) {
+        if (round == 0)
+            return i < 40 ? Title : i < 80 ? (i % 2 ? Body : Title | IsPublic) : SaveDate | Body;
+        return i < 40 ? Body : i < 80 ? (i % 3 ? Title : SaveDate) : IsPublic | Title;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const QDateTime theirs(QDate(2030, 1, 1 + round), QTime(9, 0));
+        const QDateTime ours(QDate(2040, 1, 1 + round), QTime(10, 0));
+        // The other connection writes every column of every row.
+        const QList<Post *> seen = other.posts()->query()->toList();
+        QCOMPARE(seen.size(), count);
+        for (Post *p : seen) {
+            p->setTitle(QStringLiteral("theirs %1.%2").arg(round).arg(p->id()));
+            p->setBody(QStringLiteral("their body %1.%2").arg(round).arg(p->id()));
+            p->setSaveDate(theirs);
+            p->setPublic(true);
+        }
+        QCOMPARE(other.saveChanges(false), count);
+
+        QHash<int, StoredPost> expected = readPosts(other.posts());
+        for (int i = 0; i < count; ++i) {
+            Post *p = posts.at(i);
+            const int columns = columnsOf(i, round);
+            StoredPost &e = expected[p->id()];
+            if (columns & Title)
+                p->setTitle(e.title = QStringLiteral("ours %1.%2").arg(round).arg(i));
+            if (columns & Body)
+                p->setBody(e.body = QStringLiteral("our body %1.%2").arg(round).arg(i));
+            if (columns & SaveDate)
+                p->setSaveDate(e.saveDate = ours);
+            if (columns & IsPublic)
+                p->setPublic(e.isPublic = false);
+        }
+        QCOMPARE(db->saveChanges(false), count);
+        dispatchDeletions();
+
+        const QHash<int, StoredPost> stored = readPosts(other.posts());
+        QCOMPARE(stored.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const int id = posts.at(i)->id();
+            const QByteArray where = QStringLiteral("round %1, row %2").arg(round).arg(i).toUtf8();
+            QVERIFY2(stored.value(id).title == expected.value(id).title, where.constData());
+            QVERIFY2(stored.value(id).body == expected.value(id).body, where.constData());
+            QVERIFY2(stored.value(id).saveDate == expected.value(id).saveDate, where.constData());
+            QVERIFY2(stored.value(id).isPublic == expected.value(id).isPublic, where.constData());
+        }
+        dispatchDeletions();
+    }
 }
 
 ORV_TEST_MAIN(tst_SaveSession)

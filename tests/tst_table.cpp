@@ -423,6 +423,13 @@ void tst_Table::appendLengthAt()
     // The same row twice counts once, and is written once.
     posts->append(a);
     QCOMPARE(posts->length(), 4);
+    QCOMPARE(posts->at(0), a);
+    {
+        LogCapture log;
+        posts->append(nullptr);
+        QCOMPARE(log.texts(QtWarningMsg, "orv.table").count(), 1);
+    }
+    QCOMPARE(posts->length(), 4);
     QCOMPARE(posts->save(db, false), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 3);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM posts WHERE title = 'a'")).toInt(), 1);
@@ -448,8 +455,8 @@ void tst_Table::saveKeepsRows()
     QVERIFY(b->id() > 0);
     QVERIFY(a->id() != b->id());
     QCOMPARE(a->status(), Table::FeatchedFromDB);
-    // The key read back is no change; the changed columns stay recorded.
-    QCOMPARE(sorted(a->changedProperties()), (QStringList{"isPublic", "saveDate", "title"}));
+    // Written, the columns are no change any more; the key read back is none either.
+    QVERIFY(a->changedProperties().isEmpty());
     QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(b->id())).toString(),
              QStringLiteral("b"));
 
@@ -459,7 +466,9 @@ void tst_Table::saveKeepsRows()
 
     a->setTitle(QStringLiteral("a2"));
     QCOMPARE(a->status(), Table::Modified);
+    QCOMPARE(sorted(a->changedProperties()), QStringList{"title"});
     QCOMPARE(posts->save(db, false), 1);
+    QVERIFY(a->changedProperties().isEmpty());
     QCOMPARE(scalar(QStringLiteral("SELECT title FROM posts WHERE id = %1").arg(a->id())).toString(),
              QStringLiteral("a2"));
 

@@ -34,48 +34,40 @@ QVariant valueOf(const Table *t, const Change &c)
 }
 
 // Field order first, so that the statement text does not depend on hashing; names
-// that are no column come last, sorted. changedFields has bit i set for field i
-// among the changed properties (of the first 64 fields).
-Changes orderedChanges(const QSet<QString> &changed, const TableModel *model,
+// that are no column come last, sorted. changedFields has bit i set for each changed
+// field i of the first 64; others names the changed properties no bit stands for.
+Changes orderedChanges(const QSet<QString> &others, const TableModel *model,
                        const FieldProperties &fieldProperties, quint64 changedFields)
 {
     Changes changes;
-    if (changed.isEmpty())
+    if (!changedFields && others.isEmpty())
         return changes;
-    const QList<FieldModel *> fields = model->fields();
+    const QList<FieldModel *> fields = model ? model->fields() : QList<FieldModel *>();
     const QVector<FieldProperty> &properties = fieldProperties.properties;
 
-    // Every changed name is one of the first fields: the bits list them in order.
-    if (uint(changed.size()) == qPopulationCount(changedFields)
-        && (fields.size() >= 64 || changedFields >> fields.size() == 0)) {
-        for (int i = 0; changedFields; ++i, changedFields >>= 1)
-            if (changedFields & 1)
-                changes.append(Change{ fields.at(i)->name, &properties.at(i) });
+    const int first = qMin(qMin(fields.size(), properties.size()), 64);
+    for (int i = 0; changedFields && i < first; ++i, changedFields >>= 1)
+        if (changedFields & 1)
+            changes.append(Change{ fields.at(i)->name, &properties.at(i) });
+    if (others.isEmpty())
         return changes;
-    }
 
-    // Distinct members of the set, so once as many are listed as it holds, the
-    // fields left need no look-up.
-    for (int i = 0; i < fields.size() && changes.size() < changed.size(); ++i) {
-        const QString &name = fields.at(i)->name;
-        if (!changed.contains(name))
-            continue;
-        bool listed = false;
+    const auto listed = [&changes](const QString &name) {
         for (const Change &c : qAsConst(changes))
-            listed = listed || c.name == name;
-        if (!listed)
+            if (c.name == name)
+                return true;
+        return false;
+    };
+    // Fields past the first 64 (or the key of a relation), in field order.
+    for (int i = 0; i < fields.size() && i < properties.size(); ++i) {
+        const QString &name = fields.at(i)->name;
+        if (others.contains(name) && !listed(name))
             changes.append(Change{ name, &properties.at(i) });
     }
-    if (changes.size() == changed.size())
-        return changes;
     QStringList rest;
-    for (const QString &name : changed) {
-        bool listed = false;
-        for (const Change &c : qAsConst(changes))
-            listed = listed || c.name == name;
-        if (!listed)
+    for (const QString &name : others)
+        if (!listed(name))
             rest.append(name);
-    }
     rest.sort();
     for (const QString &name : qAsConst(rest))
         changes.append(Change{ name, nullptr });
@@ -248,8 +240,7 @@ bool SaveSession::quickShape(const Table *t, RowChange::Kind kind, quint64 *colu
     const int fields = properties.properties.size();
     quint64 bits = t->_changedFields;
     // Every changed name must be one of the first 64 fields, which the bits list.
-    if (uint(t->_changedProperties.size()) != qPopulationCount(bits)
-        || (fields < 64 && bits >> fields))
+    if (!t->_changedProperties.isEmpty() || (fields < 64 && bits >> fields))
         return false;
     const int key = properties.primaryKeyField;
     if (key >= 0 && key < 64 && (bits >> key & 1)) {
@@ -394,6 +385,10 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
         }
     }
 
+    // The statement writes the changes recorded until now; a column changed from here
+    // on (by a setter run for the key read back) is left for the next save, and a
+    // column written is not written again by the next UPDATE.
+    TablePrivate::Changes written = TablePrivate::get(t)->takeChanges();
     int rowsAffected = 0;
     // An UPDATE with nothing to write has no statement.
     if (!statement.text.isEmpty() || !statement.error.isEmpty()) {
@@ -403,6 +398,7 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
                 : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
         if (!ok) {
             // The row keeps its status and changes so that a later save can write it.
+            TablePrivate::get(t)->giveBack(std::move(written));
             qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
                       qPrintable(d->saveError.text()));
             return -1;
@@ -436,7 +432,7 @@ void SaveSession::saved(Table *t, RowChange::Kind kind, quint32 edits)
     if (kind != RowChange::Delete && p->edits != edits)
         t->setStatus(Table::Modified);
     else
-        t->setStatus(Table::FeatchedFromDB);
+        t->setStatus(Table::FetchedFromDb);
 }
 
 // bindRow() gives each row's columns and then its key; a batch UPDATE binds, column
@@ -609,10 +605,20 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
         if (query && !statement.text.isEmpty())
             batches.insert(shape, Prepared{ statement.text, query });
     }
+    // As in saveRow(): each row's changes go with the statement, and come back if it fails.
+    QVarLengthArray<TablePrivate::Changes, 32> written;
+    written.reserve(rows.size());
+    for (Table *t : rows)
+        written.append(TablePrivate::get(t)->takeChanges());
+    const auto giveBack = [&rows, &written] {
+        for (int i = 0; i < rows.size(); ++i)
+            TablePrivate::get(rows.at(i))->giveBack(std::move(written[i]));
+    };
     const bool ok = statement.error.isEmpty()
             ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)
             : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
     if (!ok) {
+        giveBack();
         qCWarning(orvTable, "Could not save %d rows of %s: %s", rows.size(), qPrintable(tableName),
                   qPrintable(d->saveError.text()));
         return -1;
@@ -627,6 +633,7 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
         for (const QVariant &k : returned)
             keys.append(k.toLongLong());
         if (keys.size() != rows.size()) {
+            giveBack();
             d->saveError = QSqlError(QString(), QStringLiteral("%1 keys came back for %2 new rows")
                                      .arg(keys.size()).arg(rows.size()), QSqlError::StatementError);
             qCWarning(orvTable, "Could not save %d rows of %s: %s", rows.size(),

@@ -6,6 +6,8 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <utility>
+
 #include "database.h"
 #include "database_p.h"
 #include "sqlgeneratorbase.h"
@@ -126,9 +128,11 @@ bool TablePrivate::recordChange(const QString &name)
         if (index < 0)
             index = i;
     }
-    q->_changedProperties.insert(name);
+    // A bit costs a setter no allocation, and a save none to forget it.
     if (index >= 0 && index < 64)
         q->_changedFields |= quint64(1) << index;
+    else
+        q->_changedProperties.insert(name);
     return true;
 }
 
@@ -137,6 +141,28 @@ void TablePrivate::clear()
     Q_Q(Table);
     q->_changedProperties.clear();
     q->_changedFields = 0;
+}
+
+TablePrivate::Changes TablePrivate::takeChanges()
+{
+    Q_Q(Table);
+    Changes taken;
+    // A move leaves the row an empty set, which allocates only if a change comes.
+    taken.names = std::move(q->_changedProperties);
+    q->_changedProperties = QSet<QString>();
+    taken.fields = q->_changedFields;
+    q->_changedFields = 0;
+    return taken;
+}
+
+void TablePrivate::giveBack(Changes &&changes)
+{
+    Q_Q(Table);
+    if (q->_changedProperties.isEmpty())
+        q->_changedProperties = std::move(changes.names);
+    else
+        q->_changedProperties.unite(changes.names);
+    q->_changedFields |= changes.fields;
 }
 
 void TablePrivate::add(TableSetBase *t)
@@ -280,7 +306,16 @@ TableSetBase *Table::childTableSet(const QString &name) const
 
 QSet<QString> Table::changedProperties() const
 {
-    return _changedProperties;
+    QSet<QString> names = _changedProperties;
+    quint64 bits = _changedFields;
+    if (bits) {
+        const TableModel *m = model();
+        const QList<FieldModel *> fields = m ? m->fields() : QList<FieldModel *>();
+        for (int i = 0; bits && i < fields.size(); ++i, bits >>= 1)
+            if (bits & 1)
+                names.insert(fields.at(i)->name);
+    }
+    return names;
 }
 
 bool Table::setParentTable(Table *master)

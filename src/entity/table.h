@@ -114,9 +114,11 @@ private:
     Q_DECLARE_PRIVATE(Table)
 
     Status _status = NewCreated;
+    // The changed properties are the fields of the bits below and these names: those
+    // of fields past the first 64, of no field, and of a relation's key column.
     QSet<QString> _changedProperties;
-    // Bit i is set while field i of the model (of the first 64) is among the changed
-    // properties, so that a statement lists its columns without hashing their names.
+    // Bit i is set while field i of the model (of the first 64) is changed, so that
+    // recording a change and listing the columns of a statement hash no names.
     quint64 _changedFields = 0;
 
     friend class SaveSession;

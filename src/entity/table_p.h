@@ -46,6 +46,17 @@ public:
     // Forgets the recorded changes, as after a load.
     void clear();
 
+    // The recorded changes, as a statement takes them when it reads the row's values.
+    struct Changes {
+        QSet<QString> names;    // as Table::_changedProperties
+        quint64 fields = 0;     // as Table::_changedFields
+    };
+    // Hands the recorded changes over and starts an empty record: what is changed
+    // from then on is still to be written after the statement.
+    Changes takeChanges();
+    // Puts back changes taken for a statement that failed, beside any recorded since.
+    void giveBack(Changes &&changes);
+
     void add(TableSetBase *t);
     // The child set of rowClass rows; made by make when there is none yet.
     TableSetBase *childSet(const QMetaObject *rowClass, Table::ChildTableFactory make);

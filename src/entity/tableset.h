@@ -28,7 +28,10 @@ public:
     { setRowClass(&T::staticMetaObject); }
     ~TableSet() override = default;
 
-    /// Lists \a t for saving; a row not read from the database becomes Table::Added. Not owned.
+    /// Lists \a t for saving; not owned. A row the database holds (read by a query
+    /// or saved before: Table::FetchedFromDb, or Table::Modified since) keeps its
+    /// status, so that the next save updates it (or deletes it, when Table::Deleted);
+    /// any other row becomes Table::Added. A row the set lists already is left as it is.
     void append(T *t);
     /// Appends each row of \a t.
     void append(QList<T *> t);
@@ -68,9 +71,6 @@ template <class T>
 void TableSet<T>::append(T *t)
 {
     appendRow(t);
-    t->setParentTableSet(this);
-    if (t->status() != Table::FetchedFromDb)
-        t->setStatus(Table::Added);
 }
 
 template <class T>

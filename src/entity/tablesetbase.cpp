@@ -129,18 +129,42 @@ const QList<Table *> &TableSetBase::rows() const
 
 void TableSetBasePrivate::appendRow(Table *t)
 {
-    insertRow(t, true);
+    Q_Q(TableSetBase);
+    if (!t) {
+        qCWarning(orvTable, "TableSet::append: a null row is not appended");
+        return;
+    }
+    // A row the set lists already (one a query loaded into it, say) stays as it is.
+    if (tables.contains(t))
+        return;
+    insertRow(t);
+    t->setParentTableSet(q);
+    // The status tells whether the database holds the row: read by a query or saved
+    // before (FetchedFromDb, or Modified since), it stays an UPDATE of that row, or
+    // nothing to write; only a row the database has not seen becomes an INSERT.
+    switch (t->status()) {
+    case Table::FetchedFromDb:
+    case Table::Modified:
+        return;
+    case Table::Deleted:
+        // A row marked deleted before it was ever saved has no record to delete.
+        if (TablePrivate::get(t)->loadedKey.isValid())
+            return;
+        break;
+    default:
+        break;
+    }
+    t->setStatus(Table::Added);
 }
 
-void TableSetBasePrivate::insertRow(Table *t, bool listAgain)
+void TableSetBasePrivate::insertRow(Table *t)
 {
     Q_Q(TableSetBase);
     // Purge first: a new row may reuse the address of a destroyed one.
     purge();
     const int before = tables.size();
     tables.insert(t);
-    const bool isNew = tables.size() != before;
-    if (!isNew && !listAgain)
+    if (tables.size() == before)
         return;
     countFilled(before == 0);
     tablesList.append(t);
@@ -150,8 +174,6 @@ void TableSetBasePrivate::insertRow(Table *t, bool listAgain)
     TablePrivate::get(t)->joinSet(q);
     if (TablePrivate::get(t)->isPending() || TablePrivate::get(t)->filledChildSets > 0)
         queue(t);
-    if (!isNew)
-        return;
     const auto observers = this->observers;
     for (TableSetObserver *o : observers)
         o->rowAdded(q, t);
@@ -202,7 +224,7 @@ void TableSetBase::setRowClass(const QMetaObject *rowClass)
 
 void TableSetBasePrivate::add(Table *t)
 {
-    insertRow(t, false);
+    insertRow(t);
 }
 
 void TableSetBasePrivate::forgetAll()

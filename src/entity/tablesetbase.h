@@ -77,7 +77,8 @@ protected:
     Table *rowAt(int i) const;
     /// The rows in the order they entered.
     const QList<Table *> &rows() const;
-    /// Lists \a t and tells the observers; not owned.
+    /// Lists \a t, as TableSet::append() does, and tells the observers; not owned.
+    /// Nothing happens when the set lists \a t already.
     void appendRow(Table *t);
     /// Takes \a t out of the set without releasing it; false if it is not listed.
     bool removeRow(Table *t);

@@ -34,12 +34,14 @@ public:
 
     // Rows in the order they entered the set; destroyed rows are never listed.
     const QList<Table *> &rows() const;
+    // TableSet<T>::append(): lists t unless the set holds it already, and makes it
+    // Added unless the database holds it.
     void appendRow(Table *t);
     bool removeRow(Table *t);
     // Appends t unless the set holds it already.
     void add(Table *t);
-    // Inserts t into the index and lists it, a second time too if listAgain.
-    void insertRow(Table *t, bool listAgain);
+    // Inserts t into the index and lists it, unless the set holds it already.
+    void insertRow(Table *t);
     void rowDestroyed(Table *t);
     void purge() const;
     void forgetAll();

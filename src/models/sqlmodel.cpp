@@ -79,9 +79,8 @@ SqlModel::SqlModel(Database *database, TableSetBase *tableSet, QObject *parent)
         qCWarning(orvTable, "SqlModel: no table of class %s in the database model",
                   qPrintable(tableSet->childClassName()));
 
-    // Rows the set holds now, then every row that enters or leaves it. A row
-    // appended twice is listed twice by the set but reported once: show it once,
-    // or a stale copy would outlive the row.
+    // Rows the set holds now, then every row that enters or leaves it. Each row
+    // is shown once, or a stale copy would outlive the row.
     d->tableSet = tableSet;
     QSet<Table *> seen;
     for (Table *t : TableSetBasePrivate::get(tableSet)->rows()) {

@@ -233,6 +233,18 @@ bool SqlGeneratorBase::batchKeysFollow(const QVariant &checked, int rows) const
 
 SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
 {
+    // The statement names the first row's columns for every row: a row with other
+    // columns would write another's values, or NULL, into columns it never changed.
+    for (const RowChange &c : changes) {
+        const RowChange &first = changes.first();
+        if (c.kind != first.kind || c.tableName != first.tableName || c.keyName != first.keyName
+                || (c.kind != RowChange::Delete && c.columns != first.columns)) {
+            SqlStatement refused;
+            refused.error = QStringLiteral("rows of one statement must be changes of one kind to "
+                                           "the same columns of one table");
+            return refused;
+        }
+    }
     return bound([this, &changes] {
         if (changes.isEmpty())
             return QString();

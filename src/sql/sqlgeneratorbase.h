@@ -204,7 +204,8 @@ public:
     /// One statement for several changes of one kind on one table: INSERTs with the
     /// same columns, whose new keys, when the server makes them, the statement returns
     /// as rows; UPDATEs of the same columns of rows with distinct keys, each column
-    /// set by a CASE on the key; or DELETEs, by key.
+    /// set by a CASE on the key; or DELETEs, by key. Changes of different kinds,
+    /// tables or columns give a statement with an error and no text.
     virtual SqlStatement batchStatement(const QVector<RowChange> &changes);
     /// What ends a batch INSERT that returns its new keys.
     virtual QString batchKeyClause(const QString &keyName) const;
