@@ -13,6 +13,7 @@
 
 #include "databasemodel.h"
 #include "localtimecache_p.h"
+#include "postgresqlclient_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -503,6 +504,67 @@ QString PostgreSqlGenerator::sessionSettingsCommand() const
 void PostgreSqlGenerator::readSessionSettings(const QVariant &value)
 {
     standardStrings = value.toString().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
+}
+
+static const char conformingStrings[] = "standard_conforming_strings";
+
+// Qt's driver does not send bound values apart: it writes them into the text of an
+// EXECUTE, escaped for the standard_conforming_strings it found when it connected.
+// A session that changes the setting afterwards reads them otherwise: a backslash
+// before a quote ends the text early (and what follows runs as SQL), or doubled
+// backslashes stay doubled. The value at connection is what every statement of the
+// library is then run under.
+QByteArray PostgreSqlGenerator::openedSettings(const QSqlDriver *driver) const
+{
+    const void *connection = PostgreSqlClient::connection(driver);
+    const char *value = PostgreSqlClient::parameter(connection, conformingStrings);
+    if (!value) {
+        static QBasicAtomicInt warned = Q_BASIC_ATOMIC_INITIALIZER(0);
+        if (connection || warned.testAndSetRelaxed(0, 1))
+            qCWarning(orvSql, "Cannot see the session's %s (libpq not found in the process, or "
+                      "not reported by the server): a change of it after opening is not "
+                      "followed", conformingStrings);
+        return QByteArray();
+    }
+    return QByteArray(value);
+}
+
+// libpq keeps every setting the server reports (ParameterStatus): reading it asks
+// the server nothing.
+bool PostgreSqlGenerator::statementSettings(const QSqlDriver *driver, const QByteArray &opened,
+                                            QString *enter, QString *leave) const
+{
+    if (opened.isEmpty())
+        return false;
+    const void *connection = PostgreSqlClient::connection(driver);
+    const char *now = PostgreSqlClient::parameter(connection, conformingStrings);
+    if (!now || opened == now)
+        return false;
+    // The server says on or off; anything else would not be written into a statement.
+    for (const char *c = now; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+            return false;
+    QLatin1String set;
+    switch (PostgreSqlClient::transactionState(connection)) {
+    case PostgreSqlClient::InError:
+        // An aborted transaction runs nothing: the statement fails as it would.
+        return false;
+    case PostgreSqlClient::InTransaction:
+        // SET LOCAL ends with the transaction however it ends, also when the
+        // statement fails and the restoring SET cannot run; the session's own
+        // settings, SET or SET LOCAL, are then what its transaction made them.
+        set = QLatin1String("SET LOCAL ");
+        break;
+    default:
+        // Outside a transaction, a plain SET. So too while an earlier result is
+        // still being read (the state shows no transaction then): a SET LOCAL
+        // outside a transaction would not take.
+        set = QLatin1String("SET ");
+        break;
+    }
+    *enter = set + QLatin1String(conformingStrings) + QLatin1String(" = ") + QLatin1String(opened);
+    *leave = set + QLatin1String(conformingStrings) + QLatin1String(" = ") + QLatin1String(now);
+    return true;
 }
 
 QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,
