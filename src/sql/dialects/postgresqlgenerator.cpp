@@ -508,6 +508,17 @@ void PostgreSqlGenerator::readSessionSettings(const QVariant &value)
 
 static const char conformingStrings[] = "standard_conforming_strings";
 
+// The server says on or off; a value of any other form is not written into a statement.
+static bool isWord(const char *value)
+{
+    if (!*value)
+        return false;
+    for (const char *c = value; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+            return false;
+    return true;
+}
+
 // Qt's driver does not send bound values apart: it writes them into the text of an
 // EXECUTE, escaped for the standard_conforming_strings it found when it connected.
 // A session that changes the setting afterwards reads them otherwise: a backslash
@@ -526,7 +537,7 @@ QByteArray PostgreSqlGenerator::openedSettings(const QSqlDriver *driver) const
                       "followed", conformingStrings);
         return QByteArray();
     }
-    return QByteArray(value);
+    return isWord(value) ? QByteArray(value) : QByteArray();
 }
 
 // libpq keeps every setting the server reports (ParameterStatus): reading it asks
@@ -538,12 +549,8 @@ bool PostgreSqlGenerator::statementSettings(const QSqlDriver *driver, const QByt
         return false;
     const void *connection = PostgreSqlClient::connection(driver);
     const char *now = PostgreSqlClient::parameter(connection, conformingStrings);
-    if (!now || opened == now)
+    if (!now || opened == now || !isWord(now))
         return false;
-    // The server says on or off; anything else would not be written into a statement.
-    for (const char *c = now; *c; ++c)
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
-            return false;
     QLatin1String set;
     switch (PostgreSqlClient::transactionState(connection)) {
     case PostgreSqlClient::InError:
@@ -556,9 +563,10 @@ bool PostgreSqlGenerator::statementSettings(const QSqlDriver *driver, const QByt
         set = QLatin1String("SET LOCAL ");
         break;
     default:
-        // Outside a transaction, a plain SET. So too while an earlier result is
-        // still being read (the state shows no transaction then): a SET LOCAL
-        // outside a transaction would not take.
+        // Outside a transaction, a plain SET. So too while the rows of an earlier
+        // query are still being read, when libpq cannot tell whether a transaction
+        // is open: a SET LOCAL outside one would not take, while a SET inside one
+        // at worst makes a SET LOCAL of the application's outlive its transaction.
         set = QLatin1String("SET ");
         break;
     }
