@@ -199,11 +199,12 @@ void tst_BoundValues::hostileTexts()
         QVERIFY(!db.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',%1')")
                                  .arg(session)).lastError().isValid());
     }
-    if (!session.isEmpty()) {
-        // Opening an open database tells the library what the session reads now,
-        // for the literal texts.
+    // Opening an open database tells the library what the session reads now, for
+    // the literal texts of sqlCommand(). The rows that change a setting after
+    // opening tell it only before those texts: the saves and queries run on the
+    // session as the application left it.
+    if (!session.isEmpty() && setting.isEmpty())
         QVERIFY(db.open());
-    }
     if (!setting.isEmpty())
         QCOMPARE(conformingStrings(db), setting);
 
@@ -229,6 +230,8 @@ void tst_BoundValues::hostileTexts()
         // Nor does its literal text, run as it stands, match a row.
         db.posts()->remove(post);
         QCOMPARE(db.saveChanges(false), 1);
+        if (!setting.isEmpty())
+            QVERIFY(db.open());
         const QString sql = db.posts()->query()
                 ->where(Post::titleField() == text)
                 ->where(Post::bodyField() == QStringLiteral(" OR 1=1) --"))->sqlCommand();
@@ -265,6 +268,8 @@ void tst_BoundValues::hostileTexts()
     QCOMPARE(updated->id(), id);
 
     // The literal text finds the row too.
+    if (!setting.isEmpty())
+        QVERIFY(db.open());
     QSqlQuery raw = db.exec(db.posts()->query()->where(Post::titleField() == text)
                                     ->where(Post::bodyField() == changed)->sqlCommand());
     QVERIFY_SQL(raw, raw.isActive());
