@@ -64,6 +64,8 @@ private Q_SLOTS:
     void hostileTexts();
     void settingInTransactions_data();
     void settingInTransactions();
+    void settingWhileReading_data();
+    void settingWhileReading();
     void nullComparisons_data() { orvEngineRows(); }
     void nullComparisons();
     void unstorableNumbers_data();
@@ -154,6 +156,18 @@ static QString conformingStrings(WeblogDatabase &db)
     return show.next() ? show.value(0).toString() : show.lastError().text();
 }
 
+// A saved user named sentinel, a row of a table the hostile texts are not stored in;
+// null if the save failed.
+static User *saveSentinel(WeblogDatabase &db)
+{
+    auto *sentinel = new User(&db);
+    sentinel->setId(QUuid::createUuid());
+    sentinel->setUsername(QStringLiteral("sentinel"));
+    sentinel->setPassword(QStringLiteral("secret"));
+    db.users()->append(sentinel);
+    return db.saveChanges(false) == 1 ? sentinel : nullptr;
+}
+
 // Makes the connections of the role in database name start with
 // standard_conforming_strings off (the role's setting: other tests share the role),
 // and reopens db.
@@ -209,12 +223,7 @@ void tst_BoundValues::hostileTexts()
         QCOMPARE(conformingStrings(db), setting);
 
     // A row of another table, which no statement of the test is about.
-    auto *sentinel = new User(&db);
-    sentinel->setId(QUuid::createUuid());
-    sentinel->setUsername(QStringLiteral("sentinel"));
-    sentinel->setPassword(QStringLiteral("secret"));
-    db.users()->append(sentinel);
-    QCOMPARE(db.saveChanges(false), 1);
+    QVERIFY(saveSentinel(db));
 
     Post *bystander = newPost(&db, QStringLiteral("bystander"), QStringLiteral("untouched"));
     Post *post = newPost(&db, text, text);
@@ -330,12 +339,8 @@ void tst_BoundValues::settingInTransactions()
     WeblogDatabase db;
     engines.useFresh(db);
     QVERIFY_SQL(db.database(), db.open());
-    auto *sentinel = new User(&db);
-    sentinel->setId(QUuid::createUuid());
-    sentinel->setUsername(QStringLiteral("sentinel"));
-    sentinel->setPassword(QStringLiteral("secret"));
-    db.users()->append(sentinel);
-    QCOMPARE(db.saveChanges(false), 1);
+    User *sentinel = saveSentinel(db);
+    QVERIFY(sentinel);
 
     const QString set = QStringLiteral(" standard_conforming_strings = off");
     if (change == QLatin1String("before"))
@@ -369,6 +374,34 @@ void tst_BoundValues::settingInTransactions()
     QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), stored);
     QCOMPARE(db.users()->query()->count(), 1);
     QCOMPARE(conformingStrings(db), after);
+}
+
+void tst_BoundValues::settingWhileReading_data()
+{
+    orvAddEngineColumn();
+    QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
+}
+
+// PostgreSQL only, as settingInTransactions(): the rows of the application's own
+// query are still being read when a query command runs, outside a transaction,
+// where libpq cannot tell whether a transaction is open.
+void tst_BoundValues::settingWhileReading()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    QVERIFY(saveSentinel(db));
+    QVERIFY(!db.exec(QStringLiteral("SET standard_conforming_strings = off")).lastError().isValid());
+
+    QSqlQuery rows(db.database());
+    rows.setForwardOnly(true);
+    QVERIFY_SQL(rows, rows.exec(QStringLiteral("SELECT generate_series(1, 1000)")));
+    QVERIFY(rows.next());
+    const QString text = QStringLiteral("\\'); DELETE FROM users; --");
+    QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), 0);
+    QCOMPARE(db.users()->query()->count(), 1);
+    QCOMPARE(conformingStrings(db), QStringLiteral("off"));
 }
 
 // == QVariant() is IS NULL, != is IS NOT NULL, and assigning one writes NULL.
