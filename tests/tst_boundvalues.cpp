@@ -1,6 +1,7 @@
 // Values that reach the server through saves and query commands, on each engine:
-// hostile texts under the session settings that change how literals are read, and
-// values no column can store, which must fail without harm.
+// hostile texts under the session settings that change how literals are read (also
+// when the session changes them after opening), and values no column can store,
+// which must fail without harm.
 #include <QtCore/QUrl>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -61,6 +62,10 @@ private Q_SLOTS:
 
     void hostileTexts_data();
     void hostileTexts();
+    void settingInTransactions_data();
+    void settingInTransactions();
+    void settingWhileReading_data();
+    void settingWhileReading();
     void nullComparisons_data() { orvEngineRows(); }
     void nullComparisons();
     void unstorableNumbers_data();
@@ -109,13 +114,18 @@ void tst_BoundValues::hostileTexts_data()
         {"low surrogate in the middle", QStringLiteral("a") + low + QStringLiteral("b"), false},
         {"pair", QStringLiteral("a") + high + low + QStringLiteral("b"), true},
         {"backslash quote", QStringLiteral("\\'); DELETE FROM posts; --"), true},
+        {"backslash quote, other table", QStringLiteral("\\'); DELETE FROM users; --"), true},
+        {"backslashes", QStringLiteral("\\\\ \\\\\\ \\n"), true},
         {"windows path", QStringLiteral("C:\\dir\\file"), true},
         {"quote or", QStringLiteral("' OR 1=1) --"), true},
         {"double quotes", QStringLiteral("\" OR \"\"=\""), true},
         {"backticks", QStringLiteral("`x` [y]"), true},
     };
     // Every engine with its usual settings; the servers also with the settings
-    // under which a backslash in a literal is no escape, or "..." no text.
+    // under which a backslash in a literal is no escape, or "..." no text. Qt's
+    // PostgreSQL driver alone writes bound values into the statement text itself,
+    // escaped for the standard_conforming_strings it found when it connected: its
+    // rows also change the setting after opening, either way.
     const struct {
         const char *engine;
         const char *driver;
@@ -124,6 +134,8 @@ void tst_BoundValues::hostileTexts_data()
         {"SQLite", "QSQLITE", ""},
         {"PostgreSQL", "QPSQL", ""},
         {"PostgreSQL", "QPSQL", "standard_conforming_strings=off"},
+        {"PostgreSQL", "QPSQL", "standard_conforming_strings off after opening"},
+        {"PostgreSQL", "QPSQL", "standard_conforming_strings on after opening"},
         {"MariaDB", "QMYSQL", ""},
         {"MariaDB", "QMYSQL", "NO_BACKSLASH_ESCAPES"},
         {"MariaDB", "QMYSQL", "ANSI_QUOTES"},
@@ -138,9 +150,41 @@ void tst_BoundValues::hostileTexts_data()
                     << t.storable;
 }
 
+static QString conformingStrings(WeblogDatabase &db)
+{
+    QSqlQuery show = db.exec(QStringLiteral("SHOW standard_conforming_strings"));
+    return show.next() ? show.value(0).toString() : show.lastError().text();
+}
+
+// A saved user named sentinel, a row of a table the hostile texts are not stored in;
+// null if the save failed.
+static User *saveSentinel(WeblogDatabase &db)
+{
+    auto *sentinel = new User(&db);
+    sentinel->setId(QUuid::createUuid());
+    sentinel->setUsername(QStringLiteral("sentinel"));
+    sentinel->setPassword(QStringLiteral("secret"));
+    db.users()->append(sentinel);
+    return db.saveChanges(false) == 1 ? sentinel : nullptr;
+}
+
+// Makes the connections of the role in database name start with
+// standard_conforming_strings off (the role's setting: other tests share the role),
+// and reopens db.
+static bool openWithStringsOff(EngineMatrix &engines, const QString &name, WeblogDatabase &db)
+{
+    QScopedPointer<EngineConnection> admin(engines.inspect(name));
+    if (!admin->exec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET "
+                                    "standard_conforming_strings = off").arg(name)))
+        return false;
+    db.close();
+    return db.open() && conformingStrings(db) == QLatin1String("off");
+}
+
 // The text round-trips byte for byte through a save, equality, like, in() and an
-// update command, and no other row changes; the literal text of the same query
-// (sqlCommand()) finds the same row when it is run as it stands.
+// update command, and no other row changes, in this table or another; the literal
+// text of the same query (sqlCommand()) finds the same row when it is run as it
+// stands. A session setting changed after opening is the session's still.
 void tst_BoundValues::hostileTexts()
 {
     ORV_FETCH_ENGINE(engines);
@@ -151,23 +195,35 @@ void tst_BoundValues::hostileTexts()
     WeblogDatabase db;
     const QString name = engines.useFresh(db);
     QVERIFY_SQL(db.database(), db.open());
+    // The session's setting as the test made it, which the library must leave so.
+    QString setting;
     if (session == QLatin1String("standard_conforming_strings=off")) {
-        // For the role in this database only: other tests share the role.
-        QScopedPointer<EngineConnection> admin(engines.inspect(name));
-        QVERIFY(admin->exec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET "
-                                           "standard_conforming_strings = off").arg(name)));
-        db.close();
-        QVERIFY_SQL(db.database(), db.open());
-        QCOMPARE(db.exec(QStringLiteral("SHOW standard_conforming_strings")).next(), true);
-        QSqlQuery show = db.exec(QStringLiteral("SHOW standard_conforming_strings"));
-        QVERIFY(show.next());
-        QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
+        QVERIFY(openWithStringsOff(engines, name, db));
+    } else if (session == QLatin1String("standard_conforming_strings off after opening")) {
+        // As an application would, through the library.
+        QVERIFY(!db.exec(QStringLiteral("SET standard_conforming_strings = off")).lastError().isValid());
+        setting = QStringLiteral("off");
+    } else if (session == QLatin1String("standard_conforming_strings on after opening")) {
+        QVERIFY(openWithStringsOff(engines, name, db));
+        // Or on the connection itself.
+        QSqlQuery set(db.database());
+        QVERIFY_SQL(set, set.exec(QStringLiteral("SET standard_conforming_strings = on")));
+        setting = QStringLiteral("on");
     } else if (!session.isEmpty()) {
         QVERIFY(!db.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',%1')")
                                  .arg(session)).lastError().isValid());
-        // Opening an open database tells the library what the session reads now.
-        QVERIFY(db.open());
     }
+    // Opening an open database tells the library what the session reads now, for
+    // the literal texts of sqlCommand(). The rows that change a setting after
+    // opening tell it only before those texts: the saves and queries run on the
+    // session as the application left it.
+    if (!session.isEmpty() && setting.isEmpty())
+        QVERIFY(db.open());
+    if (!setting.isEmpty())
+        QCOMPARE(conformingStrings(db), setting);
+
+    // A row of another table, which no statement of the test is about.
+    QVERIFY(saveSentinel(db));
 
     Post *bystander = newPost(&db, QStringLiteral("bystander"), QStringLiteral("untouched"));
     Post *post = newPost(&db, text, text);
@@ -183,12 +239,17 @@ void tst_BoundValues::hostileTexts()
         // Nor does its literal text, run as it stands, match a row.
         db.posts()->remove(post);
         QCOMPARE(db.saveChanges(false), 1);
+        if (!setting.isEmpty())
+            QVERIFY(db.open());
         const QString sql = db.posts()->query()
                 ->where(Post::titleField() == text)
                 ->where(Post::bodyField() == QStringLiteral(" OR 1=1) --"))->sqlCommand();
         QSqlQuery raw = db.exec(sql);
         QVERIFY(!raw.next());
         QCOMPARE(bystander->title(), QStringLiteral("bystander"));
+        QCOMPARE(db.users()->query()->where(User::usernameField() == QStringLiteral("sentinel"))->count(), 1);
+        if (!setting.isEmpty())
+            QCOMPARE(conformingStrings(db), setting);
         return;
     }
 
@@ -216,6 +277,8 @@ void tst_BoundValues::hostileTexts()
     QCOMPARE(updated->id(), id);
 
     // The literal text finds the row too.
+    if (!setting.isEmpty())
+        QVERIFY(db.open());
     QSqlQuery raw = db.exec(db.posts()->query()->where(Post::titleField() == text)
                                     ->where(Post::bodyField() == changed)->sqlCommand());
     QVERIFY_SQL(raw, raw.isActive());
@@ -227,6 +290,118 @@ void tst_BoundValues::hostileTexts()
     QCOMPARE(other->title(), QStringLiteral("bystander"));
     QCOMPARE(other->body(), QStringLiteral("untouched"));
     QCOMPARE(db.posts()->query()->count(), 2);
+    QCOMPARE(db.users()->query()->count(), 1);
+    QCOMPARE(db.users()->query()->where(User::usernameField() == QStringLiteral("sentinel"))->count(), 1);
+    if (!setting.isEmpty())
+        QCOMPARE(conformingStrings(db), setting);
+}
+
+// PostgreSQL only: its driver alone writes bound values into the statement text
+// for the standard_conforming_strings of the connection's opening. A save in a
+// transaction of the application, the setting changed before it or in it (by SET
+// or SET LOCAL), and the transaction committed, rolled back or failed: the row is
+// stored byte for byte or not at all, and the setting is afterwards what the
+// application's own statements and its transaction make it.
+void tst_BoundValues::settingInTransactions_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("after");
+    const struct {
+        const char *name;
+        const char *change;
+        const char *ending;
+        const char *after;
+    } cases[] = {
+        {"SET before, committed", "before", "commit", "off"},
+        {"SET before, rolled back", "before", "rollback", "off"},
+        {"SET before, failed", "before", "failure", "off"},
+        {"SET in it, committed", "SET", "commit", "off"},
+        {"SET in it, rolled back", "SET", "rollback", "on"},
+        {"SET in it, failed", "SET", "failure", "on"},
+        {"SET LOCAL in it, committed", "SET LOCAL", "commit", "on"},
+        {"SET LOCAL in it, failed", "SET LOCAL", "failure", "on"},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(qPrintable(QStringLiteral("PostgreSQL: %1").arg(QLatin1String(c.name))))
+                << QStringLiteral("QPSQL") << QString::fromLatin1(c.change)
+                << QString::fromLatin1(c.ending) << QString::fromLatin1(c.after);
+}
+
+void tst_BoundValues::settingInTransactions()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, change);
+    QFETCH(QString, ending);
+    QFETCH(QString, after);
+
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    User *sentinel = saveSentinel(db);
+    QVERIFY(sentinel);
+
+    const QString set = QStringLiteral(" standard_conforming_strings = off");
+    if (change == QLatin1String("before"))
+        QVERIFY(!db.exec(QStringLiteral("SET") + set).lastError().isValid());
+    QVERIFY(db.transaction());
+    if (change != QLatin1String("before"))
+        QVERIFY(!db.exec(change + set).lastError().isValid());
+    QCOMPARE(conformingStrings(db), QStringLiteral("off"));
+
+    const QString text = QStringLiteral("\\'); DELETE FROM users; --");
+    Post *post = newPost(&db, text, text);
+    db.posts()->append(post);
+    if (ending == QLatin1String("failure")) {
+        // The server refuses the second row: the transaction is aborted there.
+        auto *twin = new User(&db);
+        twin->setId(sentinel->id());
+        twin->setUsername(text);
+        twin->setPassword(text);
+        db.users()->append(twin);
+        QCOMPARE(db.saveChanges(false), -1);
+        QVERIFY(!db.commit());
+    } else {
+        QCOMPARE(db.saveChanges(false), 1);
+        QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), 1);
+        QVERIFY(ending == QLatin1String("commit") ? db.commit() : db.rollback());
+    }
+
+    QCOMPARE(conformingStrings(db), after);
+    const int stored = ending == QLatin1String("commit") ? 1 : 0;
+    QCOMPARE(db.posts()->query()->count(), stored);
+    QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), stored);
+    QCOMPARE(db.users()->query()->count(), 1);
+    QCOMPARE(conformingStrings(db), after);
+}
+
+void tst_BoundValues::settingWhileReading_data()
+{
+    orvAddEngineColumn();
+    QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
+}
+
+// PostgreSQL only, as settingInTransactions(): the rows of the application's own
+// query are still being read when a query command runs, outside a transaction,
+// where libpq cannot tell whether a transaction is open.
+void tst_BoundValues::settingWhileReading()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+    QVERIFY(saveSentinel(db));
+    QVERIFY(!db.exec(QStringLiteral("SET standard_conforming_strings = off")).lastError().isValid());
+
+    QSqlQuery rows(db.database());
+    rows.setForwardOnly(true);
+    QVERIFY_SQL(rows, rows.exec(QStringLiteral("SELECT generate_series(1, 1000)")));
+    QVERIFY(rows.next());
+    const QString text = QStringLiteral("\\'); DELETE FROM users; --");
+    QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), 0);
+    QCOMPARE(db.users()->query()->count(), 1);
+    QCOMPARE(conformingStrings(db), QStringLiteral("off"));
 }
 
 // == QVariant() is IS NULL, != is IS NOT NULL, and assigning one writes NULL.

@@ -147,6 +147,7 @@ bool DatabasePrivate::open(bool update)
             isDatabaseNew = true;
 
         if (db.open()) {
+            connectionOpened();
             readServerVersion();
             const QStringList session = sqlGenertor->sessionCommands();
             for (const QString &sql : session) {
@@ -180,6 +181,8 @@ bool DatabasePrivate::open(bool update)
         db.close();
         db.setDatabaseName(sqlGenertor->masterDatabaseName(databaseName));
         const bool ok = db.open();
+        if (ok)
+            connectionOpened();
         qCInfo(orvSql, "Creating database");
         if (!ok) {
             qCWarning(orvSql, "Unknown error detecting change logs, %s",
@@ -332,7 +335,22 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         setError(statement.error, QSqlError::StatementError);
         saveError = lastError;
         return false;
-    } else if (mode == Direct) {
+    }
+    QString enter, leave;
+    const bool resettle = mode != Application && query
+            && sqlGenertor->statementSettings(db.driver(), openedSettings, &enter, &leave);
+    if (resettle) {
+        // The restoring statement would discard the rest of a result read row by
+        // row: this one is read whole.
+        query->setForwardOnly(false);
+        if (!runSetting(enter)) {
+            saveError = lastError;
+            return false;
+        }
+        if (log)
+            timer.start();
+    }
+    if (mode == Direct || mode == Application) {
         ok = query->exec(statement.text);
     } else if (mode == PrepareOnly) {
         ok = query->prepare(statement.text);
@@ -344,6 +362,13 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     }
     if (log)
         qCDebug(orvSql, "%s", qUtf8Printable(statementLine(*query, statement.text, ok, timer.nsecsElapsed())));
+    // After a failure within a transaction the restoring SET LOCAL fails too: the
+    // setting ends with the transaction. Once the statement ran, a session left with
+    // a setting it did not choose fails the statement.
+    if (resettle && !runSetting(leave, ok) && ok) {
+        saveError = lastError;
+        return false;
+    }
     if (ok) {
         // Rows of a save run this once each: a fresh QSqlError costs an allocation.
         if (lastError.isValid())
@@ -356,11 +381,32 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     return false;
 }
 
+bool DatabasePrivate::runSetting(const QString &sql, bool report)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery query(db);
+    const bool ok = query.exec(sql);
+    if (orvSql().isDebugEnabled())
+        qCDebug(orvSql, "%s", qUtf8Printable(statementLine(query, sql, ok, timer.nsecsElapsed())));
+    if (ok || !report)
+        return ok;
+    setError(query.lastError());
+    qCWarning(orvSql, "Could not set the session's settings for a statement: %s; Command=%s",
+              qPrintable(lastError.text()), qPrintable(sql));
+    return false;
+}
+
+void DatabasePrivate::connectionOpened()
+{
+    openedSettings = sqlGenertor->openedSettings(db.driver());
+}
+
 QSqlQuery DatabasePrivate::run(const SqlStatement &statement, bool *ok, bool forwardOnly)
 {
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
-    const bool done = execute(&query, statement, statement.values.isEmpty() ? Direct : Prepare);
+    const bool done = execute(&query, statement, Application);
     if (!done)
         qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
                   lastError.text().toLatin1().constData(), statement.text.toUtf8().constData());

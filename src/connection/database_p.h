@@ -74,15 +74,23 @@ public:
         Direct,         // the text as it is: it has no values
         PrepareOnly,    // prepared for BindPrepared runs
         BindPrepared,   // a prepared query, with the statement's values bound
-        Prepare         // prepared, bound and run once
+        Prepare,        // prepared, bound and run once
+        Application     // the application's own text (Database::exec()), run as
+                        // it is in the session as it stands
     };
     // The one way every statement of the library reaches the server. A statement
     // with an error, or one that fails, leaves its error in saveError and a warning
-    // naming the statement; query may then be null.
+    // naming the statement; query may then be null. Every statement but the
+    // application's own runs under the session settings it was written for
+    // (statementSettings()).
     bool execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode);
-    // Runs a statement once on a new query of the connection, prepared when it has
-    // values to bind.
+    // Runs one of the session statements of statementSettings(); false when it
+    // fails, with lastError set and a warning if report is true.
+    bool runSetting(const QString &sql, bool report = true);
+    // Runs the application's own text once on a new query of the connection.
     QSqlQuery run(const SqlStatement &statement, bool *ok = nullptr, bool forwardOnly = false);
+    // Keeps what the generator follows of a connection just opened (openedSettings()).
+    void connectionOpened();
     // Tells the generator what decides how this session reads literals.
     void readSessionSettings();
     // Tells the generator the forms its live columns keep (columnFormsCommand());
@@ -96,6 +104,9 @@ public:
 
     Database *q_ptr;
     QSqlDatabase db;
+    // What openedSettings() gave when the connection opened: what Qt's driver
+    // writes bound values for, as long as it is open.
+    QByteArray openedSettings;
     QString hostName;
     QString databaseName;
     // -1: the driver's default, which Qt's drivers take for "not set".

@@ -232,6 +232,22 @@ void SqlGeneratorBase::readSessionSettings(const QVariant &value)
     Q_UNUSED(value)
 }
 
+QByteArray SqlGeneratorBase::openedSettings(const QSqlDriver *driver) const
+{
+    Q_UNUSED(driver)
+    return QByteArray();
+}
+
+bool SqlGeneratorBase::statementSettings(const QSqlDriver *driver, const QByteArray &opened,
+                                         QString *enter, QString *leave) const
+{
+    Q_UNUSED(driver)
+    Q_UNUSED(opened)
+    Q_UNUSED(enter)
+    Q_UNUSED(leave)
+    return false;
+}
+
 void SqlGeneratorBase::replaceTableNames(QString &command)
 {
     // Every name this pass changes is bracketed; record statements rarely hold one.

@@ -17,6 +17,7 @@
 
 QT_FORWARD_DECLARE_CLASS(QDate)
 QT_FORWARD_DECLARE_CLASS(QDateTime)
+QT_FORWARD_DECLARE_CLASS(QSqlDriver)
 QT_FORWARD_DECLARE_CLASS(QSqlError)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 QT_FORWARD_DECLARE_CLASS(QTime)
@@ -64,7 +65,9 @@ struct RelationModel;
 ///    nameKey(), rewritesTable();
 ///    what the connection must tell it about the server: serverVersionCommand(),
 ///    and sessionSettingsCommand() with readSessionSettings() for what decides how
-///    the session reads literals.
+///    the session reads literals; openedSettings() and statementSettings() for a
+///    driver that writes bound values into the statement text for the session it
+///    connected to.
 /// Then register it for its driver names with SqlDialects::registerDialect().
 /// A generator only writes statements; the connection runs them and hands back
 /// what the generator needs to know (the schema model, the server version).
@@ -377,6 +380,20 @@ public:
     virtual QString sessionSettingsCommand() const;
     /// Takes the first value that sessionSettingsCommand() returned.
     virtual void readSessionSettings(const QVariant &value);
+    /// What the connection keeps of a new connection's session for
+    /// statementSettings(), asked of \a driver as soon as it is open, before any
+    /// statement runs; empty (the base) when the dialect follows nothing.
+    virtual QByteArray openedSettings(const QSqlDriver *driver) const;
+    /// Asked before every statement the library runs (not the application's own
+    /// texts of Database::exec()), with what openedSettings() gave for this
+    /// connection: true when the session now reads statements otherwise than the
+    /// driver writes its bound values and the library its literals. Then \a enter
+    /// is the statement that puts the session back for the next statement and
+    /// \a leave the one that restores the session's own settings after it. It
+    /// runs before every statement: a look-up of what the client knows, no round
+    /// trip, no allocation while nothing changed. The base returns false.
+    virtual bool statementSettings(const QSqlDriver *driver, const QByteArray &opened,
+                                   QString *enter, QString *leave) const;
 
     /// How long a statement waits for a lock another connection holds before it
     /// fails, in milliseconds; connectOptions() and sessionCommands() apply it.

@@ -13,6 +13,7 @@
 
 #include "databasemodel.h"
 #include "localtimecache_p.h"
+#include "postgresqlclient_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -503,6 +504,75 @@ QString PostgreSqlGenerator::sessionSettingsCommand() const
 void PostgreSqlGenerator::readSessionSettings(const QVariant &value)
 {
     standardStrings = value.toString().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
+}
+
+static const char conformingStrings[] = "standard_conforming_strings";
+
+// The server says on or off; a value of any other form is not written into a statement.
+static bool isWord(const char *value)
+{
+    if (!*value)
+        return false;
+    for (const char *c = value; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+            return false;
+    return true;
+}
+
+// Qt's driver does not send bound values apart: it writes them into the text of an
+// EXECUTE, escaped for the standard_conforming_strings it found when it connected.
+// A session that changes the setting afterwards reads them otherwise: a backslash
+// before a quote ends the text early (and what follows runs as SQL), or doubled
+// backslashes stay doubled. The value at connection is what every statement of the
+// library is then run under.
+QByteArray PostgreSqlGenerator::openedSettings(const QSqlDriver *driver) const
+{
+    const void *connection = PostgreSqlClient::connection(driver);
+    const char *value = PostgreSqlClient::parameter(connection, conformingStrings);
+    if (!value) {
+        static QBasicAtomicInt warned = Q_BASIC_ATOMIC_INITIALIZER(0);
+        if (connection || warned.testAndSetRelaxed(0, 1))
+            qCWarning(orvSql, "Cannot see the session's %s (libpq not found in the process, or "
+                      "not reported by the server): a change of it after opening is not "
+                      "followed", conformingStrings);
+        return QByteArray();
+    }
+    return isWord(value) ? QByteArray(value) : QByteArray();
+}
+
+// libpq keeps every setting the server reports (ParameterStatus): reading it asks
+// the server nothing.
+bool PostgreSqlGenerator::statementSettings(const QSqlDriver *driver, const QByteArray &opened,
+                                            QString *enter, QString *leave) const
+{
+    if (opened.isEmpty())
+        return false;
+    const void *connection = PostgreSqlClient::connection(driver);
+    const char *now = PostgreSqlClient::parameter(connection, conformingStrings);
+    if (!now || opened == now || !isWord(now))
+        return false;
+    QLatin1String set;
+    switch (PostgreSqlClient::transactionState(connection)) {
+    case PostgreSqlClient::InError:
+        // An aborted transaction runs nothing: the statement fails as it would.
+        return false;
+    case PostgreSqlClient::InTransaction:
+        // SET LOCAL ends with the transaction however it ends, also when the
+        // statement fails and the restoring SET cannot run; the session's own
+        // settings, SET or SET LOCAL, are then what its transaction made them.
+        set = QLatin1String("SET LOCAL ");
+        break;
+    default:
+        // Outside a transaction, a plain SET. So too while the rows of an earlier
+        // query are still being read, when libpq cannot tell whether a transaction
+        // is open: a SET LOCAL outside one would not take, while a SET inside one
+        // at worst makes a SET LOCAL of the application's outlive its transaction.
+        set = QLatin1String("SET ");
+        break;
+    }
+    *enter = set + QLatin1String(conformingStrings) + QLatin1String(" = ") + QLatin1String(opened);
+    *leave = set + QLatin1String(conformingStrings) + QLatin1String(" = ") + QLatin1String(now);
+    return true;
 }
 
 QString PostgreSqlGenerator::dateAddition(const QString &unit, const QString &count,

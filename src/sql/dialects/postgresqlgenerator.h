@@ -58,6 +58,9 @@ public:
     QString sessionSettingsCommand() const override;
     int batchRows() const override;
     void readSessionSettings(const QVariant &value) override;
+    QByteArray openedSettings(const QSqlDriver *driver) const override;
+    bool statementSettings(const QSqlDriver *driver, const QByteArray &opened,
+                           QString *enter, QString *leave) const override;
 
 private:
     // Whether the session reads a backslash in '...' as itself, as the server does
