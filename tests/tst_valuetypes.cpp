@@ -428,6 +428,8 @@ private Q_SLOTS:
     void packetLimit();
     void largeValuesInBatches_data() { orvEngineRows(); }
     void largeValuesInBatches();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
 
 private:
     EngineMatrix engines;
@@ -572,6 +574,9 @@ void tst_ValueTypes::roundTrip_data()
         {"QDateTime UTC before year 1", "QDateTime",
          QDateTime(QDate(1, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600), QVariant()},
         {"QDateTime skipped local time", "QDateTime", QDateTime(QDate(2021, 3, 28), QTime(2, 30)), QVariant()},
+        // Local mean time, before Berlin's zone: an offset of 0:53:28.
+        {"QDateTime local mean time", "QDateTime", QDateTime(QDate(1800, 6, 1), QTime(12, 0, 0, 5)),
+         QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::UTC)},
         {"QDate first and last", "QDate", QDate(1, 1, 1), QDate(9999, 12, 31)},
         {"QDate year 10000", "QDate", QDate(10000, 1, 1), QVariant()},
         {"QDate year -1", "QDate", QDate(-1, 12, 31), QVariant()},
@@ -1178,6 +1183,98 @@ void tst_ValueTypes::unstorableConstants()
         polygonsStore db;
         run(db, QVariant(QPolygon({QPoint(0, 0), QPoint(4, 0), QPoint(4, 3)})));
     }
+}
+
+// Texts that begin with what a UTF-16 or UTF-8 reader takes for a byte-order mark.
+void tst_ValueTypes::byteOrderMarks_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("text");
+    // A part of the error where the engine refuses the text.
+    QTest::addColumn<QString>("refusal");
+    const QChar bom(0xfeff);
+    const QChar swapped(0xfffe);
+    const QList<QPair<const char *, QString>> texts{
+        {"leading U+FEFF", bom + QStringLiteral("bom")},
+        {"two leading U+FEFF", QString(2, bom) + QStringLiteral("bom")},
+        {"U+FEFF alone", QString(bom)},
+        {"U+FEFF inside", QStringLiteral("b") + bom + QStringLiteral("om")},
+        {"leading U+FFFE", swapped + QStringLiteral("bom")},
+        {"U+FEFF, then U+FFFE", QString(bom) + swapped + QStringLiteral("bom")},
+    };
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        for (const auto &t : texts) {
+            // SQLite's UTF-16 reading makes U+FFFD of it.
+            const bool refused = qstrcmp(k.driver, "QSQLITE") == 0 && t.second.contains(swapped);
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), QLatin1String(t.first))))
+                    << QString::fromLatin1(k.driver) << t.second
+                    << (refused ? QStringLiteral("cannot store U+FFFE or U+FFFF") : QString());
+        }
+    }
+}
+
+// Stored byte for byte, read back as written, and found by =, in() and like(), where
+// the same text without its marks is another row; or refused, with nothing stored.
+void tst_ValueTypes::byteOrderMarks()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    textsStore db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    QString bare = text;
+    bare.remove(QChar(0xfeff)).remove(QChar(0xfffe));
+    auto *plain = new textsRow(&db);
+    plain->setValue(bare);
+    db.rows()->append(plain);
+    QCOMPARE(db.saveChanges(false), 1);
+
+    auto *row = new textsRow(&db);
+    row->setValue(text);
+    db.rows()->append(row);
+    const int saved = db.saveChanges(false);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(saved, -1);
+        QVERIFY2(db.lastError().text().contains(refusal), qPrintable(db.lastError().text()));
+        QCOMPARE(db.rows()->query()->count(), 1);
+        // As a constant too, before anything is sent.
+        QCOMPARE(db.rows()->query()->where(textsRow::valueField() == text)->count(), -1);
+        QVERIFY2(db.lastError().text().contains(refusal), qPrintable(db.lastError().text()));
+        QCOMPARE(db.rows()->query()->where(textsRow::valueField().like(text))->count(), -1);
+        return;
+    }
+    QCOMPARE(saved, 1);
+
+    const QString hex = engines.isPostgres()
+            ? QStringLiteral("SELECT encode(convert_to(value, 'UTF8'), 'hex') FROM texts WHERE id = %1")
+            : engines.isMariaDb() ? QStringLiteral("SELECT HEX(value) FROM texts WHERE id = %1")
+                                  : QStringLiteral("SELECT hex(CAST(value AS BLOB)) FROM texts WHERE id = %1");
+    QCOMPARE(EngineConnection::orvColumn(db.database(), hex.arg(row->id())).value(0).toLower(),
+             QString::fromLatin1(text.toUtf8().toHex()));
+
+    textsRow *back = db.rows()->query()->where(textsRow::idField() == row->id())->first();
+    QVERIFY(back);
+    QCOMPARE(back->value().size(), text.size());
+    QCOMPARE(back->value(), text);
+    const QStringList selected = db.rows()->query()->where(textsRow::idField() == row->id())
+            ->select(textsRow::valueField());
+    QCOMPARE(selected, QStringList{text});
+
+    auto ids = [&](const Orv::ConditionalPhrase &where) {
+        QList<int> found;
+        const QList<textsRow *> rows = db.rows()->query()->where(where)->toList();
+        for (const textsRow *r : rows)
+            found << r->id();
+        return found;
+    };
+    const QList<int> only{row->id()};
+    QCOMPARE(ids(textsRow::valueField() == text), only);
+    QCOMPARE(ids(textsRow::valueField().in(QStringList{text})), only);
+    QCOMPARE(ids(textsRow::valueField().like(text)), only);
+    QCOMPARE(ids(textsRow::valueField().like(text + QLatin1Char('%'))), only);
+    QCOMPARE(ids(textsRow::valueField() == bare), QList<int>{plain->id()});
 }
 
 int main(int argc, char *argv[])
