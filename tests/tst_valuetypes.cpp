@@ -374,6 +374,9 @@ QString runWithConstant(Store &db, const QString &command, const QVariant &value
         if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<double>>::value)
             *failed = !query->where(Row::valueField().between(value, 1.0))->first()
                     && db.lastError().isValid();
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QDateTime>>::value)
+            *failed = query->where(Row::valueField().between(value.toDateTime(), QDateTime::currentDateTime()))
+                              ->count() == -1;
     } else if (command == QLatin1String("like")) {
         if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QString>>::value)
             *failed = query->where(Row::valueField().like(value.toString()))->count() == -1;
@@ -1106,7 +1109,7 @@ void tst_ValueTypes::unstorableConstants_data()
     const QStringList textCommands{"equal", "in", "like", "update", "insert", "remove"};
     const QStringList numberCommands{"equal", "in", "between", "update", "insert", "remove"};
     const QStringList spatialCommands{"equal", "in", "update", "insert", "remove"};
-    const QStringList nullCommands{"equal", "not equal", "less", "in", "not in", "remove"};
+    const QStringList nullCommands{"equal", "not equal", "less", "between", "in", "not in", "remove"};
     for (const OrvEngineKind &k : orvEngineKinds()) {
         for (const Kind &kind : kinds + nulls) {
             if (kind.driver && qstrcmp(kind.driver, k.driver) != 0)
@@ -1116,7 +1119,8 @@ void tst_ValueTypes::unstorableConstants_data()
                     : qstrcmp(kind.type, "QString") == 0 ? textCommands
                     : qstrcmp(kind.type, "double") == 0 ? numberCommands : spatialCommands;
             for (const QString &command : commands) {
-                if (command == QLatin1String("less") && qstrcmp(kind.type, "QDateTime") != 0)
+                if ((command == QLatin1String("less") || (isNull && command == QLatin1String("between")))
+                        && qstrcmp(kind.type, "QDateTime") != 0)
                     continue;
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(k.tag), QLatin1String(kind.tag), command)))
                         << QString::fromLatin1(k.driver) << QString::fromLatin1(kind.type) << command
