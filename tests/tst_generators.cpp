@@ -663,7 +663,10 @@ void tst_Generators::escapeValue_data()
     QTest::newRow("mysql blob") << "mysql" << blob << "X'00ff7f27'";
     QTest::newRow("psql blob") << "psql" << blob << "decode('00ff7f27', 'hex')";
     QTest::newRow("mssql blob") << "mssql" << blob << "0x00ff7f27";
-    QTest::newRow("empty blob") << "sqlite" << QVariant(QByteArray()) << "X''";
+    QTest::newRow("empty blob") << "sqlite" << QVariant(QByteArray("")) << "X''";
+    // Bound as NULL, and so written.
+    QTest::newRow("null blob") << "sqlite" << QVariant(QByteArray()) << "NULL";
+    QTest::newRow("psql null blob") << "psql" << QVariant(QByteArray()) << "NULL";
 }
 
 void tst_Generators::escapeValue()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void untouchedRow();
     void values_data();
     void values();
+    void refusedValues();
     void migration_data();
     void migration();
 
@@ -429,6 +430,26 @@ void tst_SqliteStatements::untouchedRow()
     QCOMPARE(gen->insertedKey(q).toInt(), score.id() + 1);
 }
 
+// Values SQLite would give back changed have no statement text: -0 (a whole REAL is
+// kept as an integer), U+FFFE and U+FFFF (read back as U+FFFD); the row says why.
+void tst_SqliteStatements::refusedValues()
+{
+    const QList<QPair<QVariant, QString>> values{
+        {QVariant(-0.0), QStringLiteral("cannot store -0")},
+        {QVariant(QString(QChar(0xfffe)) + QLatin1String("bom")), QStringLiteral("U+FFFE or U+FFFF")},
+    };
+    for (const auto &v : values) {
+        Comment comment;
+        comment.setId(QUuid::createUuid());
+        if (v.first.type() == QVariant::Double)
+            comment.setPoint(v.first.toDouble());
+        else
+            comment.setMessage(v.first.toString());
+        QVERIFY(gen->saveRecord(&comment, QStringLiteral("comments")).isNull());
+        QVERIFY2(gen->recordError(&comment).contains(v.second), qPrintable(gen->recordError(&comment)));
+    }
+}
+
 void tst_SqliteStatements::values_data()
 {
     QTest::addColumn<QString>("column");
@@ -454,7 +475,7 @@ void tst_SqliteStatements::values_data()
     const QString point = QStringLiteral("point");
     QTest::newRow("double") << point << QVariant(0.1);
     QTest::newRow("third") << point << QVariant(1.0 / 3);
-    QTest::newRow("negative zero") << point << QVariant(-0.0);
+    QTest::newRow("zero") << point << QVariant(0.0);
     QTest::newRow("double max") << point << QVariant(std::numeric_limits<double>::max());
     QTest::newRow("double lowest") << point << QVariant(std::numeric_limits<double>::lowest());
     QTest::newRow("double min") << point << QVariant(std::numeric_limits<double>::min());

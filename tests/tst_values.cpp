@@ -225,6 +225,10 @@ void tst_Values::values()
         {"names in the text", QStringLiteral("[Post].title Post.id posts.id `posts` \"posts\""), {}},
         {"long text", longText, {}},
         {"empty", QStringLiteral(""), {}},
+        // What SQLite's UTF-16 binding and the servers' UTF-8 reading take for a
+        // byte-order mark.
+        {"leading U+FEFF", QString(QChar(0xfeff)) + QStringLiteral("bom"), {}},
+        {"U+FEFF alone", QString(QChar(0xfeff)), {}},
         // Text values are never written as NULL.
         {"null", QString(), QStringLiteral("")},
     };
@@ -237,6 +241,8 @@ void tst_Values::values()
         {"UTC-03:30", QDateTime(QDate(2018, 12, 31), QTime(23, 59, 59), Qt::OffsetFromUTC, -(3 * 3600 + 1800)), {}},
         {"UTC+09:00 across midnight", QDateTime(QDate(2020, 2, 29), QTime(0, 30), Qt::OffsetFromUTC, 9 * 3600), {}},
         {"null", QDateTime(), {}},
+        // The last local moment, 18:14:59 in UTC.
+        {"last local second", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), {}},
     };
     const QList<ValueCase> bools{{"true", true, {}}, {"false", false, {}}};
     const QList<ValueCase> ints{
@@ -297,6 +303,7 @@ void tst_Values::datesAndTimes()
         {"ordinary", QDate(2019, 7, 14), {}},
         {"leap day", QDate(2020, 2, 29), {}},
         {"first of the era", QDate(1, 1, 1), {}},
+        {"last of the years kept", QDate(9999, 12, 31), {}},
         {"null", QDate(), {}},
     };
     const QList<ValueCase> times{

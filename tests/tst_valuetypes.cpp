@@ -140,14 +140,49 @@ bool sameValue(const QVariant &actual, const QVariant &expected)
     case QMetaType::QDateTime:
         return actual.toDateTime().isValid() == expected.toDateTime().isValid()
                 && actual.toDateTime() == expected.toDateTime();
+    // Byte for byte, and null only where null was written: QString and QByteArray
+    // take a null value for equal to an empty one.
+    case QMetaType::QString:
+        return actual.toString().isNull() == expected.toString().isNull()
+                && actual.toString() == expected.toString();
+    case QMetaType::QByteArray:
+        return actual.toByteArray().isNull() == expected.toByteArray().isNull()
+                && actual.toByteArray() == expected.toByteArray();
     default:
         return actual == expected;
     }
 }
 
+// The null values that are stored as NULL (a null text is stored as an empty one).
+bool storedAsNull(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QByteArray:
+    case QMetaType::QUuid:
+        return v.isNull();
+    default:
+        return false;
+    }
+}
+
+// The types every engine compares with = and IN; the spatial ones have operators of
+// their own on some.
+bool comparedInLists(const QVariant &v)
+{
+    return v.userType() < QMetaType::User && v.userType() != QMetaType::QPoint
+            && v.userType() != QMetaType::QPointF && v.userType() != QMetaType::QPolygon
+            && v.userType() != QMetaType::QPolygonF;
+}
+
 struct Outcome
 {
     QStringList faults;
+    // Where the first save failed: the database's error, and the rows then in the table.
+    QString error;
+    int stored = -1;
 };
 
 // Opens a fresh database of the store's class, saves value (or inserts it with a
@@ -188,10 +223,28 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
                           .arg(QLatin1String(step), describe(column), describe(expected));
     };
     auto found = [&](const QVariant &v, int count, const char *step) {
+        if (storedAsNull(v)) {
+            // NULL equals nothing: the comparison is refused, and isNull() finds the row.
+            const int refused = db.rows()->query()->where(Row::valueField() == v)->count();
+            if (refused != -1 || !db.lastError().text().contains(QLatin1String("isNull()")))
+                out.faults << QStringLiteral("%1: equality with a null value gave %2 (%3)")
+                              .arg(QLatin1String(step)).arg(refused).arg(db.lastError().text());
+            const int n = db.rows()->query()->where(Row::valueField().isNull())->count();
+            if (n != count)
+                out.faults << QStringLiteral("%1: %2 rows found by isNull(), expected %3")
+                              .arg(QLatin1String(step)).arg(n).arg(count);
+            return;
+        }
         const int n = db.rows()->query()->where(Row::valueField() == v)->count();
         if (n != count)
             out.faults << QStringLiteral("%1: %2 rows found by equality, expected %3")
                           .arg(QLatin1String(step)).arg(n).arg(count);
+        if (!comparedInLists(v))
+            return;
+        const int listed = db.rows()->query()->where(Row::valueField().in(QVariantList{v}))->count();
+        if (listed != count)
+            out.faults << QStringLiteral("%1: %2 rows found by in(), expected %3")
+                          .arg(QLatin1String(step)).arg(listed).arg(count);
     };
 
     QVariant id;
@@ -220,6 +273,8 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
         db.rows()->append(row);
         if (db.saveChanges(false) != 1) {
             out.faults << QStringLiteral("insert failed");
+            out.error = db.lastError().text();
+            out.stored = db.rows()->query()->count();
             return out;
         }
         id = row->primaryValue();
@@ -302,6 +357,16 @@ QString runWithConstant(Store &db, const QString &command, const QVariant &value
     auto *query = db.rows()->query();
     if (command == QLatin1String("equal")) {
         *failed = query->where(Row::valueField() == value)->count() == -1;
+    } else if (command == QLatin1String("not equal")) {
+        *failed = query->where(Row::valueField() != value)->count() == -1;
+    } else if (command == QLatin1String("less")) {
+        // The one type without a column of its own that has ordering operators.
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QDateTime>>::value)
+            *failed = query->where(Row::valueField() < value)->count() == -1;
+        else
+            *failed = true;
+    } else if (command == QLatin1String("not in")) {
+        *failed = query->where(!(Row::valueField().in(QVariantList{value})))->count() == -1;
     } else if (command == QLatin1String("in")) {
         const QList<Row *> rows = query->where(Row::valueField().in(QVariantList{value}))->toList();
         *failed = rows.isEmpty() && query->lastError().isValid();
@@ -309,13 +374,22 @@ QString runWithConstant(Store &db, const QString &command, const QVariant &value
         if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<double>>::value)
             *failed = !query->where(Row::valueField().between(value, 1.0))->first()
                     && db.lastError().isValid();
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QDateTime>>::value)
+            *failed = query->where(Row::valueField().between(value.toDateTime(), QDateTime::currentDateTime()))
+                              ->count() == -1;
     } else if (command == QLatin1String("like")) {
         if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QString>>::value)
             *failed = query->where(Row::valueField().like(value.toString()))->count() == -1;
     } else if (command == QLatin1String("update")) {
-        *failed = query->where(Row::idField() > 0)->update(Row::valueField() = value) == -1;
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QDateTime>>::value)
+            *failed = query->where(Row::idField() > 0)->update(Row::valueField() = value.toDateTime()) == -1;
+        else
+            *failed = query->where(Row::idField() > 0)->update(Row::valueField() = value) == -1;
     } else if (command == QLatin1String("insert")) {
-        *failed = !query->insert(Row::valueField() = value).isValid();
+        if constexpr (std::is_same<std::decay_t<decltype(Row::valueField())>, Orv::FieldPhrase<QDateTime>>::value)
+            *failed = !query->insert(Row::valueField() = value.toDateTime()).isValid();
+        else
+            *failed = !query->insert(Row::valueField() = value).isValid();
     } else if (command == QLatin1String("remove")) {
         *failed = query->where(Row::valueField() == value)->remove() == -1;
     }
@@ -357,6 +431,8 @@ private Q_SLOTS:
     void packetLimit();
     void largeValuesInBatches_data() { orvEngineRows(); }
     void largeValuesInBatches();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
 
 private:
     EngineMatrix engines;
@@ -477,6 +553,38 @@ void tst_ValueTypes::roundTrip_data()
          QPolygon({QPoint(1, 1), QPoint(2, 2), QPoint(3, 1), QPoint(1, 1)})},
         {"QPolygonF", "QPolygonF", QPolygonF({QPointF(0.1, 0.2), QPointF(1.5, -2.25), QPointF(1.0 / 3, 7)}),
          QPolygonF(QVector<QPointF>{QPointF(-0.5, 0.5), QPointF(2, 2)})},
+        // A leading U+FEFF or U+FFFE is what SQLite takes a byte-order mark of a
+        // UTF-16 text for; U+FFFE and U+FFFF are what its UTF-16 reading replaces.
+        {"QString leading U+FEFF", "QString", QString(QChar(0xfeff)) + QLatin1String("bom"),
+         QString(2, QChar(0xfeff)) + QLatin1String("two")},
+        {"QString U+FEFF alone", "QString", QString(QChar(0xfeff)), QLatin1String("x") + QChar(0xfeff)},
+        {"QString leading U+FFFE", "QString", QString(QChar(0xfffe)) + QLatin1String("bom"),
+         QString(QChar(0xfeff)) + QChar(0xfffe)},
+        {"QString with U+FFFF", "QString", QLatin1String("a") + QChar(0xffff) + QLatin1String("b"),
+         QString(QChar(0xffff))},
+        // Null and empty are two values, each read back as it was written.
+        {"QByteArray empty, then null", "QByteArray", QByteArray(""), QByteArray()},
+        {"QByteArray null, then empty", "QByteArray", QByteArray(), QByteArray("")},
+        // The last moment every engine keeps, in UTC and in local time (Europe/Berlin).
+        {"QDateTime last local moment", "QDateTime",
+         QDateTime(QDate(9999, 12, 31), QTime(22, 59, 59, 999), Qt::UTC),
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))},
+        {"QDateTime local year 10000", "QDateTime",
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), QVariant()},
+        {"QDateTime year 10000", "QDateTime", QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::UTC), QVariant()},
+        {"QDateTime year -1", "QDateTime", QDateTime(QDate(-1, 6, 1), QTime(12, 0), Qt::UTC), QVariant()},
+        // Qt has no year 0: the year before 1 is -1.
+        {"QDateTime UTC before year 1", "QDateTime",
+         QDateTime(QDate(1, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600), QVariant()},
+        {"QDateTime skipped local time", "QDateTime", QDateTime(QDate(2021, 3, 28), QTime(2, 30)), QVariant()},
+        // Local mean time, before Berlin's zone: an offset of 0:53:28.
+        {"QDateTime local mean time", "QDateTime", QDateTime(QDate(1800, 6, 1), QTime(12, 0, 0, 5)),
+         QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::UTC)},
+        {"QDate first and last", "QDate", QDate(1, 1, 1), QDate(9999, 12, 31)},
+        {"QDate year 10000", "QDate", QDate(10000, 1, 1), QVariant()},
+        {"QDate year -1", "QDate", QDate(-1, 12, 31), QVariant()},
+        {"QTime null, then midnight", "QTime", QTime(), QTime(0, 0)},
+        {"QDateTime null, then a moment", "QDateTime", QDateTime(), summer},
     };
 
     for (const OrvEngineKind &k : orvEngineKinds()) {
@@ -487,9 +595,17 @@ void tst_ValueTypes::roundTrip_data()
             QString refusedAt = QStringLiteral("save");
             const QString tag = QLatin1String(c.tag);
             // SQLite keeps a whole REAL as an integer and MariaDB's DOUBLE has no
-            // negative zero: -0.0 comes back as 0.
+            // negative zero: both would give back 0.
             if (tag == QLatin1String("double -0.0") && driver != QLatin1String("QPSQL"))
-                readBack = 0.0;
+                refusal = QStringLiteral("cannot store -0");
+            if ((tag == QLatin1String("QString leading U+FFFE") || tag == QLatin1String("QString with U+FFFF"))
+                    && driver == QLatin1String("QSQLITE"))
+                refusal = QStringLiteral("cannot store U+FFFE or U+FFFF");
+            if (tag.contains(QLatin1String("year 10000")) || tag.contains(QLatin1String("year -1"))
+                    || tag.contains(QLatin1String("before year 1")))
+                refusal = QStringLiteral("kept for the years 1 to 9999");
+            if (tag == QLatin1String("QDateTime skipped local time"))
+                refusal = QStringLiteral("names no moment");
             if (tag == QLatin1String("double NaN") && driver != QLatin1String("QPSQL"))
                 refusal = QStringLiteral("cannot store NaN");
             if (tag == QLatin1String("double infinity") && driver == QLatin1String("QMYSQL"))
@@ -526,6 +642,10 @@ void tst_ValueTypes::roundTrip()
         // Refused with the reason, and nothing stored in the value's place.
         QCOMPARE(out.faults, QStringList{refusedAt == QLatin1String("open") ? QStringLiteral("open failed")
                                                                             : QStringLiteral("insert failed")});
+        if (refusedAt == QLatin1String("save")) {
+            QVERIFY2(out.error.contains(refusal), qPrintable(out.error));
+            QCOMPARE(out.stored, 0);
+        }
         bool said = false;
         for (const LogCapture::Message &m : qAsConst(log.messages))
             said = said || (m.type == QtWarningMsg && m.text.contains(refusal));
@@ -966,20 +1086,46 @@ void tst_ValueTypes::unstorableConstants_data()
         {"coordinate NaN", "QPointF", QPointF(qQNaN(), 1), "not a finite number", nullptr},
         {"polygon without points", "QPolygon", QPolygon(), "polygon without points", "QPSQL"},
         {"polygon of one point", "QPolygon", QPolygon({QPoint(1, 1)}), "fewer than two points", "QMYSQL"},
+        {"-0 on SQLite", "double", -0.0, "cannot store -0", "QSQLITE"},
+        {"-0 on MariaDB", "double", -0.0, "cannot store -0", "QMYSQL"},
+        {"U+FFFE", "QString", QLatin1String("a") + QChar(0xfffe), "U+FFFE or U+FFFF", "QSQLITE"},
+        {"leading U+FFFF", "QString", QString(QChar(0xffff)) + QLatin1String("b"), "U+FFFE or U+FFFF", "QSQLITE"},
+        // Europe/Berlin: an hour after this moment in UTC it is the year 10000 there.
+        {"local year 10000", "QDateTime", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+         "years 1 to 9999", nullptr},
+        {"year -1", "QDateTime", QDateTime(QDate(-1, 1, 1), QTime(0, 0), Qt::UTC), "years 1 to 9999", nullptr},
+        {"skipped local time", "QDateTime", QDateTime(QDate(2021, 3, 28), QTime(2, 30)), "names no moment", nullptr},
+        {"date of year 10000", "QDate", QDate(10000, 1, 1), "years 1 to 9999", nullptr},
+        {"date of year -1", "QDate", QDate(-1, 12, 31), "years 1 to 9999", nullptr},
+    };
+    // Null values, stored as NULL, which equals nothing: compared, they are refused.
+    const QList<Kind> nulls{
+        {"null date", "QDate", QDate(), "isNull()", nullptr},
+        {"null time", "QTime", QTime(), "isNull()", nullptr},
+        {"null date-time", "QDateTime", QDateTime(), "isNull()", nullptr},
+        {"null byte array", "QByteArray", QByteArray(), "isNull()", nullptr},
+        {"null uuid", "QUuid", QUuid(), "isNull()", nullptr},
     };
     const QStringList textCommands{"equal", "in", "like", "update", "insert", "remove"};
     const QStringList numberCommands{"equal", "in", "between", "update", "insert", "remove"};
     const QStringList spatialCommands{"equal", "in", "update", "insert", "remove"};
+    const QStringList nullCommands{"equal", "not equal", "less", "between", "in", "not in", "remove"};
     for (const OrvEngineKind &k : orvEngineKinds()) {
-        for (const Kind &kind : kinds) {
+        for (const Kind &kind : kinds + nulls) {
             if (kind.driver && qstrcmp(kind.driver, k.driver) != 0)
                 continue;
-            const QStringList &commands = qstrcmp(kind.type, "QString") == 0 ? textCommands
+            const bool isNull = qstrcmp(kind.refusal, "isNull()") == 0;
+            const QStringList &commands = isNull ? nullCommands
+                    : qstrcmp(kind.type, "QString") == 0 ? textCommands
                     : qstrcmp(kind.type, "double") == 0 ? numberCommands : spatialCommands;
-            for (const QString &command : commands)
+            for (const QString &command : commands) {
+                if ((command == QLatin1String("less") || (isNull && command == QLatin1String("between")))
+                        && qstrcmp(kind.type, "QDateTime") != 0)
+                    continue;
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(k.tag), QLatin1String(kind.tag), command)))
                         << QString::fromLatin1(k.driver) << QString::fromLatin1(kind.type) << command
                         << kind.value << QString::fromLatin1(kind.refusal);
+            }
         }
     }
 }
@@ -1022,10 +1168,117 @@ void tst_ValueTypes::unstorableConstants()
     } else if (type == QLatin1String("QPointF")) {
         pointfsStore db;
         run(db, QVariant(QPointF(1.5, 2)));
+    } else if (type == QLatin1String("QDate")) {
+        datesStore db;
+        run(db, QVariant(QDate(2020, 2, 29)));
+    } else if (type == QLatin1String("QTime")) {
+        timesStore db;
+        run(db, QVariant(QTime(12, 0, 0, 5)));
+    } else if (type == QLatin1String("QDateTime")) {
+        momentsStore db;
+        run(db, QVariant(QDateTime(QDate(2020, 2, 29), QTime(12, 0, 0, 5), Qt::UTC).toLocalTime()));
+    } else if (type == QLatin1String("QByteArray")) {
+        blobsStore db;
+        run(db, QVariant(QByteArray("kept")));
+    } else if (type == QLatin1String("QUuid")) {
+        uuidsStore db;
+        run(db, QVariant(QUuid(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}"))));
     } else {
         polygonsStore db;
         run(db, QVariant(QPolygon({QPoint(0, 0), QPoint(4, 0), QPoint(4, 3)})));
     }
+}
+
+// Texts that begin with what a UTF-16 or UTF-8 reader takes for a byte-order mark.
+void tst_ValueTypes::byteOrderMarks_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("text");
+    // A part of the error where the engine refuses the text.
+    QTest::addColumn<QString>("refusal");
+    const QChar bom(0xfeff);
+    const QChar swapped(0xfffe);
+    const QList<QPair<const char *, QString>> texts{
+        {"leading U+FEFF", bom + QStringLiteral("bom")},
+        {"two leading U+FEFF", QString(2, bom) + QStringLiteral("bom")},
+        {"U+FEFF alone", QString(bom)},
+        {"U+FEFF inside", QStringLiteral("b") + bom + QStringLiteral("om")},
+        {"leading U+FFFE", swapped + QStringLiteral("bom")},
+        {"U+FEFF, then U+FFFE", QString(bom) + swapped + QStringLiteral("bom")},
+    };
+    for (const OrvEngineKind &k : orvEngineKinds()) {
+        for (const auto &t : texts) {
+            // SQLite's UTF-16 reading makes U+FFFD of it.
+            const bool refused = qstrcmp(k.driver, "QSQLITE") == 0 && t.second.contains(swapped);
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), QLatin1String(t.first))))
+                    << QString::fromLatin1(k.driver) << t.second
+                    << (refused ? QStringLiteral("cannot store U+FFFE or U+FFFF") : QString());
+        }
+    }
+}
+
+// Stored byte for byte, read back as written, and found by =, in() and like(), where
+// the same text without its marks is another row; or refused, with nothing stored.
+void tst_ValueTypes::byteOrderMarks()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    textsStore db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    QString bare = text;
+    bare.remove(QChar(0xfeff)).remove(QChar(0xfffe));
+    auto *plain = new textsRow(&db);
+    plain->setValue(bare);
+    db.rows()->append(plain);
+    QCOMPARE(db.saveChanges(false), 1);
+
+    auto *row = new textsRow(&db);
+    row->setValue(text);
+    db.rows()->append(row);
+    const int saved = db.saveChanges(false);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(saved, -1);
+        QVERIFY2(db.lastError().text().contains(refusal), qPrintable(db.lastError().text()));
+        QCOMPARE(db.rows()->query()->count(), 1);
+        // As a constant too, before anything is sent.
+        QCOMPARE(db.rows()->query()->where(textsRow::valueField() == text)->count(), -1);
+        QVERIFY2(db.lastError().text().contains(refusal), qPrintable(db.lastError().text()));
+        QCOMPARE(db.rows()->query()->where(textsRow::valueField().like(text))->count(), -1);
+        return;
+    }
+    QCOMPARE(saved, 1);
+
+    const QString hex = engines.isPostgres()
+            ? QStringLiteral("SELECT encode(convert_to(value, 'UTF8'), 'hex') FROM texts WHERE id = %1")
+            : engines.isMariaDb() ? QStringLiteral("SELECT HEX(value) FROM texts WHERE id = %1")
+                                  : QStringLiteral("SELECT hex(CAST(value AS BLOB)) FROM texts WHERE id = %1");
+    QCOMPARE(EngineConnection::orvColumn(db.database(), hex.arg(row->id())).value(0).toLower(),
+             QString::fromLatin1(text.toUtf8().toHex()));
+
+    textsRow *back = db.rows()->query()->where(textsRow::idField() == row->id())->first();
+    QVERIFY(back);
+    QCOMPARE(back->value().size(), text.size());
+    QCOMPARE(back->value(), text);
+    const QStringList selected = db.rows()->query()->where(textsRow::idField() == row->id())
+            ->select(textsRow::valueField());
+    QCOMPARE(selected, QStringList{text});
+
+    auto ids = [&](const Orv::ConditionalPhrase &where) {
+        QList<int> found;
+        const QList<textsRow *> rows = db.rows()->query()->where(where)->toList();
+        for (const textsRow *r : rows)
+            found << r->id();
+        return found;
+    };
+    const QList<int> only{row->id()};
+    QCOMPARE(ids(textsRow::valueField() == text), only);
+    QCOMPARE(ids(textsRow::valueField().in(QStringList{text})), only);
+    QCOMPARE(ids(textsRow::valueField().like(text)), only);
+    QCOMPARE(ids(textsRow::valueField().like(text + QLatin1Char('%'))), only);
+    QCOMPARE(ids(textsRow::valueField() == bare), QList<int>{plain->id()});
 }
 
 int main(int argc, char *argv[])

@@ -336,7 +336,7 @@ private:
             const QString own = g.comparison(left, op, d->operand, g.columnOf(d->left));
             if (!own.isNull())
                 return own;
-            right = constant(d->operand, leftKind, g.columnOf(d->left));
+            right = constant(d->operand, leftKind, g.columnOf(d->left), !g.isAssigning());
             rightKind = kindOfType(d->operand.type());
         } else {
             right = operand(d->right, ComparisonLevel);
@@ -369,7 +369,7 @@ private:
         for (const QVariant &item : items) {
             if (isList(item))
                 return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
-            texts.append(constant(item, leftKind, column));
+            texts.append(constant(item, leftKind, column, true));
             numbers = numbers || isNumber(kindOfType(item.type()));
         }
         if (leftKind == Kind::Boolean && numbers)
@@ -392,8 +392,8 @@ private:
             return left + keyword + failedOperand();
         const Kind leftKind = kindOf(d->left);
         const SqlColumn column = g.columnOf(d->left);
-        QString text = left + keyword + constant(range.at(0), leftKind, column);
-        text += QLatin1String(" AND ") + constant(range.at(1), leftKind, column);
+        QString text = left + keyword + constant(range.at(0), leftKind, column, true);
+        text += QLatin1String(" AND ") + constant(range.at(1), leftKind, column, true);
         return text;
     }
 
@@ -482,13 +482,15 @@ private:
 
     // A constant as its own type says, a double staying a double; a bool set against
     // a number is the 0 or 1 C++ makes of it. Bound, the value goes as it is, and
-    // column names what it was meant for when it can't be bound.
-    QString constant(const QVariant &v, Kind other, const SqlColumn &column = SqlColumn()) const
+    // column names what it was meant for when it can't be bound; compared, a null
+    // value that is stored as NULL fails the statement.
+    QString constant(const QVariant &v, Kind other, const SqlColumn &column = SqlColumn(),
+                     bool compared = false) const
     {
         if (g.isBinding()) {
             if (v.type() == QVariant::Bool && isNumber(other))
                 return g.valueText(QVariant(v.toBool() ? 1 : 0), column);
-            return g.valueText(v, column);
+            return compared ? g.comparedValueText(v, column) : g.valueText(v, column);
         }
         switch (int(v.type())) {
         case QVariant::Bool:

@@ -110,6 +110,44 @@ bool hasLoneSurrogate(const QString &text)
     return false;
 }
 
+// The years a date or the UTC and local forms of a date-time may have: every engine
+// keeps them, and Qt's ISO texts write no others (it writes nothing for year 10000).
+bool isKeptYear(int year)
+{
+    return year >= 1 && year <= 9999;
+}
+
+QString dateRangeError(const QDate &date)
+{
+    if (!date.isValid() || isKeptYear(date.year()))
+        return QString();
+    return QStringLiteral("cannot store a date of the year %1: dates are kept for the years 1 to 9999")
+            .arg(date.year());
+}
+
+QString dateTimeRangeError(const QDateTime &dt)
+{
+    // A null date-time is NULL. One that names no moment would be NULL as well.
+    if (!dt.isValid())
+        return dt.isNull() ? QString()
+                           : QStringLiteral("cannot store a date-time that names no moment (a local "
+                                            "time the clocks skip, or a time zone that is not valid)");
+    const Qt::TimeSpec spec = dt.timeSpec();
+    const int year = dt.date().year();
+    // Offsets from UTC stay within a day: the UTC and local forms of the years inside
+    // need no conversion, which for a local time would ask the C library.
+    if (year >= 2 && year <= 9998
+            && (spec == Qt::LocalTime || spec == Qt::UTC || qAbs(dt.offsetFromUtc()) < 86400))
+        return QString();
+    const int utcYear = dt.toUTC().date().year();
+    const int localYear = dt.toLocalTime().date().year();
+    if (isKeptYear(utcYear) && isKeptYear(localYear))
+        return QString();
+    return QStringLiteral("cannot store a date-time of the year %1 in UTC and %2 in local time: "
+                          "date-times are kept for the years 1 to 9999, in UTC and in local time")
+            .arg(utcYear).arg(localYear);
+}
+
 } // namespace
 
 void SqlText::appendNumber(QString &sql, qlonglong n)
@@ -171,6 +209,9 @@ QString SqlGeneratorBase::escapeValue(const QVariant &v) const
         return stringLiteral(v.toUuid().toString());
 
     case QVariant::ByteArray:
+        // A null array is NULL, as it is bound; an empty one is an empty value.
+        if (static_cast<const QByteArray *>(v.constData())->isNull())
+            return QStringLiteral("NULL");
         return blobLiteral(v.toByteArray());
 
     default:
@@ -204,8 +245,7 @@ QVariant SqlGeneratorBase::bindValue(const QVariant &v, QString *error, const Sq
         return bindableColumnValue(text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text),
                                    column);
     }
-    case QVariant::ByteArray:
-        return bindableColumnValue(v.toByteArray().isNull() ? QVariant(QByteArray("")) : v, column);
+    // A null array is bound as it is, which every driver sends as NULL.
     default:
         return bindableColumnValue(v, column);
     }
@@ -272,12 +312,14 @@ QString SqlGeneratorBase::storeError(const QVariant &v) const
     case QVariant::String:
     case QVariant::List:
     case QVariant::StringList:
-    case QVariant::Date:
     case QVariant::Time:
-    case QVariant::DateTime:
     case QVariant::Uuid:
     case QVariant::ByteArray:
         return QString();
+    case QVariant::Date:
+        return dateRangeError(*static_cast<const QDate *>(v.constData()));
+    case QVariant::DateTime:
+        return dateTimeRangeError(*static_cast<const QDateTime *>(v.constData()));
     case QVariant::Double:
         if (qIsFinite(v.toDouble()))
             return QString();
@@ -302,18 +344,54 @@ QString SqlGeneratorBase::valueText(const QVariant &v, const SqlColumn &column) 
         return escapeColumnValue(v, column);
     QString error;
     const QVariant value = bindValue(v, &error, column);
-    if (!error.isEmpty()) {
-        // The first failure is the one reported; the statement never runs.
-        if (_binding->error.isEmpty()) {
-            const QString type = QLatin1String(v.typeName() ? v.typeName() : "invalid");
-            _binding->error = column.column.isEmpty()
-                    ? QStringLiteral("A value of type %1: %2").arg(type, error)
-                    : QStringLiteral("Column %1, a value of type %2: %3").arg(column.column, type, error);
-        }
-        return QStringLiteral("NULL");
-    }
+    if (!error.isEmpty())
+        return refuseValue(v, column, error);
     _binding->values.append(value);
     return placeholder(v);
+}
+
+QString SqlGeneratorBase::refuseValue(const QVariant &v, const SqlColumn &column,
+                                      const QString &error) const
+{
+    // The first failure is the one reported; the statement never runs.
+    if (_binding && _binding->error.isEmpty()) {
+        const QString type = QLatin1String(v.typeName() ? v.typeName() : "invalid");
+        _binding->error = column.column.isEmpty()
+                ? QStringLiteral("A value of type %1: %2").arg(type, error)
+                : QStringLiteral("Column %1, a value of type %2: %3").arg(column.column, type, error);
+    }
+    return QStringLiteral("NULL");
+}
+
+// The null values that are stored as NULL. A null text is an empty one.
+static bool isStoredAsNull(const QVariant &v)
+{
+    switch (v.type()) {
+    case QVariant::Date:
+        return !static_cast<const QDate *>(v.constData())->isValid();
+    case QVariant::Time:
+        return !static_cast<const QTime *>(v.constData())->isValid();
+    // One that is not null but names no moment is no value to store.
+    case QVariant::DateTime:
+        return static_cast<const QDateTime *>(v.constData())->isNull();
+    case QVariant::ByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QVariant::Uuid:
+        return static_cast<const QUuid *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+QString SqlGeneratorBase::comparedValueText(const QVariant &v, const SqlColumn &column) const
+{
+    // NULL equals nothing, itself included: the condition would match no row, or
+    // (negated) every row but the NULLs, on every engine.
+    if (_binding && isStoredAsNull(v))
+        return refuseValue(v, column,
+                           QStringLiteral("a null value in a comparison matches no row; "
+                                          "ask for the rows without a value with isNull()"));
+    return valueText(v, column);
 }
 
 SqlStatement SqlGeneratorBase::bound(const std::function<QString()> &render)

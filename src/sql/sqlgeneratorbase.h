@@ -232,6 +232,13 @@ public:
     QString valueText(const QVariant &v, const QString &column = QString()) const;
     /// valueText() of \a v as a value of \a column, in the form the column keeps.
     QString valueText(const QVariant &v, const SqlColumn &column) const;
+    /// valueText() of a constant that a condition compares \a column with: a null
+    /// value that is stored as NULL (a null QDate, QTime, QDateTime, QByteArray or
+    /// QUuid) fails the statement, as NULL equals nothing; isNull() asks for it.
+    QString comparedValueText(const QVariant &v, const SqlColumn &column) const;
+    /// Fails the statement being bound with \a error about \a v, a value of \a column,
+    /// unless an earlier value failed it; the text that stands in its place.
+    QString refuseValue(const QVariant &v, const SqlColumn &column, const QString &error) const;
     /// The column the field expression \a field names, by its table; empty when it
     /// is no field of the model.
     SqlColumn columnOf(const PhraseData *field) const;

@@ -12,6 +12,8 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <cmath>
+
 #include "localtimecache_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
@@ -268,9 +270,16 @@ QString MySqlGenerator::storeError(const QVariant &v) const
 {
     const SpatialValues::Kind kind = SpatialValues::kindOf(v);
     if (kind == SpatialValues::NotSpatial) {
-        if (v.type() == QVariant::Double && !qIsFinite(v.toDouble()))
-            return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
-                    .arg(qIsNaN(v.toDouble()) ? QStringLiteral("NaN") : QStringLiteral("infinity"));
+        if (v.type() == QVariant::Double) {
+            const double d = *static_cast<const double *>(v.constData());
+            if (!qIsFinite(d))
+                return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
+                        .arg(qIsNaN(d) ? QStringLiteral("NaN") : QStringLiteral("infinity"));
+            // The server makes 0 of it, in the column and in a comparison.
+            if (d == 0 && std::signbit(d))
+                return QStringLiteral("MariaDB and MySQL cannot store -0: a DOUBLE keeps 0 instead");
+            return QString();
+        }
         const QString tooLarge = packetError(v);
         if (!tooLarge.isEmpty())
             return tooLarge;
@@ -341,10 +350,16 @@ QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &d
 // A prepared statement reserves a geometry column's declared length, 4 GB, for each
 // value (the driver keeps its buffer as long as the value only for blobs), which
 // takes seconds a query; as WKB the column is a blob.
+// The driver reads texts through Qt's UTF-8 conversion, which takes a leading U+FEFF
+// for a byte-order mark and drops it: the server sends such a text with its first
+// character twice (ORD() of U+FEFF in UTF-8 is 0xEFBBBF).
 QString MySqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
 {
     if (field && field->type == QVariant::DateTime)
         return QLatin1String("CAST(") + column + QLatin1String(" AS CHAR)");
+    if (field && field->type == QVariant::String)
+        return QLatin1String("IF(ORD(") + column + QLatin1String(") = 15711167, CONCAT(LEFT(") + column
+                + QLatin1String(", 1), ") + column + QLatin1String("), ") + column + QLatin1Char(')');
     if (field && SpatialValues::kindOf(field->type) != SpatialValues::NotSpatial)
         return QLatin1String("ST_AsBinary(") + column + QLatin1Char(')');
     return SqlGeneratorBase::resultColumn(column, field);

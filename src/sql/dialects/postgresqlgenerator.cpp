@@ -216,10 +216,18 @@ QString PostgreSqlGenerator::tableReference(const QString &tableName) const
 // the result's cache, the others exactly as the driver makes them.
 // NUMERIC(20), the column of a qulonglong, reaches a property through the driver's
 // double, which has 53 bits; as text it keeps every digit.
+// The driver reads texts through QString::fromUtf8(), which takes a leading U+FEFF
+// for a byte-order mark and drops it: the server sends such a text with its first
+// character twice. The character is taken from the text, so that a database of
+// another encoding, which holds no U+FEFF, reads no constant it cannot encode.
 QString PostgreSqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
 {
     if (field && (field->type == QVariant::DateTime || field->type == QVariant::ULongLong))
         return QLatin1String("CAST(") + column + QLatin1String(" AS TEXT)");
+    if (field && field->type == QVariant::String)
+        return QLatin1String("CASE WHEN ascii(substr(") + column + QLatin1String(", 1, 1)) = 65279 THEN substr(")
+                + column + QLatin1String(", 1, 1) || ") + column + QLatin1String(" ELSE ") + column
+                + QLatin1String(" END");
     return SqlGeneratorBase::resultColumn(column, field);
 }
 

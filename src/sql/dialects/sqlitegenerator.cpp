@@ -10,6 +10,7 @@
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
 
+#include <cmath>
 #include <limits>
 
 namespace Orv {
@@ -90,14 +91,62 @@ QString SqliteGenerator::escapeValue(const QVariant &v) const
     return SqlGeneratorBase::escapeValue(v);
 }
 
+namespace {
+
+// Whether text holds U+FFFE or U+FFFF. The driver reads texts as UTF-16, which the
+// engine makes of what it keeps, and it turns both into U+FFFD on the way.
+bool hasUnreadableCharacter(const QChar *data, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (data[i].unicode() >= 0xfffe)
+            return true;
+    return false;
+}
+
+// The byte-order mark the engine takes a leading U+FEFF (native order) or U+FFFE
+// (the other order) of a UTF-16 value for.
+inline bool startsWithByteOrderMark(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const ushort first = text.at(0).unicode();
+    return first == 0xfeff || first == 0xfffe;
+}
+
+} // namespace
+
 QString SqliteGenerator::storeError(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
         return SpatialValues::coordinateError(v);
-    // A REAL keeps both infinities, but NaN becomes NULL.
-    if (v.type() == QVariant::Double)
-        return qIsNaN(v.toDouble()) ? QStringLiteral("SQLite cannot store NaN: it would keep NULL instead")
-                                    : QString();
+    switch (v.type()) {
+    case QVariant::Double: {
+        // A REAL keeps both infinities, but NaN becomes NULL, and a whole number is
+        // kept as an integer, which has no -0.
+        const double d = *static_cast<const double *>(v.constData());
+        if (qIsNaN(d))
+            return QStringLiteral("SQLite cannot store NaN: it would keep NULL instead");
+        if (d == 0 && std::signbit(d))
+            return QStringLiteral("SQLite cannot store -0: it would keep 0 instead");
+        return QString();
+    }
+    case QVariant::String: {
+        const QString &text = *static_cast<const QString *>(v.constData());
+        if (hasUnreadableCharacter(text.constData(), text.size()))
+            return QStringLiteral("SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
+                                  "them back as U+FFFD");
+        break;
+    }
+    case QVariant::Char: {
+        const QChar c = *static_cast<const QChar *>(v.constData());
+        if (hasUnreadableCharacter(&c, 1))
+            return QStringLiteral("SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
+                                  "them back as U+FFFD");
+        break;
+    }
+    default:
+        break;
+    }
     return SqlGeneratorBase::storeError(v);
 }
 
@@ -160,6 +209,16 @@ QVariant SqliteGenerator::bindableValue(const QVariant &v) const
         break;
     }
     switch (v.type()) {
+    case QVariant::String: {
+        // The driver binds UTF-16, and the engine reads its first code unit as a
+        // byte-order mark if it is one, taking it away (and, for U+FFFE, reading the
+        // rest in the other byte order). It takes one mark only: one more, in native
+        // order, leaves the text as it is.
+        const QString &text = *static_cast<const QString *>(v.constData());
+        if (startsWithByteOrderMark(text))
+            return QVariant(QChar(0xfeff) + text);
+        return v;
+    }
     case QVariant::Date:
         return v.toDate().toString(Qt::ISODate);
     case QVariant::Time:
@@ -362,6 +421,16 @@ QString SqliteGenerator::serverVersionCommand() const
 // as it is.
 QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
 {
+    if (metaType == QMetaType::QByteArray) {
+        // The driver makes a null array of an empty blob (the engine gives no data for
+        // it) and a null text of NULL.
+        if (value.userType() == QMetaType::QByteArray
+                && static_cast<const QByteArray *>(value.constData())->isNull())
+            return QVariant(QByteArray(""));
+        if (value.userType() == QMetaType::QString && value.isNull())
+            return QVariant(QVariant::ByteArray);
+        return value;
+    }
     if (value.userType() != QMetaType::QString)
         return SqlGeneratorBase::readValue(value, metaType);
     const QString &text = *static_cast<const QString *>(value.constData());
@@ -412,6 +481,12 @@ QVariant SqliteGenerator::readResultValue(const QVariant &value, int metaType,
                                  cache))
         return QVariant(dateTime);
     return readValue(value, metaType);
+}
+
+// Byte arrays are read by readValue(), which tells an empty one from NULL.
+bool SqliteGenerator::keepsDriverValues(int metaType) const
+{
+    return metaType != QMetaType::QByteArray && SqlGeneratorBase::keepsDriverValues(metaType);
 }
 
 bool SqliteGenerator::canDropColumns() const

@@ -34,6 +34,7 @@ public:
     QVariant readResultValue(const QVariant &value, int metaType,
                              LocalTimeCache *cache) const override;
     using SqlGeneratorBase::readValue;
+    bool keepsDriverValues(int metaType) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
