@@ -266,10 +266,9 @@ void SaveSession::rollBackJournal()
 {
     if (!kept)
         return;
-    mark = 0;
-    restoreRows();
-    // Back in their sets in the order they were listed; restored first, so that a
-    // pending row is queued as it enters.
+    // Back in their sets in the order they were listed, first: restoring a child's
+    // key is then no change of a released row, and a row pending again is queued
+    // in them.
     for (const Held &h : qAsConst(held)) {
         if (!h.set)
             continue;
@@ -278,6 +277,8 @@ void SaveSession::rollBackJournal()
             if (alive(t, h.time))
                 set->add(t);
     }
+    mark = 0;
+    restoreRows();
     dropJournal();
 }
 
