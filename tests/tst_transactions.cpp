@@ -81,6 +81,8 @@ private Q_SLOTS:
     void rowsDestroyedBeforeTheEnd();
     void changeAfterReleaseWarns_data() { orvEngineRows(); }
     void changeAfterReleaseWarns();
+    void transactionEndsWithTheConnection_data();
+    void transactionEndsWithTheConnection();
 
 private:
     EngineMatrix engines;
@@ -512,6 +514,67 @@ void tst_Transactions::changeAfterReleaseWarns()
         QCOMPARE(log.startingWith(QtWarningMsg, "orv.table", warning).size(), 0);
     }
     QCOMPARE(db.saveChanges(false), 1);
+}
+
+void tst_Transactions::transactionEndsWithTheConnection_data()
+{
+    orvAddEngineColumn();
+    // The statement that tells the session's id, and the one that ends it; none
+    // closes the connection.
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("kill");
+    QTest::newRow("SQLite, close()") << "QSQLITE" << QString() << QString();
+    QTest::newRow("PostgreSQL, close()") << "QPSQL" << QString() << QString();
+    QTest::newRow("MariaDB, close()") << "QMYSQL" << QString() << QString();
+    // Only a server's session can be ended from outside.
+    QTest::newRow("PostgreSQL, killed") << "QPSQL" << "SELECT pg_backend_pid()" << "SELECT pg_terminate_backend(%1)";
+    QTest::newRow("MariaDB, killed") << "QMYSQL" << "SELECT CONNECTION_ID()" << "KILL %1";
+}
+
+// A transaction that ends with its connection, closed by the application or lost
+// in the middle of a save, keeps nothing: its rows are new again.
+void tst_Transactions::transactionEndsWithTheConnection()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, session);
+    QFETCH(QString, kill);
+    WeblogDatabase db;
+    const QString name = engines.useFresh(db);
+    QVERIFY_SQL(db, db.open());
+
+    QVERIFY_SQL(db, db.transaction());
+    QList<Post *> posts;
+    for (int i = 0; i < 300; ++i)
+        posts << newPost(db, i);
+    QCOMPARE(db.saveChanges(false), posts.size());
+    if (kill.isEmpty()) {
+        db.close();
+    } else {
+        QSqlQuery id = db.exec(session);
+        QVERIFY_SQL(id, id.next());
+        const QString pid = id.value(0).toString();
+        id = QSqlQuery();
+        {
+            QScopedPointer<EngineConnection> admin(engines.inspect(name));
+            QVERIFY(admin->exec(kill.arg(pid)));
+        }
+        for (int i = 300; i < 310; ++i)
+            posts << newPost(db, i);
+        LogCapture log;
+        QCOMPARE(db.saveChanges(false), -1);
+        QCOMPARE(db.lastError().type(), QSqlError::ConnectionError);
+    }
+    QVERIFY(!db.isOpen());
+    for (const Post *p : qAsConst(posts)) {
+        QCOMPARE(p->status(), Table::Added);
+        QCOMPARE(p->id(), 0);
+    }
+
+    QVERIFY_SQL(db, db.open());
+    QCOMPARE(db.saveChanges(false), posts.size());
+    QScopedPointer<EngineConnection> in(engines.inspect(name));
+    QCOMPARE(in->scalar(QStringLiteral("SELECT COUNT(DISTINCT id) FROM posts")).toInt(), posts.size());
+    QCOMPARE(storedPosts(*in), expectedPosts(posts));
 }
 
 QTEST_MAIN(tst_Transactions)

@@ -160,12 +160,9 @@ void SaveSession::remember(Table *row, Table *master)
         else if (row->isPrimaryKeyAutoIncrement())
             s.key = row->primaryValue();
     }
-    if (master) {
-        if (const RelationModel *r = p->relationTo(master)) {
-            s.parentColumn = r->localColumn;
-            s.parentKey = PropertyIndex::read(row, r->localColumn);
-        }
-    }
+    s.relation = master ? p->relationTo(master) : nullptr;
+    if (s.relation)
+        s.parentKey = PropertyIndex::read(row, s.relation->localColumn);
     if (kept)
         p->tracked = true;
     journal.append(std::move(s));
@@ -195,8 +192,8 @@ void SaveSession::restore(const SavedRow &s)
     const quint64 fieldsSince = t->_changedFields;
     if (s.key.isValid())
         t->setProperty(t->primaryKey().toLatin1().constData(), s.key);
-    if (!s.parentColumn.isNull() && PropertyIndex::read(t, s.parentColumn) != s.parentKey)
-        PropertyIndex::write(t, s.parentColumn, s.parentKey);
+    if (s.relation && PropertyIndex::read(t, s.relation->localColumn) != s.parentKey)
+        PropertyIndex::write(t, s.relation->localColumn, s.parentKey);
 
     const auto pending = [](Table::Status status) {
         return status == Table::Added || status == Table::Modified || status == Table::Deleted;

@@ -24,6 +24,7 @@ QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 namespace Orv {
 
 class DatabasePrivate;
+struct RelationModel;
 class TableModel;
 class TableSetBase;
 
@@ -51,8 +52,9 @@ public:
         quint64 changedFields;
         QVariant key;
         QVariant loadedKey;
-        // A child row: the column that gets its parent's key, and what it held.
-        QString parentColumn;
+        // A child row: the relation whose column gets its parent's key, and what
+        // that column held.
+        const RelationModel *relation;
         QVariant parentKey;
     };
 

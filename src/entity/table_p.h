@@ -22,7 +22,7 @@ namespace Orv {
 
 class Database;
 class DatabasePrivate;
-class RelationModel;
+struct RelationModel;
 class TableModel;
 class TableSetBase;
 struct FieldProperties;

@@ -242,7 +242,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
         if (!dbp->checkTransaction())
             return -1;
         dbp->session.begin(true);
-        const int rowsAffected = save(db, false);
+        const int rowsAffected = TableSetBase::save(db, false);
         if (rowsAffected >= 0 && cleanUp)
             d->releaseSaved(&dbp->session);
         dbp->endCallerSave(rowsAffected < 0);
