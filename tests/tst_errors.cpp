@@ -557,14 +557,16 @@ void tst_Errors::failedSaveFailsCallerTransaction()
         QCOMPARE(in->scalar(QStringLiteral("SELECT COUNT(*) FROM posts")).toInt(), 0);
     }
 
-    // The retry writes each row once.
+    // The retry writes each row once: the row saved before the failure is new
+    // again, as the database lost it with the rollback.
+    QCOMPARE(good->status(), Orv::Table::Added);
     bad->setTitle(QStringLiteral("mended"));
     QVERIFY_SQL(db, db.transaction());
-    QCOMPARE(db.saveChanges(), 1);
+    QCOMPARE(db.saveChanges(), 2);
     QVERIFY_SQL(db, db.commit());
     QScopedPointer<EngineConnection> in(engines.inspect(name));
     QCOMPARE(in->column(QStringLiteral("SELECT title FROM posts ORDER BY title")),
-             (QStringList{"mended"}));
+             (QStringList{"good", "mended"}));
 }
 
 void tst_Errors::everyCommandReleasesItsQuery()

@@ -19,6 +19,7 @@
 #include "query.h"
 #include "tablemodel.h"
 #include "tableset.h"
+#include "tablesetbase_p.h"
 
 namespace Orv {
 
@@ -81,8 +82,12 @@ void DatabasePrivate::setError(const QSqlError &error)
                               QSqlError::ConnectionError, error.nativeErrorCode());
         session.dropPrepared();
         db.close();
+        // The server dropped the caller's transaction with the session.
+        const bool inTransaction = transactionDepth > 0;
         transactionDepth = 0;
         transactionFailed = false;
+        if (inTransaction)
+            undoTransaction();
         return;
     }
     // Qt's SQLite driver labels every failed step a ConnectionError, a NOT NULL or
@@ -93,6 +98,39 @@ void DatabasePrivate::setError(const QSqlError &error)
         return;
     }
     lastError = error;
+}
+
+bool DatabasePrivate::checkTransaction()
+{
+    if (transactionDepth == 0 || !transactionFailed)
+        return true;
+    lastError = QSqlError(QStringLiteral("The transaction has failed: a save in it failed (%1); roll it back "
+                                         "(rollback(), or commit(), which rolls it back) before saving again")
+                                  .arg(transactionError.text()),
+                          QString(), QSqlError::TransactionError, transactionError.nativeErrorCode());
+    qCWarning(orvTable, "%s", qPrintable(lastError.text()));
+    return false;
+}
+
+void DatabasePrivate::endCallerSave(bool failed)
+{
+    if (failed) {
+        if (transactionDepth > 0) {
+            transactionFailed = true;
+            transactionError = lastError;
+        }
+        session.restoreRows();
+    }
+    session.end();
+    if (transactionDepth == 0)
+        undoTransaction();
+}
+
+void DatabasePrivate::undoTransaction()
+{
+    // A save running now restores its rows itself when it ends.
+    if (!session.isSaving())
+        session.rollBackJournal();
 }
 
 void DatabasePrivate::setError(const QString &text, QSqlError::ErrorType type)
@@ -593,9 +631,13 @@ void Database::close()
     Q_D(Database);
     d->session.dropPrepared();
     d->db.close();
-    // The server drops an open transaction with the session.
+    // The server drops an open transaction with the session, and its rows are as
+    // they were before it.
+    const bool inTransaction = d->transactionDepth > 0;
     d->transactionDepth = 0;
     d->transactionFailed = false;
+    if (inTransaction)
+        d->undoTransaction();
 }
 
 bool Database::isOpen() const
@@ -639,6 +681,7 @@ bool Database::commit()
         // Committing would keep the statements before the failure and lose the rest.
         d->transactionFailed = false;
         d->db.rollback();
+        d->undoTransaction();
         d->setError(QSqlError(QStringLiteral("The transaction is rolled back: a saveChanges() in it failed"),
                               d->transactionError.text(), QSqlError::TransactionError,
                               d->transactionError.nativeErrorCode()));
@@ -646,10 +689,17 @@ bool Database::commit()
         return false;
     }
     if (!d->db.commit()) {
-        d->setError(d->db.lastError());
+        const QSqlError error = d->db.lastError();
+        // Where the engine keeps the transaction open after a failed COMMIT, nothing of
+        // it may stay either: the rows are to be saved again.
+        d->db.rollback();
+        d->undoTransaction();
+        d->setError(error);
         qCWarning(orvSql, "Could not commit: %s", qPrintable(d->lastError.text()));
         return false;
     }
+    // The saves in it stand now.
+    d->session.commitJournal();
     return true;
 }
 
@@ -660,8 +710,12 @@ bool Database::rollback()
         return false;
     --d->transactionDepth;
     d->transactionFailed = false;
-    if (!d->db.rollback()) {
-        d->setError(d->db.lastError());
+    const bool ok = d->db.rollback();
+    const QSqlError error = d->db.lastError();
+    // The database holds nothing of the saves in it: their rows are as before them.
+    d->undoTransaction();
+    if (!ok) {
+        d->setError(error);
         return false;
     }
     return true;
@@ -672,12 +726,18 @@ int Database::saveChanges(bool cleanUp)
     Q_D(Database);
 
     d->lastError = QSqlError();
+    // A save inside another (a setter saving) is part of that one.
+    if (!d->session.isSaving() && !d->checkTransaction())
+        return -1;
 
     // One transaction for the whole save unless somebody else owns one already;
     // a failure then undoes the rows' bookkeeping as well as their statements. A
     // database that is not open has nothing to begin; a row to save says so.
     const bool own = d->db.isOpen() && transaction();
-    const bool outer = !d->session.begin();
+    // Inside the caller's transaction the rows' bookkeeping waits for its end: the
+    // journal is kept until then.
+    const bool keep = !own && d->transactionDepth > 0;
+    const bool outer = !d->session.begin(keep);
 
     int rowsAffected = 0;
     bool failed = false;
@@ -698,7 +758,7 @@ int Database::saveChanges(bool cleanUp)
             rollback();
             d->lastError = error;
         } else if (!commit()) {
-            d->db.rollback();
+            // commit() rolled back.
             failed = true;
         }
     } else if (failed && d->transactionDepth > 0) {
@@ -710,12 +770,18 @@ int Database::saveChanges(bool cleanUp)
         if (!outer)
             d->session.restoreRows();
     } else if (cleanUp) {
+        // Inside the caller's transaction the released rows live until it commits.
+        SaveSession *holder = d->session.isKept() ? &d->session : nullptr;
         for (TableSetBase *ts : sets)
-            ts->releaseSaved();
+            TableSetBasePrivate::get(ts)->releaseSaved(holder);
     }
 
-    if (!outer)
+    if (!outer) {
         d->session.end();
+        // The connection was lost, and the caller's transaction with it.
+        if (keep && d->transactionDepth == 0)
+            d->undoTransaction();
+    }
     if (failed)
         return -1;
     d->lastError = QSqlError();

@@ -82,8 +82,15 @@ public:
     /// the number of rows the statements affected, or -1 when one fails (everything
     /// is then rolled back and the rows keep their changes). Only rows with a pending
     /// change are visited, table by table in declaration order, a table after those
-    /// its foreign keys name; each row's child rows follow it. With  cleanUp the
-    /// sets are emptied afterwards and the saved rows released with deleteLater().
+    /// its foreign keys name; each row's child rows follow it. With \a cleanUp the
+    /// sets are emptied afterwards and the saved rows released with deleteLater();
+    /// a released row's first change logs a warning, as no save sees it any more.
+    ///
+    /// Inside a transaction of transaction() the rows read as saved, but a rollback
+    /// returns them to their state before the transaction's first save, and
+    /// \a cleanUp deletes them only when it commits (a rollback lists them in their
+    /// sets again). After a failed save in it every save is refused with -1 and a
+    /// QSqlError::TransactionError until the transaction is rolled back.
     int saveChanges(bool cleanUp = false);
     /// Empties every table set; their rows are released with deleteLater().
     void cleanUp();
@@ -95,9 +102,11 @@ public:
     /// why, so that no half of a save is ever committed.
     bool transaction();
     /// Commits the transaction that transaction() started; rolls it back and returns
-    /// false when a saveChanges() in it failed.
+    /// false when a saveChanges() in it failed, or when the engine refuses the
+    /// commit. Rows that saveChanges(true) released in it are deleted now.
     bool commit();
-    /// Rolls back the transaction that transaction() started.
+    /// Rolls back the transaction that transaction() started; the rows its saves
+    /// wrote are as they were before the first of them, to be saved again.
     bool rollback();
 
     /// The database name; for SQLite the file name.

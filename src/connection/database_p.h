@@ -133,6 +133,18 @@ public:
     // keep the statements before the failure.
     bool transactionFailed = false;
     QSqlError transactionError;
+
+    // False, with lastError set and a warning logged, when a save would run inside
+    // the caller's transaction after a save in it failed: whatever it wrote would be
+    // rolled back.
+    bool checkTransaction();
+    // Ends the journal of a save of the caller's transaction that began it: after
+    // a failure the save's rows are restored and the transaction marked failed, and
+    // when the server dropped the transaction every row of it is restored.
+    void endCallerSave(bool failed);
+    // The caller's transaction ended without a commit: its rows go back to what they
+    // were before its first save.
+    void undoTransaction();
     QSqlError lastError;
     QHash<const QMetaObject *, QString> tableNames;
 

@@ -10,6 +10,7 @@
 #include "table_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
+#include "tablesetbase_p.h"
 
 #include <algorithm>
 #include <functional>
@@ -85,42 +86,65 @@ SaveSession::SaveSession(DatabasePrivate *database)
 {
 }
 
+// The sessions of this thread whose journals outlive their saves; rows belong to
+// the thread of their database, and are destroyed there.
+static QVector<SaveSession *> &keptSessions()
+{
+    static thread_local QVector<SaveSession *> sessions;
+    return sessions;
+}
+
 SaveSession::~SaveSession()
 {
+    dropJournal();
     dropPrepared();
 }
 
-bool SaveSession::begin()
+bool SaveSession::begin(bool keep)
 {
     if (journaling)
         return false;
     journaling = true;
-    journal.clear();
+    if (keep && !kept) {
+        kept = true;
+        keptSessions().append(this);
+    } else if (!kept) {
+        journal.clear();
+    }
+    mark = journal.size();
     return true;
 }
 
 void SaveSession::end()
 {
     journaling = false;
-    journal.clear();
+    if (!kept)
+        journal.clear();
 }
 
 void SaveSession::reserve(int rows)
 {
-    if (journaling)
-        journal.reserve(journal.size() + rows);
+    if (!journaling)
+        return;
+    // Many saves in one transaction: room for more than this one, or each would move
+    // the journal of all before it.
+    const int needed = journal.size() + rows;
+    if (needed > journal.capacity())
+        journal.reserve(kept ? qMax(needed, journal.capacity() * 2) : needed);
 }
 
-void SaveSession::remember(Table *row)
+void SaveSession::remember(Table *row, Table *master)
 {
     if (!journaling)
         return;
     SavedRow s;
     s.row = row;
     s.status = row->_status;
+    s.time = ++clock;
     s.changedProperties = row->_changedProperties;
     s.changedFields = row->_changedFields;
-    s.loadedKey = TablePrivate::get(row)->loadedKey;
+    TablePrivate *p = TablePrivate::get(row);
+    s.loadedKey = p->loadedKey;
     if (row->_status == Table::Added) {
         const FieldProperty &key = row->fieldProperties().autoIncrementKey;
         if (key.property.isReadable())
@@ -128,24 +152,134 @@ void SaveSession::remember(Table *row)
         else if (row->isPrimaryKeyAutoIncrement())
             s.key = row->primaryValue();
     }
+    s.relation = master ? p->relationTo(master) : nullptr;
+    if (s.relation)
+        s.parentKey = PropertyIndex::read(row, s.relation->localColumn);
+    if (kept)
+        p->tracked = true;
     journal.append(std::move(s));
+}
+
+bool SaveSession::alive(Table *row, quint32 time) const
+{
+    if (deaths.isEmpty())
+        return true;
+    const auto it = deaths.constFind(row);
+    return it == deaths.constEnd() || it.value() < time;
+}
+
+void SaveSession::rowDestroyed(Table *row)
+{
+    const QVector<SaveSession *> &sessions = keptSessions();
+    for (SaveSession *s : sessions)
+        s->deaths.insert(row, ++s->clock);
+}
+
+void SaveSession::restore(const SavedRow &s)
+{
+    Table *t = s.row;
+    // What changed since the save is still to be written, as well as what it wrote.
+    const Table::Status now = t->_status;
+    const QSet<QString> changedSince = t->_changedProperties;
+    const quint64 fieldsSince = t->_changedFields;
+    if (s.key.isValid())
+        t->setProperty(t->primaryKey().toLatin1().constData(), s.key);
+    if (s.relation && PropertyIndex::read(t, s.relation->localColumn) != s.parentKey)
+        PropertyIndex::write(t, s.relation->localColumn, s.parentKey);
+
+    const auto pending = [](Table::Status status) {
+        return status == Table::Added || status == Table::Modified || status == Table::Deleted;
+    };
+    Table::Status status = s.status;
+    if (now == Table::Deleted && s.status != Table::Deleted)
+        // Deleted since: a row the database no longer holds has nothing to delete.
+        status = s.status == Table::Added || s.status == Table::NewCreated ? Table::NewCreated
+                                                                         : Table::Deleted;
+    else if (!pending(s.status) && pending(now))
+        status = now;
+    t->_status = status;
+    t->_changedProperties = s.changedProperties;
+    if (!changedSince.isEmpty() && changedSince != s.changedProperties)
+        t->_changedProperties.unite(changedSince);
+    t->_changedFields = s.changedFields | fieldsSince;
+    TablePrivate *row = TablePrivate::get(t);
+    row->loadedKey = s.loadedKey;
+    // Back among the rows the next save visits.
+    if (row->isPending())
+        row->queue();
 }
 
 void SaveSession::restoreRows()
 {
-    for (int i = journal.size() - 1; i >= 0; --i) {
+    for (int i = journal.size() - 1; i >= mark; --i) {
         const SavedRow &s = journal.at(i);
-        if (s.key.isValid())
-            s.row->setProperty(s.row->primaryKey().toLatin1().constData(), s.key);
-        s.row->_status = s.status;
-        s.row->_changedProperties = s.changedProperties;
-        s.row->_changedFields = s.changedFields;
-        TablePrivate *row = TablePrivate::get(s.row);
-        row->loadedKey = s.loadedKey;
-        // Back among the rows the next save visits.
-        if (row->isPending())
-            row->queue();
+        if (alive(s.row, s.time))
+            restore(s);
     }
+    journal.resize(mark);
+}
+
+void SaveSession::hold(TableSetBase *set, const QList<Table *> &listed, const QList<Table *> &saved)
+{
+    if (listed.isEmpty())
+        return;
+    Held h;
+    h.set = set;
+    h.time = ++clock;
+    h.listed = listed;
+    const TableSetBasePrivate *p = TableSetBasePrivate::get(set);
+    h.saved.reserve(saved.size());
+    for (Table *t : saved)
+        if (p->tables.contains(t))
+            h.saved.append(t);
+    for (Table *t : listed)
+        TablePrivate::get(t)->tracked = true;
+    held.append(std::move(h));
+}
+
+void SaveSession::commitJournal()
+{
+    if (!kept)
+        return;
+    for (const Held &h : qAsConst(held)) {
+        for (Table *t : h.saved) {
+            // One that a set lists again was taken back by the application.
+            if (alive(t, h.time) && TablePrivate::get(t)->memberOf.isEmpty())
+                t->deleteLater();
+        }
+    }
+    dropJournal();
+}
+
+void SaveSession::rollBackJournal()
+{
+    if (!kept)
+        return;
+    // Back in their sets in the order they were listed, first: restoring a child's
+    // key is then no change of a released row, and a row pending again is queued
+    // in them.
+    for (const Held &h : qAsConst(held)) {
+        if (!h.set)
+            continue;
+        TableSetBasePrivate *set = TableSetBasePrivate::get(h.set);
+        for (Table *t : h.listed)
+            if (alive(t, h.time))
+                set->add(t);
+    }
+    mark = 0;
+    restoreRows();
+    dropJournal();
+}
+
+void SaveSession::dropJournal()
+{
+    if (kept)
+        keptSessions().removeOne(this);
+    kept = false;
+    journal.clear();
+    held.clear();
+    deaths.clear();
+    mark = 0;
 }
 
 RowChange::Kind SaveSession::kindOf(const Table *t)

@@ -10,6 +10,7 @@
 //
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -23,6 +24,7 @@ QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 namespace Orv {
 
 class DatabasePrivate;
+struct RelationModel;
 class TableModel;
 class TableSetBase;
 
@@ -31,6 +33,9 @@ class TableSetBase;
 // values; a statement of each shape (table, kind, columns) is prepared once per
 // connection and reused with new values for every row of that shape. The journal
 // keeps what the rows looked like before the save, so that a failure restores them.
+// Inside the caller's transaction the journal lives until the transaction ends: a
+// rollback restores every row its saves touched, and the rows that saveChanges(true)
+// released are deleted only once it commits.
 class SaveSession
 {
 public:
@@ -41,20 +46,47 @@ public:
     struct SavedRow {
         Table *row;
         Table::Status status;
+        // When it was taken, against the deaths of rows (see alive()).
+        quint32 time;
         QSet<QString> changedProperties;
         quint64 changedFields;
         QVariant key;
         QVariant loadedKey;
+        // A child row: the relation whose column gets its parent's key, and what
+        // that column held.
+        const RelationModel *relation;
+        QVariant parentKey;
     };
 
-    // Starts a journal unless one is kept already; false when the caller is inside
-    // a save that keeps it.
-    bool begin();
+    // Starts the journal of a save; false when the caller is inside a save that
+    // keeps it. With keep the journal outlives the save, until the caller's
+    // transaction ends (commitJournal(), rollBackJournal()).
+    bool begin(bool keep = false);
+    // Ends the save; the journal is forgotten unless it is kept.
     void end();
-    void remember(Table *row);
+    bool isSaving() const { return journaling; }
+    bool isKept() const { return kept; }
+    // Records row as it is before the save writes it; master is the row whose child
+    // set lists it, whose key the save writes into it.
+    void remember(Table *row, Table *master = nullptr);
     void reserve(int rows);
-    // Newest first, so that a row touched twice ends as it was before the first touch.
+    // The rows of the save that failed, newest first, so that a row touched twice
+    // ends as it was before the first touch; the rows of earlier saves of a kept
+    // journal stay as their saves left them.
     void restoreRows();
+
+    // The rows that saveChanges(true) released from set inside the caller's
+    // transaction: listed is what set held, saved what the save wrote. They are
+    // deleted when the transaction commits and listed again when it rolls back.
+    void hold(TableSetBase *set, const QList<Table *> &listed, const QList<Table *> &saved);
+    // The caller's transaction committed: the journal is forgotten and the held rows
+    // are released.
+    void commitJournal();
+    // It rolled back, or the server dropped it: every row of the journal as it was
+    // before the first save, held rows back in their sets.
+    void rollBackJournal();
+    // A row that a kept journal may list is being destroyed.
+    static void rowDestroyed(Table *row);
 
     // Writes one row as its status asks and reads its new key back; the rows the
     // statement affected, or -1 with a warning (and the error in the connection's
@@ -117,9 +149,30 @@ private:
     // A row whose statement ran; edits is its count of changes when its values were read.
     void saved(Table *row, RowChange::Kind kind, quint32 edits);
 
+    void restore(const SavedRow &s);
+    // Whether row, as recorded at time, was not destroyed since.
+    bool alive(Table *row, quint32 time) const;
+    // Forgets the kept journal without touching its rows.
+    void dropJournal();
+
     DatabasePrivate *d;
     QVector<SavedRow> journal;
     bool journaling = false;
+    bool kept = false;
+    // Where the journal of the running save starts.
+    int mark = 0;
+    // Counts journal records, holds and deaths, so that a row destroyed after it was
+    // recorded is told from a new row at the same address recorded after.
+    quint32 clock = 0;
+    // Rows destroyed while the journal is kept, with the time they went.
+    QHash<Table *, quint32> deaths;
+    struct Held {
+        QPointer<TableSetBase> set;
+        quint32 time;
+        QList<Table *> listed;
+        QList<Table *> saved;
+    };
+    QVector<Held> held;
     QHash<QString, QSqlQuery *> statements;
     // A statement of a shape and its prepared query, kept together so that rows of
     // the shape need not find the query by its text.

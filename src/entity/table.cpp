@@ -50,6 +50,8 @@ Table::Table(QObject *parent)
 Table::~Table()
 {
     Q_D(Table);
+    if (d->tracked)
+        SaveSession::rowDestroyed(this);
     // Sets hold plain pointers; take this row out of every set that lists it.
     const auto sets = d->memberOf;
     for (TableSetBase *set : sets)
@@ -102,6 +104,8 @@ void Table::propertyChanged(QString propName)
     if (!d->recordChange(propName))
         return;
     ++d->edits;
+    if (Q_UNLIKELY(d->released))
+        d->changedAfterRelease();
 
     if (_status == FetchedFromDb)
         setStatus(Modified);
@@ -163,6 +167,29 @@ void TablePrivate::giveBack(Changes &&changes)
     else
         q->_changedProperties.unite(changes.names);
     q->_changedFields |= changes.fields;
+}
+
+const RelationModel *TablePrivate::relationTo(const Table *master) const
+{
+    const TableModel *m = model();
+    if (!m)
+        return nullptr;
+    const QLatin1String masterClassName(master->metaObject()->className());
+    const QList<RelationModel *> keys = m->foreignKeys();
+    for (const RelationModel *r : keys)
+        if (r->masterClassName == masterClassName)
+            return r;
+    return nullptr;
+}
+
+void TablePrivate::changedAfterRelease()
+{
+    // Once per release: the row may change many times more.
+    released = false;
+    const TableModel *m = model();
+    qCWarning(orvTable, "A row of %s changed after saveChanges(true) released it: it is in no table "
+              "set, so no save writes the change (append it to a table set again to save it)",
+              m ? qPrintable(m->name()) : q_ptr->metaObject()->className());
 }
 
 void TablePrivate::add(TableSetBase *t)
@@ -271,8 +298,12 @@ Table::Status Table::status() const
 void Table::setStatus(const Status &status)
 {
     _status = status;
-    if (status == Added || status == Modified || status == Deleted)
-        d_func()->queue();
+    if (status == Added || status == Modified || status == Deleted) {
+        Q_D(Table);
+        if (Q_UNLIKELY(d->released))
+            d->changedAfterRelease();
+        d->queue();
+    }
 }
 
 bool TablePrivate::isPending() const
@@ -321,21 +352,14 @@ QSet<QString> Table::changedProperties() const
 bool Table::setParentTable(Table *master)
 {
     Q_D(Table);
-    const QString masterClassName = QString::fromLatin1(master->metaObject()->className());
-    const TableModel *m = model();
-    if (!m)
+    const RelationModel *r = master ? d->relationTo(master) : nullptr;
+    if (!r)
         return false;
-    const QList<RelationModel *> keys = m->foreignKeys();
-    for (const RelationModel *r : keys) {
-        if (r->masterClassName != masterClassName)
-            continue;
-        PropertyIndex::write(this, r->localColumn, master->primaryValue());
-        // Recorded even when it is the key, as the column of the relation.
-        if (!d->recordChange(r->localColumn))
-            _changedProperties.insert(r->localColumn);
-        return true;
-    }
-    return false;
+    PropertyIndex::write(this, r->localColumn, master->primaryValue());
+    // Recorded even when it is the key, as the column of the relation.
+    if (!d->recordChange(r->localColumn))
+        _changedProperties.insert(r->localColumn);
+    return true;
 }
 
 int Table::save(Database *db)
@@ -356,7 +380,17 @@ int Table::save(Database *db)
         return -1;
     }
 
-    return d_func()->saveRow(db, d, tableName);
+    // Inside the caller's transaction the row and its children are journaled as in
+    // saveChanges(), so that its end decides what they become.
+    if (d->session.isSaving() || d->transactionDepth == 0)
+        return d_func()->saveRow(db, d, tableName);
+    if (!d->checkTransaction())
+        return -1;
+    d->session.begin(true);
+    d->session.remember(this);
+    const int rowsAffected = d_func()->saveRow(db, d, tableName);
+    d->endCallerSave(rowsAffected < 0);
+    return rowsAffected;
 }
 
 int TablePrivate::saveRow(Database *db, DatabasePrivate *d, const QString &tableName)

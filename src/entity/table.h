@@ -68,6 +68,8 @@ public:
     /// Writes the row through \a db (INSERT, UPDATE or DELETE by its status), reads a
     /// new auto-increment key back and saves the child table sets. Returns the rows
     /// affected, or -1 on failure (logged), which leaves status and changes as they were.
+    /// Inside a transaction of Database::transaction() the rows follow it as with
+    /// Database::saveChanges().
     int save(Database *db);
 
     /// The name of the primary-key column.

@@ -22,6 +22,7 @@ namespace Orv {
 
 class Database;
 class DatabasePrivate;
+struct RelationModel;
 class TableModel;
 class TableSetBase;
 struct FieldProperties;
@@ -45,6 +46,10 @@ public:
     bool recordChange(const QString &name);
     // Forgets the recorded changes, as after a load.
     void clear();
+    // The relation of this row's class to the class of master; null if none.
+    const RelationModel *relationTo(const Table *master) const;
+    // The first change of a row that saveChanges(true) released: no save will see it.
+    void changedAfterRelease();
 
     // The recorded changes, as a statement takes them when it reads the row's values.
     struct Changes {
@@ -84,6 +89,11 @@ public:
     // Set while a query fills the row: what it writes is no change, and would be
     // forgotten right after, so it is not recorded at all.
     bool loading = false;
+    // A journal kept for the caller's transaction may list the row, and must hear
+    // of its destruction.
+    bool tracked = false;
+    // saveChanges(true) took the row out of its sets, and no set lists it since.
+    bool released = false;
     // The key the row was read or last saved with, which UPDATE and DELETE find it
     // by; invalid for a row the database has not seen.
     QVariant loadedKey;

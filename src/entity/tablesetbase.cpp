@@ -172,6 +172,8 @@ void TableSetBasePrivate::insertRow(Table *t)
     static std::atomic<quint64> entered{0};
     TablePrivate::get(t)->sequence = entered.fetch_add(1, std::memory_order_relaxed) + 1;
     TablePrivate::get(t)->joinSet(q);
+    // Listed again: the next save sees its changes.
+    TablePrivate::get(t)->released = false;
     if (TablePrivate::get(t)->isPending() || TablePrivate::get(t)->filledChildSets > 0)
         queue(t);
     const auto observers = this->observers;
@@ -255,6 +257,20 @@ void TableSetBasePrivate::forgetAll()
 int TableSetBase::save(Database *db, bool cleanUp)
 {
     Q_D(TableSetBase);
+    DatabasePrivate *dbp = db ? db->d_func() : nullptr;
+    // Called by the application inside its transaction: journaled as in saveChanges(),
+    // the released rows held until the transaction commits.
+    if (dbp && dbp->transactionDepth > 0 && !dbp->session.isSaving()) {
+        if (!dbp->checkTransaction())
+            return -1;
+        dbp->session.begin(true);
+        const int rowsAffected = TableSetBase::save(db, false);
+        if (rowsAffected >= 0 && cleanUp)
+            d->releaseSaved(&dbp->session);
+        dbp->endCallerSave(rowsAffected < 0);
+        return rowsAffected;
+    }
+
     int rowsAffected = 0;
     d->saved.clear();
     if (d->table ? d->tables.isEmpty() : d->pending.isEmpty()) {
@@ -262,7 +278,6 @@ int TableSetBase::save(Database *db, bool cleanUp)
             d->releaseSaved();
         return 0;
     }
-    DatabasePrivate *dbp = db ? db->d_func() : nullptr;
 
     // Saving a row may queue, load or destroy others; walk what is queued now, in
     // the order the rows entered the set. A child set is walked whole: its owner's
@@ -312,7 +327,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
         if (d->removals != removals && !d->tables.contains(t))
             continue;
         if (dbp)
-            dbp->session.remember(t);
+            dbp->session.remember(t, d->table);
         if (d->table)
             t->setParentTable(d->table);
         const bool wasPending = TablePrivate::get(t)->isPending();
@@ -376,13 +391,24 @@ int TableSetBase::save(Database *db, bool cleanUp)
     return rowsAffected;
 }
 
-void TableSetBasePrivate::releaseSaved()
+void TableSetBasePrivate::releaseSaved(SaveSession *holder)
 {
-    for (Table *t : qAsConst(saved))
-        if (tables.contains(t))
-            t->deleteLater();
+    const QList<Table *> listed = rows();
+    if (holder) {
+        // The caller's transaction may still roll back: the rows wait for its end.
+        holder->hold(q_ptr, listed, saved);
+    } else {
+        for (Table *t : qAsConst(saved))
+            if (tables.contains(t))
+                t->deleteLater();
+    }
     saved.clear();
     forgetAll();
+    for (Table *t : listed) {
+        TablePrivate *row = TablePrivate::get(t);
+        if (row->memberOf.isEmpty())
+            row->released = true;
+    }
 }
 
 void TableSetBase::releaseSaved()

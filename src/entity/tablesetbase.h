@@ -50,6 +50,7 @@ public:
     ~TableSetBase() override;
 
     /// Saves every new, changed or deleted row through \a db; returns the rows affected. With \a cleanUp the set is emptied and the saved rows are released.
+    /// Inside a transaction of Database::transaction() the rows follow it as with Database::saveChanges().
     virtual int save(Database *db, bool cleanUp = false);
     /// Empties the set and releases its rows with deleteLater().
     void clearChildren();

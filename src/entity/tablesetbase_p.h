@@ -20,6 +20,7 @@
 namespace Orv {
 
 class Database;
+class SaveSession;
 class Table;
 
 class TableSetBasePrivate
@@ -45,8 +46,9 @@ public:
     void rowDestroyed(Table *t);
     void purge() const;
     void forgetAll();
-    // Deletes the rows the last save wrote and forgets every row.
-    void releaseSaved();
+    // Deletes the rows the last save wrote and forgets every row; with a holder, the
+    // caller's transaction is open and the holder keeps the rows until it ends.
+    void releaseSaved(SaveSession *holder = nullptr);
     // Keeps the count of the owning row's child sets that hold rows.
     void countFilled(bool wasEmpty);
     // Lists t among the rows the next save visits: a row with a change to write,
