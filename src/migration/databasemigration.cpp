@@ -214,12 +214,12 @@ bool DatabasePrivate::updateDatabase()
             qCDebug(orvSchema) << "Databse is up-to-date";
             if (!locked)
                 return true;
-            // Another connection migrated it meanwhile, or this one claimed the change
-            // log's rows.
+            // Another connection migrated it meanwhile (the forms were read under the
+            // lock), or this one claimed the change log's rows.
             locked = false;
             if (!unlockSchema(true))
                 return update.fail(QStringLiteral("Unable update database, error = %1").arg(lastError.text()));
-            return readColumnForms();
+            return true;
         }
         if (!locked) {
             if (!lockSchema())
