@@ -12,7 +12,6 @@
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
 
 #include <cstdio>
@@ -519,10 +518,9 @@ void tst_Processes::killedMigrationIsCompleted()
         }
     };
     auto migrate = [&](Children &children, const QString &name) {
-        const int child = children.start({QStringLiteral("migrate"), engines.driver(), name});
+        children.start({QStringLiteral("migrate"), engines.driver(), name});
         QString why;
         QVERIFY2(children.release(&why), qPrintable(why));
-        Q_UNUSED(child)
     };
 
     // How long a whole migration takes here, so that the kills fall inside one.
@@ -535,6 +533,8 @@ void tst_Processes::killedMigrationIsCompleted()
         Children children;
         QElapsedTimer timer;
         migrate(children, name);
+        if (QTest::currentTestFailed())
+            return;
         timer.start();
         QString why;
         QVERIFY2(children.finish(120000, &why), qPrintable(why));
@@ -555,6 +555,8 @@ void tst_Processes::killedMigrationIsCompleted()
         {
             Children children;
             migrate(children, name);
+            if (QTest::currentTestFailed())
+                return;
             QThread::msleep(ulong(delay));
             children.kill(0);
         }
