@@ -157,6 +157,10 @@ bool DatabasePrivate::open(bool update)
     // Only this attempt decides whether the database is new; a reopen must read the change log.
     isDatabaseNew = false;
     lastError = QSqlError();
+    // Whether this call made the server database, which a failure then drops again.
+    bool created = false;
+    // Why making the database failed: another process may have made it first.
+    QSqlError creationError;
     for (;;) {
         if (db.isOpen()) {
             readServerVersion();
@@ -201,6 +205,8 @@ bool DatabasePrivate::open(bool update)
             }
             // Half a migration is no schema to work on: the next open() decides again.
             this->session.dropPrepared();
+            if (created)
+                dropCreatedDatabase();
             db.close();
             transactionDepth = 0;
             return false;
@@ -211,6 +217,12 @@ bool DatabasePrivate::open(bool update)
         if (!sqlGenertor->isMissingDatabaseError(error, databaseName)) {
             qCWarning(orvSql, "Could not connect to database, error = %s", error.text().toLocal8Bit().constData());
             lastError = error;
+            return false;
+        }
+        if (creationError.isValid()) {
+            // Nobody else made it either.
+            qCWarning(orvSql, "Creating database error: %s", creationError.text().toLatin1().constData());
+            lastError = creationError;
             return false;
         }
 
@@ -229,20 +241,77 @@ bool DatabasePrivate::open(bool update)
             return false;
         }
 
-        bool created;
+        bool made;
         {
             QSqlQuery query(db);
-            created = exec(query, sqlGenertor->createDatabase(databaseName));
+            made = exec(query, sqlGenertor->createDatabase(databaseName));
         }
         db.close();
-        if (!created) {
-            qCWarning(orvSql, "Creating database error: %s", lastError.text().toLatin1().constData());
-            return false;
+        if (!made) {
+            // Processes opening a new database at once all try to make it; connecting
+            // again tells whether one of the others did.
+            qCInfo(orvSql, "Creating database %s failed, connecting again: %s", qPrintable(databaseName),
+                   lastError.text().toLocal8Bit().constData());
+            creationError = lastError;
+            continue;
         }
 
+        created = true;
         isDatabaseNew = true;
         // The retry builds a new connection under the configured name.
     }
+}
+
+// open() made the server database and could not give it its schema: the empty
+// database goes again, unless another process opening it at the same time has
+// recorded a schema in it meanwhile, or is connected to it (the server then refuses).
+// What the failure was stays in lastError.
+void DatabasePrivate::dropCreatedDatabase()
+{
+    const QSqlError failure = lastError;
+    if (transactionDepth > 0 && db.isOpen())
+        db.rollback();
+    transactionDepth = 0;
+    const QString changeLogKey = sqlGenertor->nameKey(QLatin1String(changeLogTableName));
+    bool unused = false;
+    if (db.isOpen()) {
+        QString changeLog;
+        QSqlQuery tables(db);
+        unused = exec(tables, sqlGenertor->tablesCommand());
+        while (unused && tables.next())
+            if (sqlGenertor->nameKey(tables.value(0).toString()) == changeLogKey)
+                changeLog = tables.value(0).toString();
+        tables = QSqlQuery();
+        if (unused && !changeLog.isEmpty()) {
+            QSqlQuery rows(db);
+            unused = exec(rows, QStringLiteral("SELECT COUNT(*) FROM %1").arg(sqlGenertor->escapeIdentifier(changeLog)))
+                    && rows.next() && rows.value(0).toLongLong() == 0;
+        }
+    }
+    session.dropPrepared();
+    db.close();
+    if (!unused) {
+        qCWarning(orvSql, "Database %s, which this open() created, is kept: it may be in use",
+                  qPrintable(databaseName));
+        lastError = failure;
+        return;
+    }
+    db.setDatabaseName(sqlGenertor->masterDatabaseName(databaseName));
+    bool dropped = db.open();
+    if (dropped) {
+        QSqlQuery query(db);
+        dropped = exec(query, sqlGenertor->dropDatabase(databaseName));
+    } else {
+        lastError = db.lastError();
+    }
+    if (dropped)
+        qCInfo(orvSql, "Dropped database %s again, which this open() created", qPrintable(databaseName));
+    else
+        qCWarning(orvSql, "Could not drop database %s, which this open() created: %s",
+                  qPrintable(databaseName), lastError.text().toLocal8Bit().constData());
+    db.close();
+    db.setDatabaseName(databaseName);
+    lastError = failure;
 }
 
 // The generator writes some statements for the server's version; it cannot ask
@@ -662,7 +731,14 @@ bool Database::transaction()
     Q_D(Database);
     if (d->transactionDepth > 0)
         return false;
-    if (!d->db.transaction()) {
+    // Qt begins with a plain BEGIN; a dialect may need its own, on the same connection.
+    const QString begin = d->sqlGenertor && d->db.isOpen() ? d->sqlGenertor->beginTransactionCommand()
+                                                           : QString();
+    if (!begin.isEmpty()) {
+        QSqlQuery query(d->db);
+        if (!d->exec(query, begin))
+            return false;
+    } else if (!d->db.transaction()) {
         d->setError(d->db.lastError());
         return false;
     }
@@ -733,7 +809,17 @@ int Database::saveChanges(bool cleanUp)
     // One transaction for the whole save unless somebody else owns one already;
     // a failure then undoes the rows' bookkeeping as well as their statements. A
     // database that is not open has nothing to begin; a row to save says so.
-    const bool own = d->db.isOpen() && transaction();
+    // A save with nothing to write takes no lock (SQLite's is the whole file's, and a
+    // read-only file has none to give).
+    bool pending = false;
+    for (TableSetBase *ts : qAsConst(d->tableSets))
+        pending = pending || !TableSetBasePrivate::get(ts)->pending.isEmpty();
+    const bool own = pending && d->db.isOpen() && d->transactionDepth == 0;
+    if (own && !transaction()) {
+        // Without it, the statements of a save that then failed would stay.
+        qCWarning(orvSql, "Could not begin the save's transaction: %s", qPrintable(d->lastError.text()));
+        return -1;
+    }
     // Inside the caller's transaction the rows' bookkeeping waits for its end: the
     // journal is kept until then.
     const bool keep = !own && d->transactionDepth > 0;

@@ -95,7 +95,8 @@ public:
     /// Empties every table set; their rows are released with deleteLater().
     void cleanUp();
 
-    /// Starts a transaction on the connection; false if the driver refuses.
+    /// Starts a transaction on the connection; false if the driver refuses. On SQLite
+    /// it takes the write lock at once (BEGIN IMMEDIATE), waiting busyTimeout() for it.
     /// Transactions opened here are known to saveChanges(), which then leaves the
     /// commit or rollback to the caller. A saveChanges() that fails inside one marks
     /// it failed: commit() then rolls back and returns false, with lastError() saying
@@ -123,8 +124,8 @@ public:
     QString connectionName() const;
     /// The Qt SQL driver name, such as "QSQLITE" or "QPSQL".
     QString driver() const;
-    /// How long opening and the migration wait for a lock another connection
-    /// holds, in milliseconds, before they fail; 5000 unless set.
+    /// How long opening, the migration and the statements wait for a lock another
+    /// connection holds, in milliseconds, before they fail; 5000 unless set.
     int busyTimeout() const;
 
     /// The schema the declarations give, as read by open().

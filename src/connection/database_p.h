@@ -55,9 +55,17 @@ public:
 
     bool open(bool update);
     void readServerVersion();
+    // Drops the server database that open() created, after a failure; closes the connection.
+    void dropCreatedDatabase();
 
     // The schema update; src/migration/databasemigration.cpp.
     bool updateDatabase();
+    // Begins the migration's transaction and takes the lock that makes other
+    // connections' migrations of the database wait; false, with the failure recorded.
+    bool lockSchema();
+    // Commits (keep) or rolls back the migration's transaction and gives up the lock;
+    // false when the commit failed.
+    bool unlockSchema(bool keep);
     void createChangeLogs();
     // False, with lastError set, when a declared class cannot be read.
     bool getCurrectScheema();

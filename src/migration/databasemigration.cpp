@@ -106,6 +106,62 @@ bool DatabasePrivate::putModelToDatabase(const QStringList &createdTables,
     return n >= 0;
 }
 
+bool DatabasePrivate::lockSchema()
+{
+    Q_Q(Database);
+    if (!q->transaction()) {
+        recordFailure(QStringLiteral("Could not begin the migration's transaction: %1").arg(lastError.text()));
+        return false;
+    }
+    const QString sql = sqlGenertor->schemaLockCommand();
+    if (sql.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    bool ok = exec(query, sql);
+    if (ok && query.next() && !query.isNull(0) && query.value(0).toInt() == 0) {
+        ok = false;
+        lastError = QSqlError(QStringLiteral("another connection is migrating the database"), QString(),
+                              QSqlError::TransactionError);
+    }
+    query = QSqlQuery();
+    if (ok)
+        return true;
+    const QSqlError error = lastError;
+    q->rollback();
+    lastError = error;
+    recordFailure(QStringLiteral("Could not take the schema lock within %1 ms: %2")
+                  .arg(busyTimeout).arg(error.text()));
+    return false;
+}
+
+bool DatabasePrivate::unlockSchema(bool keep)
+{
+    Q_Q(Database);
+    bool ok = true;
+    if (keep) {
+        ok = q->commit();
+        if (!ok) {
+            const QSqlError error = lastError;
+            db.rollback();
+            lastError = error;
+        }
+    } else {
+        const QSqlError error = lastError;
+        q->rollback();
+        lastError = error;
+    }
+    const QString sql = sqlGenertor->schemaUnlockCommand();
+    if (!sql.isEmpty() && db.isOpen()) {
+        // Closing the connection gives it up as well; the failure that came first is the news.
+        const QSqlError error = lastError;
+        QSqlQuery query(db);
+        if (!exec(query, sql))
+            qCWarning(orvSql, "Could not give up the schema lock: %s", qPrintable(lastError.text()));
+        lastError = error;
+    }
+    return ok;
+}
+
 bool DatabasePrivate::updateDatabase()
 {
     Q_Q(Database);
@@ -117,98 +173,154 @@ bool DatabasePrivate::updateDatabase()
 
     if (!checkColumnTypes(this))
         return false;
-    // What the live columns hold decides how their values are written, and how a
-    // change of one keeps them.
-    if (!readColumnForms())
-        return false;
 
-    SchemaUpdate update(this, ownerName());
-    if (!update.readTables())
-        return false;
-    if (!update.changeLog().isEmpty()) {
-        if (!update.prepareChangeLog(currentModel.tableByName(QLatin1String(changeLogTableName))))
-            return false;
-        if (!isDatabaseNew && !update.readRecord(currentModel.version()))
-            return false;
-    }
-    // A later version of this class made the schema: the statements back to these
-    // declarations would drop and narrow what it keeps, so none runs.
-    if (update.readable && update.recordIsNewer(currentModel))
-        return update.keepNewerSchema(currentModel);
-    if (!update.planLastModel(currentModel))
-        return false;
-    const DatabaseModel &last = update.last;
-
-    if (update.readable && last == currentModel) {
-        qCDebug(orvSchema) << "Databse is up-to-date";
-        if (update.keptSomething) {
-            // What was kept is said once: a record of the declarations as they are
-            // leaves the next openings nothing to say. A database that takes no
-            // writes (a read-only file) opens all the same, and says it again.
-            QStringList ownTables;
-            QStringList ownColumns;
-            update.owned(currentModel, &ownTables, &ownColumns);
-            if (!putModelToDatabase(ownTables, ownColumns))
-                lastError = QSqlError();
-        }
-        return true;
-    }
-    qCDebug(orvSchema) << (update.readable ? "Databse is changed" : "Databse is new");
-
-    QHash<QString, qlonglong> rowsBefore;
-    if (!update.checkRebuilds(currentModel, &rowsBefore))
-        return false;
-
-    const QStringList sql = sqlGenertor->migrationCommands(last, currentModel);
-    // One statement per line; each is on orv.sql as it runs, too.
-    qCDebug(orvSchema, "database Sql =\n%s", qUtf8Printable(sql.join(QLatin1Char('\n'))));
-
-    const bool own = q->transaction();
-    auto rollback = [&]() {
-        if (own)
-            q->rollback();
+    // The first look takes no lock: a database that is up to date opens without
+    // writing (read-only files too) and without waiting for anybody. A change is
+    // decided again under the schema lock, on what the database holds by then:
+    // another process opening it at the same moment may have made it already. A
+    // schema statement that finds its work done by a session that took no lock
+    // makes the decision start over, twice at most.
+    bool locked = false;
+    int conflicts = 0;
+    QString oldVersion;
+    auto abandon = [&]() {
+        if (locked)
+            unlockSchema(false);
+        locked = false;
         return false;
     };
+    for (;;) {
+        // What the live columns hold decides how their values are written, and how a
+        // change of one keeps them.
+        if (!readColumnForms())
+            return abandon();
 
-    for (const QString &s : sql) {
-        QSqlQuery query(db);
-        if (!exec(query, s)) {
+        SchemaUpdate update(this, ownerName());
+        update.probing = !locked;
+        if (!update.readTables())
+            return abandon();
+        if (!update.changeLog().isEmpty()) {
+            if (!update.prepareChangeLog(currentModel.tableByName(QLatin1String(changeLogTableName))))
+                return abandon();
+            if (!update.needsLock && !update.readRecord(currentModel.version()))
+                return abandon();
+        }
+        // A later version of this class made the schema: the statements back to these
+        // declarations would drop and narrow what it keeps, so none runs.
+        if (!update.needsLock && update.readable && update.recordIsNewer(currentModel)) {
+            update.logWarnings();
+            const bool served = update.keepNewerSchema(currentModel);
+            if (locked) {
+                locked = false;
+                unlockSchema(false);
+            }
+            return served;
+        }
+        if (!update.needsLock && !update.planLastModel(currentModel))
+            return abandon();
+        const DatabaseModel &last = update.last;
+
+        if (!update.needsLock && update.readable && last == currentModel) {
+            if (update.keptSomething && !locked) {
+                // What was kept is said once: a record of the declarations as they
+                // are leaves the next openings nothing to say. Writing it takes the
+                // lock; a database that takes no writes (a read-only file) opens all
+                // the same, and says it again next time.
+                if (lockSchema()) {
+                    locked = true;
+                    continue;
+                }
+                failure.clear();
+                lastError = QSqlError();
+                update.logWarnings();
+                return true;
+            }
+            update.logWarnings();
+            qCDebug(orvSchema) << "Databse is up-to-date";
+            if (update.keptSomething) {
+                QStringList ownTables;
+                QStringList ownColumns;
+                update.owned(currentModel, &ownTables, &ownColumns);
+                if (!putModelToDatabase(ownTables, ownColumns)) {
+                    locked = false;
+                    unlockSchema(false);
+                    lastError = QSqlError();
+                    return true;
+                }
+            }
+            if (!locked)
+                return true;
+            // Another connection migrated it meanwhile (the forms were read under the
+            // lock), or this one claimed the change log's rows.
+            locked = false;
+            if (!unlockSchema(true))
+                return update.fail(QStringLiteral("Unable update database, error = %1").arg(lastError.text()));
+            return true;
+        }
+        if (!locked) {
+            if (!lockSchema())
+                return false;
+            locked = true;
+            continue;
+        }
+        qCDebug(orvSchema) << (update.readable ? "Databse is changed" : "Databse is new");
+
+        QHash<QString, qlonglong> rowsBefore;
+        if (!update.checkRebuilds(currentModel, &rowsBefore))
+            return abandon();
+
+        const QStringList sql = sqlGenertor->migrationCommands(last, currentModel);
+        // One statement per line; each is on orv.sql as it runs, too.
+        qCDebug(orvSchema, "database Sql =\n%s", qUtf8Printable(sql.join(QLatin1Char('\n'))));
+
+        bool again = false;
+        for (const QString &s : sql) {
+            QSqlQuery query(db);
+            if (exec(query, s))
+                continue;
             // Logged once, by the failure, with the statement that failed.
             const QSqlError error = lastError;
             query = QSqlQuery();
-            rollback();
+            abandon();
             lastError = error;
+            if (sqlGenertor->isSchemaConflict(error) && conflicts < 2) {
+                ++conflicts;
+                qCInfo(orvSchema, "The schema changed while it was migrated (%s); reading it again",
+                       qPrintable(error.text()));
+                again = true;
+                break;
+            }
             return update.fail(QStringLiteral("Unable update database, error = %1; Command=%2")
                                        .arg(sqlGenertor->migrationError(s, error), s));
         }
-    }
+        if (again)
+            continue;
 
-    if (!update.verify(currentModel, rowsBefore))
-        return rollback();
+        if (!update.verify(currentModel, rowsBefore))
+            return abandon();
 
-    QStringList ownTables;
-    QStringList ownColumns;
-    update.owned(currentModel, &ownTables, &ownColumns);
-    saveError = QSqlError();
-    if (!putModelToDatabase(ownTables, ownColumns)) {
-        const QSqlError error = saveError.type() != QSqlError::NoError ? saveError : lastError;
-        rollback();
-        lastError = error;
-        return update.fail(QStringLiteral("Unable update database, error = %1").arg(error.text()));
-    }
+        QStringList ownTables;
+        QStringList ownColumns;
+        update.owned(currentModel, &ownTables, &ownColumns);
+        saveError = QSqlError();
+        if (!putModelToDatabase(ownTables, ownColumns)) {
+            const QSqlError error = saveError.type() != QSqlError::NoError ? saveError : lastError;
+            abandon();
+            lastError = error;
+            return update.fail(QStringLiteral("Unable update database, error = %1").arg(error.text()));
+        }
 
-    if (own && !q->commit()) {
-        const QSqlError error = lastError;
-        db.rollback();
-        lastError = error;
-        return update.fail(QStringLiteral("Unable update database, error = %1").arg(error.text()));
+        locked = false;
+        if (!unlockSchema(true))
+            return update.fail(QStringLiteral("Unable update database, error = %1").arg(lastError.text()));
+        oldVersion = last.version();
+        break;
     }
 
     // Columns made just now keep the forms of new columns.
     if (!readColumnForms())
         return false;
 
-    const QString oldVersion = last.version();
     const QString newVersion = currentModel.version();
     q->databaseUpdated(oldVersion, newVersion);
 

@@ -183,6 +183,21 @@ SchemaUpdate::~SchemaUpdate()
     qDeleteAll(made);
 }
 
+void SchemaUpdate::warn(const QString &message)
+{
+    if (probing)
+        warnings.append(message);
+    else
+        qCWarning(orvSchema, "%s", qPrintable(message));
+}
+
+void SchemaUpdate::logWarnings()
+{
+    for (const QString &message : qAsConst(warnings))
+        qCWarning(orvSchema, "%s", qPrintable(message));
+    warnings.clear();
+}
+
 QString SchemaUpdate::key(const QString &name) const
 {
     return generator->nameKey(name);
@@ -257,6 +272,10 @@ bool SchemaUpdate::prepareChangeLog(const TableModel *declared)
     QSqlQuery q(d->db);
     QString error;
     if (liveField(record, generator, QLatin1String(ownerColumn)).name().isEmpty()) {
+        if (probing) {
+            needsLock = true;
+            return true;
+        }
         const QString add = generator->diff(nullptr, declared->field(QLatin1String(ownerColumn)));
         if (!exec(q, QStringLiteral("ALTER TABLE %1 \n%2").arg(table, add), &error))
             return fail(QStringLiteral("Could not add the owner column to the change log: %1").arg(error));
@@ -268,6 +287,10 @@ bool SchemaUpdate::prepareChangeLog(const TableModel *declared)
         return fail(QStringLiteral("Could not read the change log's owners: %1").arg(error));
     if (!q.next() || q.value(0).toLongLong() == 0)
         return true;
+    if (probing) {
+        needsLock = true;
+        return true;
+    }
     q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(table, QLatin1String(ownerColumn)));
     q.addBindValue(owner);
     if (!q.exec())
@@ -293,8 +316,8 @@ bool SchemaUpdate::readRecord(const QString &declaredVersion)
     RecordedSchema record;
     readable = record.read(q.value(0).toString(), declaredVersion);
     if (!readable) {
-        qCWarning(orvSchema, "The newest change-log row of %s is not used: %s; the tables found are adopted",
-                  qPrintable(owner), qPrintable(record.why()));
+        warn(QStringLiteral("The newest change-log row of %1 is not used: %2; the tables found are adopted")
+             .arg(owner, record.why()));
         return true;
     }
     recorded = DatabaseModel(record.document());
@@ -497,8 +520,8 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
             made.append(t);
             last.append(t);
         } else {
-            qCWarning(orvSchema, "Table %s is not declared by %s, which did not create it; it is kept",
-                      qPrintable(liveName), qPrintable(owner));
+            warn(QStringLiteral("Table %1 is not declared by %2, which did not create it; it is kept")
+                 .arg(liveName, owner));
             keptSomething = true;
         }
         return true;
@@ -548,8 +571,8 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
             if (createdColumns.contains(columnKey(declared->name(), r->name)))
                 copies.append(*r);
             else {
-                qCWarning(orvSchema, "Column %s.%s is not declared by %s, which did not create it; it is kept",
-                          qPrintable(liveName), qPrintable(r->name), qPrintable(owner));
+                warn(QStringLiteral("Column %1.%2 is not declared by %3, which did not create it; it is kept")
+                     .arg(liveName, r->name, owner));
                 keptSomething = true;
             }
         }
@@ -557,7 +580,7 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
         QString message = QStringLiteral("Table %1 exists already and is kept as it is").arg(declared->name());
         if (!added.isEmpty())
             message += QStringLiteral("; the declared columns %1 are added").arg(added.join(QStringLiteral(", ")));
-        qCWarning(orvSchema, "%s", qPrintable(message));
+        warn(message);
         keptSomething = true;
     }
 

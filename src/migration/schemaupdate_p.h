@@ -66,6 +66,15 @@ public:
     // find nothing to warn of, though nothing is to be migrated.
     bool keptSomething = false;
 
+    // A first look, without the schema lock: it writes nothing, and keeps its
+    // warnings until logWarnings(), as a pass under the lock may decide instead.
+    bool probing = false;
+    // Set by a first look that found something to write before the record can be read.
+    bool needsLock = false;
+    QStringList warnings;
+    void warn(const QString &message);
+    void logWarnings();
+
     QString key(const QString &name) const;
     QString columnKey(const QString &table, const QString &column) const;
     // Records the failure of open(); always false.
@@ -81,7 +90,8 @@ public:
     QString changeLog() const;
 
     // The change log's own migration: rows name the class that wrote them, and
-    // rows from before belong to the first class that reads them.
+    // rows from before belong to the first class that reads them. A first look
+    // only sets needsLock when there is something to do.
     bool prepareChangeLog(const TableModel *declared);
 
     // Reads this class's newest row; false only when it could not be read. A row

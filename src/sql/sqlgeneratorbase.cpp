@@ -160,6 +160,32 @@ QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
     return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName);
 }
 
+QString SqlGeneratorBase::dropDatabase(const QString &databaseName) const
+{
+    return QLatin1String("DROP DATABASE ") + escapeIdentifier(databaseName);
+}
+
+QString SqlGeneratorBase::beginTransactionCommand() const
+{
+    return QString();
+}
+
+QString SqlGeneratorBase::schemaLockCommand() const
+{
+    return QString();
+}
+
+QString SqlGeneratorBase::schemaUnlockCommand() const
+{
+    return QString();
+}
+
+bool SqlGeneratorBase::isSchemaConflict(const QSqlError &error) const
+{
+    Q_UNUSED(error)
+    return false;
+}
+
 QString SqlGeneratorBase::connectOptions() const
 {
     return QString();

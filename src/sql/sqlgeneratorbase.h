@@ -58,8 +58,10 @@ struct RelationModel;
 ///  - schema changes the server can't take as one ALTER TABLE: migrationCommands(),
 ///    and migrationError() to say what a failed one means;
 ///    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
-///    masterDatabaseName(), createDatabase(); a session the server ended:
+///    masterDatabaseName(), createDatabase(), dropDatabase(); a session the server ended:
 ///    isConnectionLost();
+///    transactions and connections of other processes: beginTransactionCommand(),
+///    schemaLockCommand(), schemaUnlockCommand(), isSchemaConflict();
 ///    settings every new connection needs: connectOptions(), sessionCommands();
 ///    what the migration reads of the live schema: tablesCommand(), columnsCommand(),
 ///    nameKey(), rewritesTable();
@@ -378,6 +380,23 @@ public:
     virtual bool isConnectionLost(const QSqlError &error) const;
     /// The statement that creates \a databaseName.
     virtual QString createDatabase(const QString &databaseName) const;
+    /// The statement that drops \a databaseName, which open() created and could not
+    /// give its schema.
+    virtual QString dropDatabase(const QString &databaseName) const;
+    /// The statement that begins a transaction where the driver's own BEGIN does not
+    /// do; empty for the driver's.
+    virtual QString beginTransactionCommand() const;
+    /// The statement, run first in a migration's transaction, that makes every other
+    /// connection migrating the same database wait until this one is done, at most
+    /// lockTimeout(); it fails, or its first value is 0, when the lock could not be
+    /// had. Empty when the transaction itself is that lock.
+    virtual QString schemaLockCommand() const;
+    /// The statement that gives up the lock of schemaLockCommand() after the
+    /// transaction ended; empty when the end of the transaction does.
+    virtual QString schemaUnlockCommand() const;
+    /// Whether the failed schema statement's \a error says that what it makes is there
+    /// already, or what it drops gone: another session changed the schema meanwhile.
+    virtual bool isSchemaConflict(const QSqlError &error) const;
     /// The connect options every connection of the dialect needs.
     virtual QString connectOptions() const;
     /// The statements every new connection runs first.

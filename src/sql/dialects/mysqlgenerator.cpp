@@ -519,6 +519,40 @@ QStringList MySqlGenerator::sessionCommands() const
                        QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')")};
 }
 
+// Each schema statement commits by itself, so a transaction makes no one wait: a
+// named lock does, for the whole migration. The server keeps it until the session
+// ends, and a session whose client died ends only when its running statement has:
+// an ALTER TABLE that a killed process left running is waited for. The name is the
+// server's, so it holds the database's (as a digest: names end at 64 characters).
+// GET_LOCK() gives 0 when the time ran out and NULL on an error.
+static QString schemaLockName()
+{
+    return QStringLiteral("CONCAT('orv_schema_', MD5(DATABASE()))");
+}
+
+QString MySqlGenerator::schemaLockCommand() const
+{
+    return QStringLiteral("SELECT COALESCE(GET_LOCK(%1, %2), 0)")
+            .arg(schemaLockName(), QString::number(lockTimeout() / 1000.0, 'f', 3));
+}
+
+QString MySqlGenerator::schemaUnlockCommand() const
+{
+    return QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(schemaLockName());
+}
+
+// 1050 table exists, 1060 duplicate column, 1061 duplicate key name, 1091 nothing
+// of that name to drop, 1826 duplicate foreign key.
+bool MySqlGenerator::isSchemaConflict(const QSqlError &error) const
+{
+    static const char *const codes[] = {"1050", "1060", "1061", "1091", "1826"};
+    const QString code = error.nativeErrorCode();
+    for (const char *c : codes)
+        if (code == QLatin1String(c))
+            return true;
+    return false;
+}
+
 QString MySqlGenerator::tablesCommand() const
 {
     return QStringLiteral("SELECT table_name FROM information_schema.tables "

@@ -52,6 +52,9 @@ public:
     QString createDatabase(const QString &databaseName) const override;
     QString connectOptions() const override;
     QStringList sessionCommands() const override;
+    QString schemaLockCommand() const override;
+    QString schemaUnlockCommand() const override;
+    bool isSchemaConflict(const QSqlError &error) const override;
     QString tablesCommand() const override;
     QString nameKey(const QString &name) const override;
     QString sessionSettingsCommand() const override;

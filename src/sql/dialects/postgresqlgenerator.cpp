@@ -191,6 +191,20 @@ QStringList PostgreSqlGenerator::sessionCommands() const
     return QStringList{QStringLiteral("SET lock_timeout = %1").arg(lockTimeout())};
 }
 
+// Advisory locks are kept per database, and the transaction's end gives this one up;
+// the key is "orv" in ASCII. lock_timeout limits the wait.
+QString PostgreSqlGenerator::schemaLockCommand() const
+{
+    return QStringLiteral("SELECT 1 FROM pg_advisory_xact_lock(7303798)");
+}
+
+// duplicate_table, duplicate_column, duplicate_object.
+bool PostgreSqlGenerator::isSchemaConflict(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("42P07") || code == QLatin1String("42701") || code == QLatin1String("42710");
+}
+
 QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
 {
     QString quoted = name;

@@ -23,6 +23,8 @@ public:
 
     QString tablesCommand() const override;
     QStringList sessionCommands() const override;
+    QString schemaLockCommand() const override;
+    bool isSchemaConflict(const QSqlError &error) const override;
     QString escapeIdentifier(const QString &name) const override;
     QString catalogName(const QString &declaredName) const override;
     QString tableReference(const QString &tableName) const override;

@@ -295,6 +295,15 @@ QString SqliteGenerator::connectOptions() const
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeout());
 }
 
+// A plain BEGIN takes the write lock at the first write, and a transaction that read
+// before is then refused it at once ("database is locked") rather than waiting the
+// busy timeout: it could not be upgraded without losing what it read. Every
+// transaction of the library is there to write.
+QString SqliteGenerator::beginTransactionCommand() const
+{
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
 bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
 {
     return !QFile::exists(databaseName);

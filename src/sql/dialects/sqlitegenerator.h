@@ -29,6 +29,7 @@ public:
     bool batchKeysFollow(const QVariant &checked, int rows) const override;
     bool createsDatabaseOnOpen(const QString &databaseName) const override;
     QString connectOptions() const override;
+    QString beginTransactionCommand() const override;
     QString serverVersionCommand() const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     QVariant readResultValue(const QVariant &value, int metaType,
