@@ -577,5 +577,5 @@ void tst_Transactions::transactionEndsWithTheConnection()
     QCOMPARE(storedPosts(*in), expectedPosts(posts));
 }
 
-QTEST_MAIN(tst_Transactions)
+ORV_TEST_MAIN(tst_Transactions)
 #include "tst_transactions.moc"
