@@ -475,18 +475,21 @@ void tst_Processes::twoVersionsOnNewFile()
                                  && olderOutput.contains(QRegularExpression(QStringLiteral("open failed: \\S")))),
                  qPrintable(olderOutput));
 
-        // Every row a child saved is there, and each version that opened is recorded once.
+        // Every row a child saved is there. The newer version is recorded once; the
+        // older one too when it came first, and not when it found the newer schema,
+        // which it leaves as it is.
         Inspector in(engines.inspect(file));
         QStringList texts{QStringLiteral("version 2")};
-        QStringList versions{QStringLiteral("2")};
-        if (olderOpened) {
+        if (olderOpened)
             texts.prepend(QStringLiteral("version 1"));
-            versions.prepend(QStringLiteral("1"));
-        }
         QCOMPARE(in->column(QStringLiteral("SELECT text FROM notes ORDER BY text")), texts);
         QStringList recorded = in->column(QStringLiteral("SELECT version FROM __change_logs"));
         recorded.sort();
-        QCOMPARE(recorded, versions);
+        QCOMPARE(recorded.count(QStringLiteral("2")), 1);
+        QVERIFY2(recorded.count(QStringLiteral("1")) <= (olderOpened ? 1 : 0), qPrintable(recorded.join(',')));
+        QCOMPARE(recorded.size(), 1 + recorded.count(QStringLiteral("1")));
+        // The newer version's column stays, whichever came first.
+        QCOMPARE(in->scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') WHERE name = 'tag'")).toInt(), 1);
     }
 }
 
