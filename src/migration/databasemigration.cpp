@@ -9,6 +9,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaMethod>
+#include <QtCore/QMetaType>
 #include <QtSql/QSqlError>
 
 #include "changelogtable.h"
@@ -24,16 +25,61 @@ namespace {
 
 const char changeLogTableName[] = "__change_logs";
 
+// Empty when this process can make values of the meta-type, else why not and
+// what to do. Reading a property (QMetaProperty::read()) hands the getter the
+// storage of a QVariant made for the type; where no handler makes the value, the
+// storage holds none, and the getter's assignment into it crashes. Qt GUI installs
+// its handlers for QVariant and for QMetaType together, when the library is loaded
+// (a QGuiApplication is not needed); its types count as registered without them,
+// so the probe makes a value. Asked on every opening: a library loaded since the
+// last one makes the type good.
+QString unmadeTypeAdvice(int type, const QString &typeName)
+{
+    // Qt Core's handlers are always there.
+    if (type > QMetaType::UnknownType && type <= QMetaType::LastCoreType)
+        return QString();
+    if (type != QMetaType::UnknownType) {
+        if (void *value = QMetaType::create(type)) {
+            QMetaType::destroy(type, value);
+            return QString();
+        }
+    }
+    if (type >= QMetaType::FirstGuiType && type <= QMetaType::LastGuiType)
+        return QStringLiteral("Qt GUI, which makes them, is not loaded. Link the program with Qt5Gui and call "
+                              "any of its functions (no QGuiApplication is needed), as a linker "
+                              "with --as-needed drops a library the program calls nothing of; or link with "
+                              "-Wl,--no-as-needed");
+    if (type >= QMetaType::FirstWidgetsType && type <= QMetaType::LastWidgetsType)
+        return QStringLiteral("Qt Widgets, which makes them, is not loaded. Link the program with Qt5Widgets and "
+                              "call one of its functions, as a linker with --as-needed drops a library the "
+                              "program calls nothing of; or link with -Wl,--no-as-needed");
+    if (type == QMetaType::UnknownType)
+        return QStringLiteral("the type is not registered with the Qt meta-type system. Declare it with "
+                              "Q_DECLARE_METATYPE(%1) after its definition").arg(typeName);
+    return QStringLiteral("its meta-type has no constructor. Register it with qRegisterMetaType<%1>(), "
+                          "which needs a default and a copy constructor").arg(typeName);
+}
+
 // Every declared column needs a column type of the dialect; a declaration without
-// one would make a column that keeps nothing reliably.
+// one would make a column that keeps nothing reliably. And its values must be
+// ones this process can make, or the first save or load of a row would crash.
 bool checkColumnTypes(DatabasePrivate *d)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
     for (const TableModel *t : qAsConst(d->currentModel)) {
         const QList<FieldModel *> fields = t->fields();
         for (FieldModel *f : fields) {
-            if (!generator->fieldType(f).isEmpty())
-                continue;
+            const QString typeName = f->typeName.isEmpty() ? QString::fromLatin1(QMetaType::typeName(f->type))
+                                                           : f->typeName;
+            if (!generator->fieldType(f).isEmpty()) {
+                const QString advice = unmadeTypeAdvice(int(f->type), typeName);
+                if (advice.isEmpty())
+                    continue;
+                d->recordFailure(QStringLiteral("Column %1.%2 has the type %3, whose values this process "
+                                                "cannot make: %4")
+                                 .arg(t->name(), f->name, typeName, advice));
+                return false;
+            }
             // The dialects log nothing for a type they lack, so the probe needs no
             // silencing of a category that other threads log to.
             QStringList supported;
@@ -47,9 +93,7 @@ bool checkColumnTypes(DatabasePrivate *d)
             }
             d->recordFailure(QStringLiteral("Column %1.%2 has the type %3, which driver %4 cannot store%5; "
                                             "supported types: %6")
-                             .arg(t->name(), f->name,
-                                  f->typeName.isEmpty() ? QString::fromLatin1(QMetaType::typeName(f->type)) : f->typeName,
-                                  d->driver,
+                             .arg(t->name(), f->name, typeName, d->driver,
                                   f->isAutoIncrement ? QStringLiteral(" as an auto-increment key") : QString(),
                                   supported.join(QStringLiteral(", "))));
             return false;
