@@ -52,9 +52,6 @@ protected:
     /// and paging; it owns no rows yet and does not delete itself.
     QueryBase(const QueryBase &other);
 
-    /// Lists \a table in \a set.
-    void addTableToSet(TableSetBase *set, Table *table);
-
     /// See Query::where().
     void appendWhere(const ConditionalPhrase &ph);
     /// See Query::setWhere().
@@ -108,11 +105,8 @@ protected:
 private:
     // False, with lastError() set, when the query cannot run at all.
     bool isUsable();
-    // Runs sql on q, a query of the database, through the database; false, with
-    // lastError() set, on failure.
-    bool run(QSqlQuery &q, const QString &sql);
-    // Runs what render() writes with its constants bound (the generator's bound());
-    // its text is kept for the query's own report of itself.
+    // Runs what render() writes with its constants bound (the generator's bound())
+    // on q, a query of the database; false, with lastError() set, on failure.
     bool run(QSqlQuery &q, const std::function<QString()> &render);
     void fail(const QSqlError &error);
     QVariant aggregate(int type, const AbstractFieldPhrase &f);

@@ -37,13 +37,10 @@ public:
     int pagingSkip() const { return take >= 0 && skip < 0 ? 0 : skip; }
 
     QueryBase *q_ptr;
-    QString sql;
     QString className;
     QString tableName;
-    QString select;
     Database *database = nullptr;
     TableSetBase *tableSet = nullptr;
-    QStringList joins;
     QList<RelationModel *> relations;
     int skip = -1;
     int take = -1;

@@ -321,17 +321,6 @@ QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
     return rowText(describeRow(t, tableName, RowChange::Update));
 }
 
-QString SqlGeneratorBase::recordError(Table *t) const
-{
-    const RowChange change = describeRow(t, QString(), RowChange::Insert);
-    for (int i = 0; i < change.values.size(); ++i) {
-        const QString error = storeError(change.values.at(i));
-        if (!error.isEmpty())
-            return change.columns.at(i) + QLatin1String(": ") + error;
-    }
-    return QString();
-}
-
 QString SqlGeneratorBase::deleteRecord(Table *t, QString tableName)
 {
     return rowText(describeRow(t, tableName, RowChange::Delete));

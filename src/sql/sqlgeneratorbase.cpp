@@ -292,18 +292,4 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
     });
 }
 
-void SqlGeneratorBase::removeTableNames(QString &command)
-{
-    if (!command.contains(QLatin1Char('[')))
-        return;
-    const DatabaseModel models = _model;
-    SqlText::editOutsideQuotes(command, [&models](QString &plain) {
-        for (const TableModel *t : models) {
-            if (t->className().isEmpty())
-                continue;
-            plain.remove(QLatin1Char('[') + t->className() + QLatin1String("]."));
-        }
-    });
-}
-
 } // namespace Orv

@@ -337,13 +337,6 @@ QVariant MySqlGenerator::spatialValue(const QVariant &value, int metaType, bool 
     return v;
 }
 
-QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &dbValue)
-{
-    if (type == QVariant::PointF)
-        qCDebug(orvTrace) << "QVariant::PointF" << dbValue;
-    return SqlGeneratorBase::readValue(type, dbValue);
-}
-
 // The driver parses every DATETIME through QDateTime::fromString(), which asks the C
 // library for the zone of each value; read as text, the common forms are made through
 // the result's cache, the others exactly as the driver makes them.

@@ -21,8 +21,8 @@ public:
     QString storeError(const QVariant &v) const override;
     QString valuePlaceholder(const QVariant &v) const override;
     QVariant bindableValue(const QVariant &v) const override;
-    QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
     QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlGeneratorBase::readValue;
 
     QString fieldDeclare(FieldModel *field) override;
     QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
