@@ -24,9 +24,14 @@ static std::mutex &registryMutex()
     return *m;
 }
 
+// The library itself makes unnamed models only (and copies, which stay unlisted):
+// those never touch the shared list, so that no model made or dropped on one
+// thread waits for another.
 DatabaseModel::DatabaseModel(const QString &name)
     : _databaseClassName(name)
 {
+    if (name.isEmpty())
+        return;
     std::lock_guard<std::mutex> locker(registryMutex());
     registry().insert(name, this);
 }
@@ -46,6 +51,8 @@ DatabaseModel::DatabaseModel(const QJsonObject &json)
 DatabaseModel::~DatabaseModel()
 {
     // Never hand out a destroyed model.
+    if (_databaseClassName.isEmpty())
+        return;
     std::lock_guard<std::mutex> locker(registryMutex());
     QMap<QString, DatabaseModel *> &models = registry();
     auto it = models.find(_databaseClassName);
