@@ -16,7 +16,6 @@
 #include "propertyindex_p.h"
 #include "sqldialects.h"
 #include "sqlgeneratorbase.h"
-#include "query.h"
 #include "tablemodel.h"
 #include "tableset.h"
 #include "tablesetbase_p.h"
@@ -30,8 +29,6 @@ QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
     static auto *maps = new QMap<QString, DatabaseModel>;
     return *maps;
 }
-
-static const char changeLogTableName[] = "__change_logs";
 
 DatabasePrivate::DatabasePrivate(Database *parent)
     : q_ptr(parent), currentModel(QString()), session(this)

@@ -35,6 +35,10 @@ class TableSetBase;
 template <class T>
 class TableSet;
 
+// The change log's table: the connection lists it in every model it reads, the
+// migration reads and writes it.
+constexpr char changeLogTableName[] = "__change_logs";
+
 class DatabasePrivate
 {
     Q_DECLARE_PUBLIC(Database)

@@ -22,8 +22,6 @@ namespace Orv {
 
 namespace {
 
-const char changeLogTableName[] = "__change_logs";
-
 // Every declared column needs a column type of the dialect; a declaration without
 // one would make a column that keeps nothing reliably.
 bool checkColumnTypes(DatabasePrivate *d)

@@ -17,7 +17,6 @@ namespace Orv {
 
 namespace {
 
-const char changeLogTableName[] = "__change_logs";
 const char ownerColumn[] = "owner";
 
 enum class Kind { Number, Text, Binary, Other };
