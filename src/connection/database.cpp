@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Opening and closing the connection, reading the declared schema, running and logging
+// statements, transactions and saveChanges().
 #include "database.h"
 #include "database_p.h"
 

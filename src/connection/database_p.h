@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The private state of a database: the connection, the generator, the models and the
+// save session, and the one place where statements run.
 #ifndef ORV_DATABASE_P_H
 #define ORV_DATABASE_P_H
 

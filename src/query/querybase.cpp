@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The query builder: where, order, fields, joins and paging, and running its statements.
 #include "querybase.h"
 #include "querybase_p.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// QueryBase: the untyped part of a query, its builder state and its terminal commands.
 #ifndef ORV_QUERYBASE_H
 #define ORV_QUERYBASE_H
 

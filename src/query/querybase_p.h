@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The private state of a query: its table, conditions, order, fields, joins and paging.
 #ifndef ORV_QUERYBASE_P_H
 #define ORV_QUERYBASE_P_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The terminal commands of a query: rows, count, aggregates, update, remove, insert, models.
 #include "querybase.h"
 #include "querybase_p.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The schema of a database class: table and relation look-ups, comparison and JSON.
 #include "databasemodel.h"
 
 #include <QtCore/QStringList>

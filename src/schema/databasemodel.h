@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// DatabaseModel: the tables and version of a whole schema, and its JSON form for the change log.
 #ifndef ORV_DATABASEMODEL_H
 #define ORV_DATABASEMODEL_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Query statements: the SELECT, aggregate, UPDATE, DELETE and INSERT of a query, and joins.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Record statements: the INSERT, UPDATE and DELETE of rows, one or many to a statement.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 

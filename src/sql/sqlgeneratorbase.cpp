@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The generator's state (model, server version, lock timeout), identifiers and the
+// settings and commands a connection asks of its dialect.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 

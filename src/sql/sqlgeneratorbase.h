@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// SqlGeneratorBase: the dialect-neutral writer of every statement, whose virtual
+// operations each dialect overrides where its server differs.
 #ifndef ORV_SQLGENERATORBASE_H
 #define ORV_SQLGENERATORBASE_H
 

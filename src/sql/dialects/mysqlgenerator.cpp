@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// MySQL's and MariaDB's types, literals, column forms, batch keys and values read back.
 #include "mysqlgenerator.h"
 
 #include <QtCore/QDate>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// MySqlGenerator: the SQL dialect of MySQL and MariaDB ("QMYSQL").
 #ifndef ORV_MYSQLGENERATOR_H
 #define ORV_MYSQLGENERATOR_H
 
