@@ -431,7 +431,7 @@ void tst_SqliteStatements::untouchedRow()
 }
 
 // Values SQLite would give back changed have no statement text: -0 (a whole REAL is
-// kept as an integer), U+FFFE and U+FFFF (read back as U+FFFD); the row says why.
+// kept as an integer), U+FFFE and U+FFFF (read back as U+FFFD); storeError() says why.
 void tst_SqliteStatements::refusedValues()
 {
     const QList<QPair<QVariant, QString>> values{
@@ -446,7 +446,7 @@ void tst_SqliteStatements::refusedValues()
         else
             comment.setMessage(v.first.toString());
         QVERIFY(gen->saveRecord(&comment, QStringLiteral("comments")).isNull());
-        QVERIFY2(gen->recordError(&comment).contains(v.second), qPrintable(gen->recordError(&comment)));
+        QVERIFY2(gen->storeError(v.first).contains(v.second), qPrintable(gen->storeError(v.first)));
     }
 }
 

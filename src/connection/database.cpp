@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Opening and closing the connection, reading the declared schema, running and logging
+// statements, transactions and saveChanges().
 #include "database.h"
 #include "database_p.h"
 
@@ -16,7 +18,6 @@
 #include "propertyindex_p.h"
 #include "sqldialects.h"
 #include "sqlgeneratorbase.h"
-#include "query.h"
 #include "tablemodel.h"
 #include "tableset.h"
 #include "tablesetbase_p.h"
@@ -30,8 +31,6 @@ QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
     static auto *maps = new QMap<QString, DatabaseModel>;
     return *maps;
 }
-
-static const char changeLogTableName[] = "__change_logs";
 
 DatabasePrivate::DatabasePrivate(Database *parent)
     : q_ptr(parent), currentModel(QString()), session(this)

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Database: the base of database classes; opens the connection, migrates the schema,
+// runs transactions and saves every table set with saveChanges().
 #ifndef ORV_DATABASE_H
 #define ORV_DATABASE_H
 

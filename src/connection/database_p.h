@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The private state of a database: the connection, the generator, the models and the
+// save session, and the one place where statements run.
 #ifndef ORV_DATABASE_P_H
 #define ORV_DATABASE_P_H
 
@@ -34,6 +36,10 @@ class SqlGeneratorBase;
 class TableSetBase;
 template <class T>
 class TableSet;
+
+// The change log's table: the connection lists it in every model it reads, the
+// migration reads and writes it.
+constexpr char changeLogTableName[] = "__change_logs";
 
 class DatabasePrivate
 {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Writing rows: statements prepared once per shape, batches, new keys and the row states
+// a transaction gives back.
 #include "savesession_p.h"
 
 #include <QtCore/QVarLengthArray>

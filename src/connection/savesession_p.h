@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SaveSession: how a save writes its rows, with prepared statements, batches and the
+// undo of a rolled-back transaction.
 #ifndef ORV_SAVESESSION_P_H
 #define ORV_SAVESESSION_P_H
 

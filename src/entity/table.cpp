@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Rows: tracking changes and status, child table sets, and saving one row with its children.
 #include "table.h"
 #include "table_p.h"
 

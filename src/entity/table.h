@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Table: the base of entity classes, a row with a status, its changed columns and child sets.
 #ifndef ORV_TABLE_H
 #define ORV_TABLE_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The private state of a row: its change record, its sets and its child sets.
 #ifndef ORV_TABLE_P_H
 #define ORV_TABLE_P_H
 

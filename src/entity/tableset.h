@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// TableSet<T>: the typed table set of the entity class T, and its query().
 #ifndef ORV_TABLESET_H
 #define ORV_TABLESET_H
 

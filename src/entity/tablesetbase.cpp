@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Table sets: listing and releasing rows, telling observers, and saving the pending rows.
 #include "tablesetbase.h"
 #include "tablesetbase_p.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// TableSetBase: the rows of one table, or of one relation of a row, listed for saving.
 #ifndef ORV_TABLESETBASE_H
 #define ORV_TABLESETBASE_H
 

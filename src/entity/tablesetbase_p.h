@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The private state of a table set: its rows, the ones with pending changes, its observers.
 #ifndef ORV_TABLESETBASE_P_H
 #define ORV_TABLESETBASE_P_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The untyped field handle: its node, null tests, IN lists and comparisons with constants.
 #include "abstractfieldphrase.h"
 
 namespace Orv {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// AbstractFieldPhrase: the handle of one column, whose operators build conditions,
+// orderings and assignments.
 #ifndef ORV_ABSTRACTFIELDPHRASE_H
 #define ORV_ABSTRACTFIELDPHRASE_H
 

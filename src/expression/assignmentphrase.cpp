@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Assignments and the assignment lists they combine into.
 #include "assignmentphrase.h"
 
 #include "abstractfieldphrase.h"

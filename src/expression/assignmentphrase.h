@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// AssignmentPhrase: one column set to a value, as update() and insert() take them.
 #ifndef ORV_ASSIGNMENTPHRASE_H
 #define ORV_ASSIGNMENTPHRASE_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Conditions: comparisons with constants, negation, and the sharing of their trees.
 #include "conditionalphrase.h"
 
 #include "abstractfieldphrase.h"

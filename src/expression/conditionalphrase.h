@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// ConditionalPhrase: a condition tree, the WHERE of a query, combined with && and ||.
 #ifndef ORV_CONDITIONALPHRASE_H
 #define ORV_CONDITIONALPHRASE_H
 

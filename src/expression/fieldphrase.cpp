@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The typed operators that need no template: LIKE, BETWEEN and the date arithmetic.
 #include "fieldphrase.h"
 
 namespace Orv {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// FieldPhrase<T>: the typed field handles of entity classes, with the operators each type offers.
 #ifndef ORV_FIELDPHRASE_H
 #define ORV_FIELDPHRASE_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The whole expression layer in one include: nodes, lists, conditions and field handles.
 #ifndef ORV_PHRASE_H
 #define ORV_PHRASE_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The expression node: making, sharing and releasing it, and its field form.
 #include "phrasedata.h"
 
 #include <QtCore/QVarLengthArray>

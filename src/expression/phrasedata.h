@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// PhraseData: the reference-counted node of the expression trees that conditions,
+// orderings and assignments are built of.
 #ifndef ORV_PHRASEDATA_H
 #define ORV_PHRASEDATA_H
 

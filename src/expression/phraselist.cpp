@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Field lists and assignment lists, each entry holding one reference to its node.
 #include "phraselist.h"
 
 #include "abstractfieldphrase.h"

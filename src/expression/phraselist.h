@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// PhraseList and AssignmentPhraseList: ordered lists of expression nodes, for select
+// and order lists and for the SET list of an update or insert.
 #ifndef ORV_PHRASELIST_H
 #define ORV_PHRASELIST_H
 

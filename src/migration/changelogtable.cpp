@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The change-log row class.
 #include "changelogtable.h"
 
 namespace Orv {

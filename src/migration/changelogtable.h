@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// ChangeLogTable: the rows of the change log, each holding a recorded schema as JSON.
 #ifndef ORV_CHANGELOGTABLE_H
 #define ORV_CHANGELOGTABLE_H
 

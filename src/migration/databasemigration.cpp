@@ -23,8 +23,6 @@ namespace Orv {
 
 namespace {
 
-const char changeLogTableName[] = "__change_logs";
-
 // Empty when this process can make values of the meta-type, else why not and
 // what to do. Reading a property (QMetaProperty::read()) hands the getter the
 // storage of a QVariant made for the type; where no handler makes the value, the

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Checking a recorded schema and its lists of what the class created.
 #include "recordedschema_p.h"
 
 #include <QtCore/QJsonArray>

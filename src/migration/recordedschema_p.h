@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// RecordedSchema: a schema read from a change-log row, checked before anything acts on it.
 #ifndef ORV_RECORDEDSCHEMA_P_H
 #define ORV_RECORDEDSCHEMA_P_H
 

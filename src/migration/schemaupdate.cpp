@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Reading the live tables, columns and change log, and planning the migration from them:
+// the last model, the tables that may be rebuilt, and the check of the result.
 #include "schemaupdate_p.h"
 
 #include <QtCore/QJsonObject>
@@ -17,7 +19,6 @@ namespace Orv {
 
 namespace {
 
-const char changeLogTableName[] = "__change_logs";
 const char ownerColumn[] = "owner";
 
 enum class Kind { Number, Text, Binary, Other };

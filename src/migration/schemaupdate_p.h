@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// SchemaUpdate: one run of the schema update, what the live database holds and what the
+// class recorded of it.
 #ifndef ORV_SCHEMAUPDATE_P_H
 #define ORV_SCHEMAUPDATE_P_H
 

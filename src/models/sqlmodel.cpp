@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The item model: rows and columns of a table set, header, roles, flags and edits.
 #include "sqlmodel.h"
 #include "sqlmodel_p.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SqlModel: an item model over a table set, for Qt's views.
 #ifndef ORV_SQLMODEL_H
 #define ORV_SQLMODEL_H
 

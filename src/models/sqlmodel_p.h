@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The private state of the item model, which follows its table set's changes.
 #ifndef ORV_SQLMODEL_P_H
 #define ORV_SQLMODEL_P_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Reading result records into rows: one object per key and table, linked to its masters.
 #include "materializer_p.h"
 
 #include <QtCore/QMap>

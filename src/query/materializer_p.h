@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Materializer: turns the records of one select, joins included, into linked entity objects.
 #ifndef ORV_MATERIALIZER_P_H
 #define ORV_MATERIALIZER_P_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Query<T>: the typed query over the entity class T, as TableSet<T>::query() gives it.
 #ifndef ORV_QUERY_H
 #define ORV_QUERY_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The query builder: where, order, fields, joins and paging, and running its statements.
 #include "querybase.h"
 #include "querybase_p.h"
 
@@ -7,8 +8,6 @@
 #include "databasemodel.h"
 #include "sqlgeneratorbase.h"
 #include "tablemodel.h"
-#include "tablesetbase.h"
-#include "tablesetbase_p.h"
 
 namespace Orv {
 
@@ -19,13 +18,10 @@ QueryPrivate::QueryPrivate(QueryBase *parent)
 
 void QueryPrivate::copyFrom(const QueryPrivate &other)
 {
-    sql = other.sql;
     className = other.className;
     tableName = other.tableName;
-    select = other.select;
     database = other.database;
     tableSet = other.tableSet;
-    joins = other.joins;
     relations = other.relations;
     skip = other.skip;
     take = other.take;
@@ -75,11 +71,6 @@ QueryBase::~QueryBase()
     delete d_ptr;
 }
 
-void QueryBase::addTableToSet(TableSetBase *set, Table *table)
-{
-    TableSetBasePrivate::get(set)->add(table);
-}
-
 QSqlError QueryBase::lastError() const
 {
     return d_func()->lastError;
@@ -109,25 +100,11 @@ bool QueryBase::isUsable()
     return true;
 }
 
-bool QueryBase::run(QSqlQuery &q, const QString &sql)
-{
-    Q_D(Query);
-    DatabasePrivate *db = DatabasePrivate::get(d->database);
-    if (db->exec(q, sql)) {
-        d->lastError = QSqlError();
-        return true;
-    }
-    d->lastError = db->lastError;
-    qCWarning(orvQuery, "Query failed: %s; Command=%s", qPrintable(d->lastError.text()), qPrintable(sql));
-    return false;
-}
-
 bool QueryBase::run(QSqlQuery &q, const std::function<QString()> &render)
 {
     Q_D(Query);
     DatabasePrivate *db = DatabasePrivate::get(d->database);
     const SqlStatement statement = d->database->sqlGenertor()->bound(render);
-    d->sql = statement.text;
     if (db->execute(&q, statement, statement.values.isEmpty() ? DatabasePrivate::Direct
                                                               : DatabasePrivate::Prepare)) {
         d->lastError = QSqlError();
@@ -206,7 +183,6 @@ void QueryBase::addJoin(const QString &className)
     if (d->relations.contains(relation))
         return;
     d->relations.append(relation);
-    d->joins.append(className);
 }
 
 } // namespace Orv

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// QueryBase: the untyped part of a query, its builder state and its terminal commands.
 #ifndef ORV_QUERYBASE_H
 #define ORV_QUERYBASE_H
 
@@ -51,9 +52,6 @@ protected:
     /// A new query on the same database with the other's conditions, order, joins
     /// and paging; it owns no rows yet and does not delete itself.
     QueryBase(const QueryBase &other);
-
-    /// Lists \a table in \a set.
-    void addTableToSet(TableSetBase *set, Table *table);
 
     /// See Query::where().
     void appendWhere(const ConditionalPhrase &ph);
@@ -108,11 +106,8 @@ protected:
 private:
     // False, with lastError() set, when the query cannot run at all.
     bool isUsable();
-    // Runs sql on q, a query of the database, through the database; false, with
-    // lastError() set, on failure.
-    bool run(QSqlQuery &q, const QString &sql);
-    // Runs what render() writes with its constants bound (the generator's bound());
-    // its text is kept for the query's own report of itself.
+    // Runs what render() writes with its constants bound (the generator's bound())
+    // on q, a query of the database; false, with lastError() set, on failure.
     bool run(QSqlQuery &q, const std::function<QString()> &render);
     void fail(const QSqlError &error);
     QVariant aggregate(int type, const AbstractFieldPhrase &f);

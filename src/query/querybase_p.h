@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The private state of a query: its table, conditions, order, fields, joins and paging.
 #ifndef ORV_QUERYBASE_P_H
 #define ORV_QUERYBASE_P_H
 
@@ -37,13 +38,10 @@ public:
     int pagingSkip() const { return take >= 0 && skip < 0 ? 0 : skip; }
 
     QueryBase *q_ptr;
-    QString sql;
     QString className;
     QString tableName;
-    QString select;
     Database *database = nullptr;
     TableSetBase *tableSet = nullptr;
-    QStringList joins;
     QList<RelationModel *> relations;
     int skip = -1;
     int take = -1;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The terminal commands of a query: rows, count, aggregates, update, remove, insert, models.
 #include "querybase.h"
 #include "querybase_p.h"
 
@@ -31,7 +32,6 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
         return result;
     }
 
-    d->select = QStringLiteral("*");
     // The columns in the forms the dialect reads fastest; sqlCommand() shows the select.
     // Read once, front to back: the driver keeps no rows it has handed over. A list
     // of fields names its columns without aliases, which some drivers tell apart by
@@ -86,7 +86,6 @@ int QueryBase::countRows()
     Q_D(Query);
     int count = -1;
     if (isUsable()) {
-        d->select = QStringLiteral("COUNT(*)");
         QSqlQuery q(d->database->database());
         if (run(q, [&] {
                 return d->database->sqlGenertor()->selectCommand(d->tableName,
@@ -215,7 +214,6 @@ QSqlQueryModel *QueryBase::createModel()
         return nullptr;
     }
 
-    d->select = QStringLiteral("*");
     QSqlQuery q(d->database->database());
     QSqlQueryModel *model = nullptr;
     if (run(q, [this] { return selectStatement(); })) {

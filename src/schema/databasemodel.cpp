@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The schema of a database class: table and relation look-ups, comparison and JSON.
 #include "databasemodel.h"
 
 #include <QtCore/QStringList>
@@ -24,9 +25,14 @@ static std::mutex &registryMutex()
     return *m;
 }
 
+// The library itself makes unnamed models only (and copies, which stay unlisted):
+// those never touch the shared list, so that no model made or dropped on one
+// thread waits for another.
 DatabaseModel::DatabaseModel(const QString &name)
     : _databaseClassName(name)
 {
+    if (name.isEmpty())
+        return;
     std::lock_guard<std::mutex> locker(registryMutex());
     registry().insert(name, this);
 }
@@ -46,6 +52,8 @@ DatabaseModel::DatabaseModel(const QJsonObject &json)
 DatabaseModel::~DatabaseModel()
 {
     // Never hand out a destroyed model.
+    if (_databaseClassName.isEmpty())
+        return;
     std::lock_guard<std::mutex> locker(registryMutex());
     QMap<QString, DatabaseModel *> &models = registry();
     auto it = models.find(_databaseClassName);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// DatabaseModel: the tables and version of a whole schema, and its JSON form for the change log.
 #ifndef ORV_DATABASEMODEL_H
 #define ORV_DATABASEMODEL_H
 
@@ -65,9 +66,10 @@ public:
     /// Drops the table \a tableName from the list (not from the database); false if none.
     bool remove(const QString &tableName);
 
-    /// The declared schema of the database class \a name, once read; null before.
+    /// The live model last made with the name \a name (see DatabaseModel(const QString &));
+    /// null if none. The library names none of its own models.
     static DatabaseModel *modelByName(const QString &name);
-    /// Deletes every declared schema read so far.
+    /// Empties the list of named models; no model is destroyed.
     static void deleteAllModels();
 
 private:

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The logging categories, and the reading of the class infos the declaration macros write.
 #include "defines.h"
 
 #include <QtCore/QMetaClassInfo>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The declaration macros (ORV_DECLARE_FIELD, ORV_DECLARE_TABLE and the rest) with which
+// entity and database classes state their schema, the export macro and the logging categories.
 #ifndef ORV_DEFINES_H
 #define ORV_DEFINES_H
 

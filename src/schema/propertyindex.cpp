@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Finds and caches the properties behind a model's columns, and reads and writes them.
 #include "propertyindex_p.h"
 
 #include <QtCore/QDateTime>

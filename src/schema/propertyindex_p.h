@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The property of every column of an entity class, looked up once, so that saves and
+// loads read and write rows without searching the meta-object by name.
 #ifndef ORV_PROPERTYINDEX_P_H
 #define ORV_PROPERTYINDEX_P_H
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Reading a table's model from the declarations or from JSON, comparing two of them,
+// and the process-wide registry of the models made so far.
 #include "tablemodel.h"
 
 #include <QtCore/QHash>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// TableModel, FieldModel and RelationModel: one table's columns, keys and foreign keys,
+// read from an entity class's declarations or from the change log's JSON.
 #ifndef ORV_TABLEMODEL_H
 #define ORV_TABLEMODEL_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Schema statements: column declarations and the diff that turns one model into another.
 #include "sqlgeneratorbase.h"
 
 #include <QtSql/QSqlError>

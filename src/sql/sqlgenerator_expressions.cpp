@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Expression rendering: conditions, operators, arithmetic and comparisons as SQL text.
 #include "sqlgeneratorbase.h"
 
 #include <QtCore/QLocale>

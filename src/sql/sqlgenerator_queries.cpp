@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Query statements: the SELECT, aggregate, UPDATE, DELETE and INSERT of a query, and joins.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 
@@ -277,32 +278,6 @@ QString SqlGeneratorBase::createOrderPhrase(const PhraseList &ph)
         items.append(item);
     }
     return items.join(QStringLiteral(", "));
-}
-
-void SqlGeneratorBase::createInsertPhrase(const AssignmentPhraseList &ph, QString &fields,
-                                          QString &values)
-{
-    const QString separator = QStringLiteral(", ");
-    for (const PhraseData *d : ph.data) {
-        QString field;
-        QString value;
-        if (d->type == PhraseData::WithVariant) {
-            field = fieldText(d->left);
-            value = valueText(d->operand, columnOf(d->left));
-        } else if (d->type == PhraseData::WithOther) {
-            field = fieldText(d->left);
-            value = fieldText(d->right);
-        } else {
-            qCWarning(orvSql, "An insert assignment without a value is left out");
-            continue;
-        }
-        if (!fields.isEmpty())
-            fields += separator;
-        fields += field;
-        if (!values.isEmpty())
-            values += separator;
-        values += value;
-    }
 }
 
 QString SqlGeneratorBase::agregateText(const AgregateType &t, const QString &arg) const

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Record statements: the INSERT, UPDATE and DELETE of rows, one or many to a statement.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 
@@ -319,17 +320,6 @@ QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
 QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
 {
     return rowText(describeRow(t, tableName, RowChange::Update));
-}
-
-QString SqlGeneratorBase::recordError(Table *t) const
-{
-    const RowChange change = describeRow(t, QString(), RowChange::Insert);
-    for (int i = 0; i < change.values.size(); ++i) {
-        const QString error = storeError(change.values.at(i));
-        if (!error.isEmpty())
-            return change.columns.at(i) + QLatin1String(": ") + error;
-    }
-    return QString();
 }
 
 QString SqlGeneratorBase::deleteRecord(Table *t, QString tableName)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Values: literals, bound values, what a dialect cannot store, and values read back.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 

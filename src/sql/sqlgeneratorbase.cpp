@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The generator's state (model, server version, lock timeout), identifiers and the
+// settings and commands a connection asks of its dialect.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 
@@ -288,20 +290,6 @@ void SqlGeneratorBase::replaceTableNames(QString &command)
                 continue;
             plain.replace(QLatin1Char('[') + t->className() + QLatin1Char(']'),
                           tableReference(t->name()));
-        }
-    });
-}
-
-void SqlGeneratorBase::removeTableNames(QString &command)
-{
-    if (!command.contains(QLatin1Char('[')))
-        return;
-    const DatabaseModel models = _model;
-    SqlText::editOutsideQuotes(command, [&models](QString &plain) {
-        for (const TableModel *t : models) {
-            if (t->className().isEmpty())
-                continue;
-            plain.remove(QLatin1Char('[') + t->className() + QLatin1String("]."));
         }
     });
 }

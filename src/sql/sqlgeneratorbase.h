@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// SqlGeneratorBase: the dialect-neutral writer of every statement, whose virtual
+// operations each dialect overrides where its server differs.
 #ifndef ORV_SQLGENERATORBASE_H
 #define ORV_SQLGENERATORBASE_H
 
@@ -280,8 +282,6 @@ public:
     /// Takes the rows that columnFormsCommand() returned, each as its values in order;
     /// they replace those taken before.
     virtual void setColumnForms(const QList<QVariantList> &rows);
-    /// The storeError() of the first changed value of \a t that has one, with the column.
-    QString recordError(Table *t) const;
     /// The value to bind for \a v: storeError() decides whether it can be stored
     /// at all (\a error is then set and the result invalid), bindableValue() what the
     /// driver takes; a text is also refused for a surrogate without its other half.
@@ -464,8 +464,6 @@ protected:
     QString createFieldPhrase(const PhraseList &ph);
     /// The ORDER BY list of \a ph.
     QString createOrderPhrase(const PhraseList &ph);
-    /// The column and value lists of an INSERT with \a ph.
-    void createInsertPhrase(const AssignmentPhraseList &ph, QString &fields, QString &values);
     /// The select list of the aggregate \a t of \a arg.
     QString agregateText(const AgregateType &t, const QString &arg = QString()) const;
     /// The FROM clause of \a tableName with the join to \a joinClassName.
@@ -486,8 +484,6 @@ protected:
                               const PhraseData *d) const;
     /// Replaces the class names in \a command by table names.
     void replaceTableNames(QString &command);
-    /// Removes the class-name qualifiers from \a command.
-    void removeTableNames(QString &command);
     /// The literal of \a value in local time.
     QString localDateTimeLiteral(const QDateTime &value) const;
     /// Whether the local wall-clock time of \a value names another moment as well.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Text helpers the generator's sources share: edits outside quoted parts, number text.
 #ifndef ORV_SQLGENERATORBASE_P_H
 #define ORV_SQLGENERATORBASE_P_H
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SqlStatement, SqlColumn and RowChange: what the generator hands the connection to run,
+// and what it is told of one row's change.
 #ifndef ORV_SQLSTATEMENT_H
 #define ORV_SQLSTATEMENT_H
 

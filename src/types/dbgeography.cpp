@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The geography point's constructors and accessors.
 #include "dbgeography.h"
 
 #include <QtCore/QLocale>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// DbGeography: a point on the earth (longitude, latitude), a value type with a column of its own.
 #ifndef ORV_DBGEOGRAPHY_H
 #define ORV_DBGEOGRAPHY_H
 

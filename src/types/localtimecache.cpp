@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The local date-time cache: days of one UTC offset, made once and shifted for every value.
 #include "localtimecache_p.h"
 
 #include <climits>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// A cache that makes the local date-times of one result's rows without a zone look-up for each.
 #ifndef ORV_LOCALTIMECACHE_P_H
 #define ORV_LOCALTIMECACHE_P_H
 

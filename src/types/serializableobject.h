@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// SerializableObject: an interface for objects that store themselves as one QVariant;
+// nothing in the library uses it.
 #ifndef ORV_SERIALIZABLEOBJECT_H
 #define ORV_SERIALIZABLEOBJECT_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// MySQL's and MariaDB's types, literals, column forms, batch keys and values read back.
 #include "mysqlgenerator.h"
 
 #include <QtCore/QDate>
@@ -335,13 +336,6 @@ QVariant MySqlGenerator::spatialValue(const QVariant &value, int metaType, bool 
         qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
                   value.toByteArray().toHex().constData());
     return v;
-}
-
-QVariant MySqlGenerator::readValue(const QVariant::Type &type, const QVariant &dbValue)
-{
-    if (type == QVariant::PointF)
-        qCDebug(orvTrace) << "QVariant::PointF" << dbValue;
-    return SqlGeneratorBase::readValue(type, dbValue);
 }
 
 // The driver parses every DATETIME through QDateTime::fromString(), which asks the C

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// MySqlGenerator: the SQL dialect of MySQL and MariaDB ("QMYSQL").
 #ifndef ORV_MYSQLGENERATOR_H
 #define ORV_MYSQLGENERATOR_H
 
@@ -21,8 +22,8 @@ public:
     QString storeError(const QVariant &v) const override;
     QString valuePlaceholder(const QVariant &v) const override;
     QVariant bindableValue(const QVariant &v) const override;
-    QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) override;
     QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlGeneratorBase::readValue;
 
     QString fieldDeclare(FieldModel *field) override;
     QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;

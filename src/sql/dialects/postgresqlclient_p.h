@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// What libpq knows of a connection of Qt's PostgreSQL driver, read without a round trip.
 #ifndef ORV_POSTGRESQLCLIENT_P_H
 #define ORV_POSTGRESQLCLIENT_P_H
 

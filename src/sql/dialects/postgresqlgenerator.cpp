@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// PostgreSQL's types, literals, column changes, session settings, new keys and values
+// read back.
 #include "postgresqlgenerator.h"
 
 #include <QtCore/QDate>

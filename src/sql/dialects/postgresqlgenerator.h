@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// PostgreSqlGenerator: the SQL dialect of PostgreSQL ("QPSQL").
 #ifndef ORV_POSTGRESQLGENERATOR_H
 #define ORV_POSTGRESQLGENERATOR_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Writing and parsing the spatial forms (WKT, WKB, EWKB, PostgreSQL's point texts).
 #include "spatialvalues_p.h"
 
 #include <QtCore/QLocale>

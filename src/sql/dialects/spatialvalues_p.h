@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Points, polygons and geography points in the text and binary forms of the dialects.
 #ifndef ORV_SPATIALVALUES_P_H
 #define ORV_SPATIALVALUES_P_H
 

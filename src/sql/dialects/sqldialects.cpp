@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The dialect registry, filled with the library's own dialects on first use.
 #include "sqldialects.h"
 
 #include <QtCore/QHash>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SqlDialects: the registry that maps a Qt SQL driver name to the generator of its dialect.
 #ifndef ORV_SQLDIALECTS_H
 #define ORV_SQLDIALECTS_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SQLite's types, literals, paging, table rewrites for migrations and values read back.
 #include "sqlitegenerator.h"
 
 #include <QtCore/QDateTime>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SqliteGenerator: the SQL dialect of SQLite ("QSQLITE").
 #ifndef ORV_SQLITEGENERATOR_H
 #define ORV_SQLITEGENERATOR_H
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SQL Server's types, literals, paging, column changes and values read back.
 #include "sqlservergenerator.h"
 
 #include <QtCore/QDateTime>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SqlServerGenerator: the SQL dialect of Microsoft SQL Server through ODBC ("QODBC").
 #ifndef ORV_SQLSERVERGENERATOR_H
 #define ORV_SQLSERVERGENERATOR_H
 
