@@ -18,11 +18,13 @@
 
 #include <orv/database.h>
 #include <orv/dbgeography.h>
+#include <orv/postgresqlgenerator.h>
 #include <orv/query.h>
 #include <orv/sqlgeneratorbase.h>
 #include <orv/tableset.h>
 
 #include "enginematrix.h"
+#include "localtimecache_p.h"
 #include "logcapture.h"
 #include "weblogtest.h"
 
@@ -433,6 +435,11 @@ private Q_SLOTS:
     void largeValuesInBatches();
     void byteOrderMarks_data();
     void byteOrderMarks();
+    void postgreSqlDateTimeTexts_data();
+    void postgreSqlDateTimeTexts();
+    void postgreSqlFractions();
+    void postgreSqlSessionZones_data();
+    void postgreSqlSessionZones();
 
 private:
     EngineMatrix engines;
@@ -1279,6 +1286,231 @@ void tst_ValueTypes::byteOrderMarks()
     QCOMPARE(ids(textsRow::valueField().like(text)), only);
     QCOMPARE(ids(textsRow::valueField().like(text + QLatin1Char('%'))), only);
     QCOMPARE(ids(textsRow::valueField() == bare), QList<int>{plain->id()});
+}
+
+namespace {
+
+// What Qt's parser and toLocalTime() make of a server's text: the driver's way.
+QDateTime qtDateTime(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+}
+
+// The same local date-time in every respect a caller can see.
+QString differences(const QDateTime &actual, const QDateTime &expected)
+{
+    QStringList found;
+    if (actual.isValid() != expected.isValid() || actual.isNull() != expected.isNull())
+        found << QStringLiteral("validity");
+    if (actual.timeSpec() != expected.timeSpec())
+        found << QStringLiteral("time spec");
+    if (actual != expected || actual.toMSecsSinceEpoch() != expected.toMSecsSinceEpoch())
+        found << QStringLiteral("moment");
+    if (actual.date() != expected.date() || actual.time() != expected.time())
+        found << QStringLiteral("wall-clock time");
+    if (actual.offsetFromUtc() != expected.offsetFromUtc() || actual.isDaylightTime() != expected.isDaylightTime())
+        found << QStringLiteral("offset");
+    if (found.isEmpty())
+        return QString();
+    return found.join(QLatin1String(", ")) + QStringLiteral(": read %1 (%2), expected %3 (%4)")
+            .arg(actual.toString(Qt::ISODateWithMs)).arg(actual.offsetFromUtc())
+            .arg(expected.toString(Qt::ISODateWithMs)).arg(expected.offsetFromUtc());
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+} // namespace
+
+// The texts the server writes for timestamptz (the session zone's offset as +HH,
+// +HH:MM or +HH:MM:SS) and for the TIMESTAMP of older schemas, each with the moment
+// it names: read as a result's rows are read, through one cache, which makes a day's
+// values itself from the second sight of the day on. Europe/Berlin changes to summer
+// time at 01:00 UTC on 31 March 2024 and back at 01:00 UTC on 27 October 2024.
+void tst_ValueTypes::postgreSqlDateTimeTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    // Invalid: no value, as Qt's parser makes none.
+    QTest::addColumn<QDateTime>("moment");
+    // For a wall-clock time of the hour that repeats, the other moment it may name.
+    QTest::addColumn<QDateTime>("otherMoment");
+    const QDateTime none;
+
+    QTest::newRow("offset +HH") << "2024-01-15 10:30:01+00" << utc(2024, 1, 15, 10, 30, 1) << none;
+    QTest::newRow("fraction of 3") << "2024-01-15 10:30:01.123+00" << utc(2024, 1, 15, 10, 30, 1, 123) << none;
+    QTest::newRow("fraction of 1") << "2024-01-15 10:30:01.5+00" << utc(2024, 1, 15, 10, 30, 1, 500) << none;
+    QTest::newRow("fraction of 2") << "2024-01-15 10:30:01.12+00" << utc(2024, 1, 15, 10, 30, 1, 120) << none;
+    QTest::newRow("fraction of 6") << "2024-07-15 10:30:01.123456+00" << utc(2024, 7, 15, 10, 30, 1, 123) << none;
+    // Qt reads four digits and rounds them, at most to 999.
+    QTest::newRow("half rounds up") << "2024-07-15 10:30:01.12350+00" << utc(2024, 7, 15, 10, 30, 1, 124) << none;
+    QTest::newRow("fifth digit ignored") << "2024-07-15 10:30:01.00049+00" << utc(2024, 7, 15, 10, 30, 1, 0) << none;
+    QTest::newRow("smallest half") << "2024-07-15 10:30:01.0005+00" << utc(2024, 7, 15, 10, 30, 1, 1) << none;
+    QTest::newRow("no carry to the second") << "2024-07-15 10:30:01.9995+00" << utc(2024, 7, 15, 10, 30, 1, 999) << none;
+    QTest::newRow("six nines") << "2024-07-15 23:59:59.999999+00" << utc(2024, 7, 15, 23, 59, 59, 999) << none;
+    QTest::newRow("offset +HH:MM") << "2024-01-15 10:30:01+05:30" << utc(2024, 1, 15, 5, 0, 1) << none;
+    QTest::newRow("offset -HH") << "2024-01-15 10:30:01.25-03" << utc(2024, 1, 15, 13, 30, 1, 250) << none;
+    QTest::newRow("day before in UTC") << "2024-01-15 02:00:00.75+05:30" << utc(2024, 1, 14, 20, 30, 0, 750) << none;
+    QTest::newRow("day after in UTC") << "2024-12-31 22:00:00-03" << utc(2025, 1, 1, 1, 0, 0) << none;
+    QTest::newRow("offset of 15 hours") << "2024-01-15 10:30:01+15" << utc(2024, 1, 14, 19, 30, 1) << none;
+    // Local mean time, which zones had before standard time: Qt's parser makes nothing
+    // of an offset with seconds, the moment is read all the same.
+    QTest::newRow("offset +HH:MM:SS") << "1890-06-01 12:00:00+00:53:28" << utc(1890, 6, 1, 11, 6, 32) << none;
+    QTest::newRow("offset -HH:MM:SS") << "1890-06-01 12:00:00.5-00:25:21" << utc(1890, 6, 1, 12, 25, 21, 500) << none;
+    QTest::newRow("before 1970") << "1969-12-31 23:59:59.999+00" << utc(1969, 12, 31, 23, 59, 59, 999) << none;
+    QTest::newRow("year 1") << "0001-01-01 00:00:00+00" << utc(1, 1, 1, 0, 0, 0) << none;
+    QTest::newRow("last standard moment") << "2024-03-31 00:59:59.999+00" << utc(2024, 3, 31, 0, 59, 59, 999) << none;
+    QTest::newRow("first summer moment") << "2024-03-31 03:00:00+02" << utc(2024, 3, 31, 1, 0, 0) << none;
+    QTest::newRow("repeated hour, summer") << "2024-10-27 02:30:00.25+02" << utc(2024, 10, 27, 0, 30, 0, 250) << none;
+    QTest::newRow("repeated hour, winter") << "2024-10-27 02:30:00.25+01" << utc(2024, 10, 27, 1, 30, 0, 250) << none;
+    QTest::newRow("repeated hour in UTC") << "2024-10-27 01:30:00+00" << utc(2024, 10, 27, 1, 30, 0) << none;
+
+    // TIMESTAMP: the local wall-clock time.
+    QTest::newRow("local") << "2024-01-15 10:30:01" << utc(2024, 1, 15, 9, 30, 1) << none;
+    QTest::newRow("local, fraction of 4") << "2024-07-15 10:30:01.1234" << utc(2024, 7, 15, 8, 30, 1, 123) << none;
+    QTest::newRow("local, fraction of 6") << "2024-07-15 10:30:01.999999" << utc(2024, 7, 15, 8, 30, 1, 999) << none;
+    QTest::newRow("local, skipped hour") << "2024-03-31 02:30:00" << none << none;
+    QTest::newRow("local, repeated hour") << "2024-10-27 02:30:00" << utc(2024, 10, 27, 0, 30, 0)
+                                          << utc(2024, 10, 27, 1, 30, 0);
+
+    // Texts Qt makes no value of, and no more is made of them now.
+    QTest::newRow("BC") << "0044-03-15 12:00:00+00 BC" << none << none;
+    QTest::newRow("year 10000") << "10000-01-01 00:00:00+00" << none << none;
+    QTest::newRow("infinity") << "infinity" << none << none;
+    QTest::newRow("no such day") << "2023-02-29 10:00:00+00" << none << none;
+    QTest::newRow("offset minutes 60") << "2024-01-15 10:30:01+05:60" << none << none;
+}
+
+void tst_ValueTypes::postgreSqlDateTimeTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, moment);
+    QFETCH(QDateTime, otherMoment);
+
+    Orv::PostgreSqlGenerator generator;
+    Orv::LocalTimeCache cache;
+    const bool qtReadsIt = qtDateTime(text).isValid();
+    for (int sight = 0; sight < 3; ++sight) {
+        const QVariant read = generator.readResultValue(QVariant(text), QMetaType::QDateTime, &cache);
+        QCOMPARE(read.userType(), int(QMetaType::QDateTime));
+        const QDateTime value = read.toDateTime();
+        if (!moment.isValid()) {
+            QVERIFY2(!value.isValid(), qPrintable(value.toString(Qt::ISODateWithMs)));
+            QVERIFY(!qtReadsIt);
+            continue;
+        }
+        QVERIFY2(value.isValid(), qPrintable(text));
+        QCOMPARE(value.timeSpec(), Qt::LocalTime);
+        if (otherMoment.isValid()) {
+            // Which of the two Qt makes of the wall-clock time alone depends on the C
+            // library's last conversion: either is the text's.
+            QVERIFY2(value == moment || value == otherMoment, qPrintable(value.toString(Qt::ISODateWithMs)));
+            QCOMPARE(value.toString(Qt::ISODateWithMs), moment.toLocalTime().toString(Qt::ISODateWithMs));
+            continue;
+        }
+        const QString wrong = differences(value, moment.toLocalTime());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        if (qtReadsIt) {
+            const QString unlikeQt = differences(value, qtDateTime(text));
+            QVERIFY2(unlikeQt.isEmpty(), qPrintable(unlikeQt));
+        }
+    }
+    // Without a cache of the caller's, as one value is read.
+    const QDateTime alone = generator.readResultValue(QVariant(text), QMetaType::QDateTime, nullptr).toDateTime();
+    QCOMPARE(alone.isValid(), moment.isValid());
+    if (moment.isValid())
+        QVERIFY(alone == moment || alone == otherMoment);
+    QVERIFY(generator.readResultValue(QVariant(QVariant::String), QMetaType::QDateTime, &cache).isNull());
+}
+
+// Every fraction of one to four digits, and of five and six after each four, read as
+// Qt reads it, on a day of one offset and on the day the clocks go back.
+void tst_ValueTypes::postgreSqlFractions()
+{
+    Orv::PostgreSqlGenerator generator;
+    for (const QString &base : {QStringLiteral("2024-07-15 10:30:01."), QStringLiteral("2024-10-27 02:30:01.")}) {
+        for (const QString &zone : {QStringLiteral("+02"), QStringLiteral("+01"), QString()}) {
+            if (zone.isEmpty() && base.startsWith(QLatin1String("2024-10-27")))
+                continue;  // the repeated wall-clock time alone is either moment
+            Orv::LocalTimeCache cache;
+            int compared = 0;
+            for (int digits = 1; digits <= 6; ++digits) {
+                const int prefixDigits = qMin(digits, 4);
+                int count = 1;
+                for (int i = 0; i < prefixDigits; ++i)
+                    count *= 10;
+                for (int n = 0; n < count; ++n) {
+                    QString fraction = QString::number(n).rightJustified(prefixDigits, QLatin1Char('0'));
+                    if (digits == 5)
+                        fraction += QLatin1Char('5');
+                    else if (digits == 6)
+                        fraction += QString::number(n % 100).rightJustified(2, QLatin1Char('0'));
+                    const QString text = base + fraction + zone;
+                    const QDateTime value = generator.readResultValue(QVariant(text), QMetaType::QDateTime,
+                                                                      &cache).toDateTime();
+                    const QString wrong = differences(value, qtDateTime(text));
+                    QVERIFY2(wrong.isEmpty(), qPrintable(text + QLatin1String(": ") + wrong));
+                    ++compared;
+                }
+            }
+            QCOMPARE(compared, 10 + 100 + 1000 + 10000 * 3);
+        }
+    }
+}
+
+// PostgreSQL only: the server writes a timestamptz with the offset of the session's
+// zone, in whichever form that needs.
+void tst_ValueTypes::postgreSqlSessionZones_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("zone");
+    // A form of offset the zone's texts hold.
+    QTest::addColumn<QString>("form");
+    QTest::newRow("PostgreSQL UTC") << "QPSQL" << "UTC" << "+00";
+    QTest::newRow("PostgreSQL Asia/Kolkata") << "QPSQL" << "Asia/Kolkata" << "+05:30";
+    QTest::newRow("PostgreSQL America/Sao_Paulo") << "QPSQL" << "America/Sao_Paulo" << "-03";
+    QTest::newRow("PostgreSQL Europe/Berlin") << "QPSQL" << "Europe/Berlin" << "+00:53:28";
+}
+
+void tst_ValueTypes::postgreSqlSessionZones()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, zone);
+    QFETCH(QString, form);
+    momentsStore db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    // Each moment three times, so that the result's cache takes its day.
+    const QStringList moments{
+        QStringLiteral("2024-01-15 10:30:01.123456+00"), QStringLiteral("2024-07-15 23:30:00.5+00"),
+        QStringLiteral("2024-03-31 00:59:59.999+00"), QStringLiteral("2024-03-31 01:00:00+00"),
+        QStringLiteral("2024-10-27 00:30:00.25+00"), QStringLiteral("2024-10-27 01:30:00.25+00"),
+        QStringLiteral("1890-06-01 12:00:00.12+00"), QStringLiteral("1969-12-31 23:59:59.9995+00"),
+    };
+    QSqlQuery session(db.database());
+    for (const QString &moment : moments)
+        for (int i = 0; i < 3; ++i)
+            QVERIFY_SQL(session, session.exec(QStringLiteral("INSERT INTO moments (value) VALUES ('%1')").arg(moment)));
+    QVERIFY_SQL(session, session.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone)));
+    QVERIFY_SQL(session, session.exec(QStringLiteral("SELECT CAST(value AS TEXT) FROM moments ORDER BY id")));
+    QStringList texts;
+    while (session.next())
+        texts << session.value(0).toString();
+    QVERIFY2(texts.join(QLatin1Char(' ')).contains(form), qPrintable(texts.join(QLatin1Char(' '))));
+
+    const QList<momentsRow *> rows = db.rows()->query()->orderBy(momentsRow::idField())->toList();
+    const QList<QDateTime> selected = db.rows()->query()->orderBy(momentsRow::idField())->select(momentsRow::valueField());
+    QCOMPARE(rows.size(), moments.size() * 3);
+    QCOMPARE(selected.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QDateTime expected = qtDateTime(moments.at(i / 3));
+        const QString wrong = differences(rows.at(i)->value(), expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(texts.at(i) + QLatin1String(": ") + wrong));
+        const QString wrongSelected = differences(selected.at(i), expected);
+        QVERIFY2(wrongSelected.isEmpty(), qPrintable(texts.at(i) + QLatin1String(", select(): ") + wrongSelected));
+    }
 }
 
 int main(int argc, char *argv[])

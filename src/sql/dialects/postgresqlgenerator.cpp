@@ -40,6 +40,125 @@ static QString dateTimeText(const QDateTime &value)
             + offset.toString(Qt::ISODate).mid(19);
 }
 
+namespace {
+
+const qint64 msecsPerDay = 86400000;
+// What QDateTime::fromString() divides a fraction's digits by, of which it reads four.
+const double fractionScale[] = {1, 10, 100, 1000, 10000};
+
+// The fields of a timestamp or timestamptz as the server writes it in the ISO style:
+// yyyy-MM-dd HH:mm:ss, a fraction of 1 to 6 digits, and for timestamptz the session
+// zone's offset as +HH, +HH:MM or +HH:MM:SS (or -). The milliseconds are those
+// QDateTime::fromString(text, Qt::ISODate) makes of the fraction: its first four
+// digits, rounded, at most 999. False for any other text (years past 9999, BC,
+// infinity, another DateStyle), which is left to Qt.
+bool parseServerDateTime(const QString &text, QDate *date, int *msecsOfDay, int *offsetSeconds,
+                         bool *hasOffset)
+{
+    const int size = text.size();
+    if (size < 19)
+        return false;
+    const QChar *c = text.constData();
+    auto digit = [c](int i) {
+        const ushort u = c[i].unicode();
+        return u >= '0' && u <= '9' ? int(u - '0') : -1;
+    };
+    auto twoDigits = [&digit](int i) {
+        const int high = digit(i);
+        const int low = digit(i + 1);
+        return high < 0 || low < 0 ? -1 : high * 10 + low;
+    };
+    const int century = twoDigits(0);
+    const int year = twoDigits(2);
+    const int month = twoDigits(5);
+    const int day = twoDigits(8);
+    const int hour = twoDigits(11);
+    const int minute = twoDigits(14);
+    const int second = twoDigits(17);
+    if (century < 0 || year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0
+        || c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-')
+        || (c[10] != QLatin1Char(' ') && c[10] != QLatin1Char('T'))
+        || c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':'))
+        return false;
+    // 24:00 and invalid dates have rules of their own in Qt's parser.
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+    *date = QDate(century * 100 + year, month, day);
+    if (!date->isValid())
+        return false;
+
+    int i = 19;
+    int msec = 0;
+    if (i < size && c[i] == QLatin1Char('.')) {
+        int digits = 0;
+        int read = 0;
+        for (++i; i < size && digit(i) >= 0; ++i, ++digits)
+            if (digits < 4)
+                read = read * 10 + digit(i);
+        if (digits == 0 || digits > 6)
+            return false;
+        // The very operations of Qt's parser, so that a half rounds as it does there.
+        msec = qMin(qRound(double(read) / fractionScale[qMin(digits, 4)] * 1000.0), 999);
+    }
+
+    int offset = 0;
+    *hasOffset = i < size;
+    if (*hasOffset) {
+        const QChar sign = c[i];
+        const int rest = size - i - 1;
+        if ((sign != QLatin1Char('+') && sign != QLatin1Char('-')) || (rest != 2 && rest != 5 && rest != 8))
+            return false;
+        const int hours = twoDigits(i + 1);
+        if (hours < 0 || hours > 15)
+            return false;
+        offset = hours * 3600;
+        for (int at = i + 3, unit = 60; at < size; at += 3, unit = 1) {
+            const int part = twoDigits(at + 1);
+            if (c[at] != QLatin1Char(':') || part < 0 || part > 59)
+                return false;
+            offset += part * unit;
+        }
+        if (sign == QLatin1Char('-'))
+            offset = -offset;
+    }
+    *msecsOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+    *offsetSeconds = offset;
+    return true;
+}
+
+// The local date-time of a server text, as Qt's parser and toLocalTime() make it,
+// through cache; false when the text is for Qt to read. An offset with seconds, which
+// the session's zone has for moments before standard time (+00:53:28 in
+// Europe/Berlin), is taken too: Qt's parser makes no value of it.
+bool serverDateTime(const QString &text, LocalTimeCache *cache, QDateTime *result)
+{
+    QDate date;
+    int msecs = 0;
+    int offset = 0;
+    bool hasOffset = false;
+    if (!parseServerDateTime(text, &date, &msecs, &offset, &hasOffset))
+        return false;
+    if (!hasOffset) {
+        // A TIMESTAMP column of an older schema keeps the local wall-clock time.
+        *result = cache->localDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs));
+        return result->isValid();
+    }
+    qint64 julianDay = date.toJulianDay();
+    qint64 utc = msecs - qint64(offset) * 1000;
+    if (utc < 0) {
+        utc += msecsPerDay;
+        --julianDay;
+    } else if (utc >= msecsPerDay) {
+        utc -= msecsPerDay;
+        ++julianDay;
+    }
+    *result = cache->localFromUtc(QDate::fromJulianDay(julianDay),
+                                  QTime::fromMSecsSinceStartOfDay(int(utc)));
+    return result->isValid();
+}
+
+} // namespace
+
 static bool isSpecialDouble(const QVariant &v)
 {
     if (v.type() != QVariant::Double)
@@ -228,8 +347,9 @@ QString PostgreSqlGenerator::tableReference(const QString &tableName) const
 }
 
 // The driver parses every TIMESTAMP through QDateTime::fromString(), which asks the C
-// library for the zone of each value; read as text, the common forms are made through
-// the result's cache, the others exactly as the driver makes them.
+// library for the zone of each value; read as text, every form the server writes in
+// the ISO style (any fraction, any offset) is made through the result's cache, other
+// texts exactly as the driver makes them.
 // NUMERIC(20), the column of a qulonglong, reaches a property through the driver's
 // double, which has 53 bits; as text it keeps every digit.
 // The driver reads texts through QString::fromUtf8(), which takes a leading U+FEFF
@@ -257,6 +377,15 @@ QVariant PostgreSqlGenerator::readResultValue(const QVariant &value, int metaTyp
     }
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
         return SqlGeneratorBase::readResultValue(value, metaType, cache);
+    if (value.isNull())
+        return QVariant(QVariant::DateTime);
+    if (!cache) {
+        LocalTimeCache own;
+        return readResultValue(value, metaType, &own);
+    }
+    QDateTime dateTime;
+    if (serverDateTime(*static_cast<const QString *>(value.constData()), cache, &dateTime))
+        return QVariant(dateTime);
     return dateTimeFromText(value, cache, true);
 }
 
