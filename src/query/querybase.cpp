@@ -129,7 +129,7 @@ bool QueryBase::run(QSqlQuery &q, const std::function<QString()> &render)
     const SqlStatement statement = d->database->sqlGenertor()->bound(render);
     d->sql = statement.text;
     if (db->execute(&q, statement, statement.values.isEmpty() ? DatabasePrivate::Direct
-                                                              : DatabasePrivate::Prepare)) {
+                                                              : DatabasePrivate::Prepare, &d->rowsLog)) {
         d->lastError = QSqlError();
         return true;
     }
