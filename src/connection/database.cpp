@@ -38,36 +38,111 @@ DatabasePrivate::DatabasePrivate(Database *parent)
     id = lastId.fetchAndAddOrdered(1) + 1;
 }
 
-// A statement's line on orv.sql: what ran, with which values, what came of it and
-// how long it took.
-static QString statementLine(const QSqlQuery &query, const QString &sql, bool ok, qint64 nsecs)
+// Longer bound values (a change-log row's JSON, a text or blob of a row) show their
+// start and their length: a line per statement stays readable.
+static const int loggedValueLength = 200;
+
+static QString elapsed(qint64 nsecs)
+{
+    return QString::number(double(nsecs) / 1e6, 'f', 3) + QStringLiteral(" ms");
+}
+
+// A bound value as its statement's line shows it: on one line, and shortened.
+static QString loggedValue(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.userType() == QMetaType::QByteArray) {
+        // Bytes are no text: a NUL or a line break would cut the line.
+        const QByteArray bytes = v.toByteArray();
+        const int shown = loggedValueLength / 2;
+        QString text = QLatin1String("x'") + QString::fromLatin1(bytes.left(shown).toHex()) + QLatin1Char('\'');
+        if (bytes.size() > shown)
+            text += QChar(0x2026) + QStringLiteral(" (%1 bytes)").arg(bytes.size());
+        return text;
+    }
+    QString text = v.toString();
+    const int length = text.size();
+    if (length > loggedValueLength)
+        // Not between the halves of a surrogate pair.
+        text.truncate(text.at(loggedValueLength - 1).isHighSurrogate() ? loggedValueLength - 1
+                                                                        : loggedValueLength);
+    // Bound values may hold line breaks (a change-log row's JSON): one line still.
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    text = QLatin1Char('\'') + text + QLatin1Char('\'');
+    if (length > loggedValueLength)
+        text += QChar(0x2026) + QStringLiteral(" (%1 characters)").arg(length);
+    return text;
+}
+
+// What ran, with which values: the start of a statement's line on orv.sql.
+// The values come in the order of their placeholders, as execute() bound them (the
+// driver's own list of bound values is sorted by its names for them).
+static QString statementText(const QString &sql, const QVector<QVariant> &values)
 {
     // One line per statement, also for the schema statements written over several.
     QString line = sql;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QVariantList values = query.boundValues().values();
     if (!values.isEmpty()) {
         QStringList texts;
+        texts.reserve(values.size());
         for (const QVariant &v : values)
-            // Bound values may hold line breaks (a change-log row's JSON): one line still.
-            texts << (v.isNull() ? QStringLiteral("NULL")
-                                 : QLatin1Char('\'') + v.toString().replace(QLatin1Char('\n'), QLatin1String("\\n"))
-                                                       .replace(QLatin1Char('\r'), QLatin1String("\\r"))
-                                   + QLatin1Char('\''));
+            texts << loggedValue(v);
         line += QStringLiteral(" -- values: ") + texts.join(QStringLiteral(", "));
     }
-    const QString time = QString::number(double(nsecs) / 1e6, 'f', 3) + QStringLiteral(" ms");
-    if (!ok)
-        return line + QStringLiteral(" -- failed after ") + time + QStringLiteral(": ")
-                + query.lastError().text();
-    if (query.isSelect()) {
-        const int size = query.size();
-        // SQLite cannot tell the size of a result before it is read.
-        return line + (size >= 0 ? QStringLiteral(" -- rows returned: %1, ").arg(size)
-                                 : QStringLiteral(" -- rows returned: as read, "))
-                + time;
+    return line;
+}
+
+// A statement's line on orv.sql: what ran, with which values, what came of it and
+// how long it took. The rows of a select whose size the engine cannot tell before
+// they are read are counted by rows, when the caller gave one, and otherwise by
+// the caller that reads them.
+void DatabasePrivate::logStatement(const QSqlQuery &query, const SqlStatement &statement, bool ok,
+                                   qint64 nsecs, RowsLog *rows, bool control)
+{
+    const QString line = statementText(statement.text, statement.values);
+    if (!ok) {
+        qCDebug(orvSql, "%s -- failed after %s: %s", qUtf8Printable(line), qUtf8Printable(elapsed(nsecs)),
+                qUtf8Printable(query.lastError().text()));
+        return;
     }
-    return line + QStringLiteral(" -- rows affected: %1, ").arg(query.numRowsAffected()) + time;
+    if (control) {
+        // SQLite's count would be the last INSERT's, UPDATE's or DELETE's.
+        qCDebug(orvSql, "%s -- %s", qUtf8Printable(line), qUtf8Printable(elapsed(nsecs)));
+        return;
+    }
+    if (!query.isSelect()) {
+        qCDebug(orvSql, "%s -- rows affected: %d, %s", qUtf8Printable(line), query.numRowsAffected(),
+                qUtf8Printable(elapsed(nsecs)));
+        return;
+    }
+    const int size = query.size();
+    if (size >= 0) {
+        qCDebug(orvSql, "%s -- rows returned: %d, %s", qUtf8Printable(line), size, qUtf8Printable(elapsed(nsecs)));
+        return;
+    }
+    if (!rows) {
+        qCDebug(orvSql, "%s -- rows returned: as the caller reads them, %s", qUtf8Printable(line),
+                qUtf8Printable(elapsed(nsecs)));
+        return;
+    }
+    // A line of the same log not ended yet: its statement was followed by this one.
+    if (!rows->line.isEmpty())
+        rows->write(-1);
+    rows->line = line;
+    rows->nsecs = nsecs;
+    rows->reading.start();
+}
+
+void RowsLog::write(int rows, bool more)
+{
+    if (rows < 0)
+        qCDebug(orvSql, "%s -- rows returned: not read, %s", qUtf8Printable(line), qUtf8Printable(elapsed(nsecs)));
+    else
+        qCDebug(orvSql, "%s -- rows returned: %d%s, %s, read in %s", qUtf8Printable(line), rows,
+                more ? " read, any more not read yet" : "", qUtf8Printable(elapsed(nsecs)),
+                qUtf8Printable(elapsed(reading.nsecsElapsed())));
+    line.clear();
 }
 
 void DatabasePrivate::setError(const QSqlError &error)
@@ -269,22 +344,29 @@ void DatabasePrivate::dropCreatedDatabase()
 {
     const QSqlError failure = lastError;
     if (transactionDepth > 0 && db.isOpen())
-        db.rollback();
+        driverTransaction(Rollback);
     transactionDepth = 0;
     const QString changeLogKey = sqlGenertor->nameKey(QLatin1String(changeLogTableName));
     bool unused = false;
     if (db.isOpen()) {
         QString changeLog;
         QSqlQuery tables(db);
-        unused = exec(tables, sqlGenertor->tablesCommand());
-        while (unused && tables.next())
+        RowsLog tablesLog;
+        unused = exec(tables, sqlGenertor->tablesCommand(), &tablesLog);
+        int count = 0;
+        for (; unused && tables.next(); ++count)
             if (sqlGenertor->nameKey(tables.value(0).toString()) == changeLogKey)
                 changeLog = tables.value(0).toString();
+        tablesLog.read(count);
         tables = QSqlQuery();
         if (unused && !changeLog.isEmpty()) {
             QSqlQuery rows(db);
-            unused = exec(rows, QStringLiteral("SELECT COUNT(*) FROM %1").arg(sqlGenertor->escapeIdentifier(changeLog)))
-                    && rows.next() && rows.value(0).toLongLong() == 0;
+            RowsLog rowsLog;
+            unused = exec(rows, QStringLiteral("SELECT COUNT(*) FROM %1").arg(sqlGenertor->escapeIdentifier(changeLog)),
+                          &rowsLog);
+            const bool counted = unused && rows.next();
+            rowsLog.read(counted ? 1 : 0);
+            unused = counted && rows.value(0).toLongLong() == 0;
         }
     }
     session.dropPrepared();
@@ -321,7 +403,10 @@ void DatabasePrivate::readServerVersion()
     if (sql.isEmpty())
         return;
     QSqlQuery query(db);
-    if (exec(query, sql) && query.next())
+    RowsLog log;
+    const bool ok = exec(query, sql, &log) && query.next();
+    log.read(ok ? 1 : 0);
+    if (ok)
         sqlGenertor->setServerVersion(QVersionNumber::fromString(query.value(0).toString()));
     else
         qCWarning(orvSql, "Could not read the server version: %s; Command=%s",
@@ -423,12 +508,12 @@ bool DatabasePrivate::getCurrectScheema()
     return true;
 }
 
-bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql)
+bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql, RowsLog *rows)
 {
-    return execute(&query, SqlStatement{ sql, {}, QString() }, Direct);
+    return execute(&query, SqlStatement{ sql, {}, QString() }, Direct, rows);
 }
 
-bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode)
+bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode, RowsLog *rows)
 {
     QElapsedTimer timer;
     // Preparing runs nothing: the run that binds its values is logged.
@@ -443,7 +528,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         return false;
     }
     QString enter, leave;
-    const bool resettle = mode != Application && query
+    const bool resettle = mode != Application && mode != Control && query
             && sqlGenertor->statementSettings(db.driver(), openedSettings, &enter, &leave);
     if (resettle) {
         // The restoring statement would discard the rest of a result read row by
@@ -456,7 +541,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         if (log)
             timer.start();
     }
-    if (mode == Direct || mode == Application) {
+    if (mode == Direct || mode == Application || mode == Control) {
         ok = query->exec(statement.text);
     } else if (mode == PrepareOnly) {
         ok = query->prepare(statement.text);
@@ -467,7 +552,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         ok = ok && query->exec();
     }
     if (log)
-        qCDebug(orvSql, "%s", qUtf8Printable(statementLine(*query, statement.text, ok, timer.nsecsElapsed())));
+        logStatement(*query, statement, ok, timer.nsecsElapsed(), rows, mode == Control);
     // After a failure within a transaction the restoring SET LOCAL fails too: the
     // setting ends with the transaction. Once the statement ran, a session left with
     // a setting it did not choose fails the statement.
@@ -487,14 +572,41 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     return false;
 }
 
+bool DatabasePrivate::runLogged(QSqlQuery &query, const QString &sql, RowsLog *rows)
+{
+    const bool log = orvSql().isDebugEnabled();
+    QElapsedTimer timer;
+    if (log)
+        timer.start();
+    const bool ok = query.exec(sql);
+    if (log)
+        logStatement(query, SqlStatement{ sql, {}, QString() }, ok, timer.nsecsElapsed(), rows);
+    return ok;
+}
+
+bool DatabasePrivate::driverTransaction(TransactionStep step)
+{
+    const bool log = orvSql().isDebugEnabled();
+    QElapsedTimer timer;
+    if (log)
+        timer.start();
+    const bool ok = step == Begin ? db.transaction() : step == Commit ? db.commit() : db.rollback();
+    if (log) {
+        // What the driver sends, or does through its client library's own call.
+        static const char *const texts[] = { "BEGIN", "COMMIT", "ROLLBACK" };
+        if (ok)
+            qCDebug(orvSql, "%s -- %s", texts[step], qUtf8Printable(elapsed(timer.nsecsElapsed())));
+        else
+            qCDebug(orvSql, "%s -- failed after %s: %s", texts[step], qUtf8Printable(elapsed(timer.nsecsElapsed())),
+                    qUtf8Printable(db.lastError().text()));
+    }
+    return ok;
+}
+
 bool DatabasePrivate::runSetting(const QString &sql, bool report)
 {
-    QElapsedTimer timer;
-    timer.start();
     QSqlQuery query(db);
-    const bool ok = query.exec(sql);
-    if (orvSql().isDebugEnabled())
-        qCDebug(orvSql, "%s", qUtf8Printable(statementLine(query, sql, ok, timer.nsecsElapsed())));
+    const bool ok = runLogged(query, sql);
     if (ok || !report)
         return ok;
     setError(query.lastError());
@@ -528,7 +640,8 @@ bool DatabasePrivate::readColumnForms()
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!exec(query, sql)) {
+    RowsLog log;
+    if (!exec(query, sql, &log)) {
         qCWarning(orvSql, "Could not read the forms of the columns: %s; Command=%s",
                   qPrintable(lastError.text()), qPrintable(sql));
         return false;
@@ -541,6 +654,7 @@ bool DatabasePrivate::readColumnForms()
             row.append(query.value(i));
         rows.append(row);
     }
+    log.read(rows.size());
     sqlGenertor->setColumnForms(rows);
     return true;
 }
@@ -550,8 +664,12 @@ void DatabasePrivate::readSessionSettings()
     const QString sql = sqlGenertor->sessionSettingsCommand();
     if (sql.isEmpty())
         return;
+    // As the session stands: the statement settings of execute() would change what it reads.
     QSqlQuery query(db);
-    if (query.exec(sql) && query.next())
+    RowsLog log;
+    const bool ok = runLogged(query, sql, &log) && query.next();
+    log.read(ok ? 1 : 0);
+    if (ok)
         sqlGenertor->readSessionSettings(query.value(0));
     else
         qCWarning(orvSql, "Could not read the session's settings: %s; Command=%s",
@@ -735,9 +853,9 @@ bool Database::transaction()
                                                            : QString();
     if (!begin.isEmpty()) {
         QSqlQuery query(d->db);
-        if (!d->exec(query, begin))
+        if (!d->execute(&query, SqlStatement{ begin, {}, QString() }, DatabasePrivate::Control))
             return false;
-    } else if (!d->db.transaction()) {
+    } else if (!d->driverTransaction(DatabasePrivate::Begin)) {
         d->setError(d->db.lastError());
         return false;
     }
@@ -755,7 +873,7 @@ bool Database::commit()
     if (d->transactionFailed) {
         // Committing would keep the statements before the failure and lose the rest.
         d->transactionFailed = false;
-        d->db.rollback();
+        d->driverTransaction(DatabasePrivate::Rollback);
         d->undoTransaction();
         d->setError(QSqlError(QStringLiteral("The transaction is rolled back: a saveChanges() in it failed"),
                               d->transactionError.text(), QSqlError::TransactionError,
@@ -763,11 +881,11 @@ bool Database::commit()
         qCWarning(orvSql, "%s", qPrintable(d->lastError.text()));
         return false;
     }
-    if (!d->db.commit()) {
+    if (!d->driverTransaction(DatabasePrivate::Commit)) {
         const QSqlError error = d->db.lastError();
         // Where the engine keeps the transaction open after a failed COMMIT, nothing of
         // it may stay either: the rows are to be saved again.
-        d->db.rollback();
+        d->driverTransaction(DatabasePrivate::Rollback);
         d->undoTransaction();
         d->setError(error);
         qCWarning(orvSql, "Could not commit: %s", qPrintable(d->lastError.text()));
@@ -785,7 +903,7 @@ bool Database::rollback()
         return false;
     --d->transactionDepth;
     d->transactionFailed = false;
-    const bool ok = d->db.rollback();
+    const bool ok = d->driverTransaction(DatabasePrivate::Rollback);
     const QSqlError error = d->db.lastError();
     // The database holds nothing of the saves in it: their rows are as before them.
     d->undoTransaction();

@@ -24,6 +24,7 @@
 
 #include "database.h"
 #include "databasemodel.h"
+#include "rowslog_p.h"
 #include "savesession_p.h"
 #include "sqlstatement.h"
 #include "table.h"
@@ -53,8 +54,9 @@ public:
     // The one place where the library runs a statement: every statement is logged
     // on orv.sql at debug level (text, bound values, rows, time), and a failure
     // goes to lastError, a lost connection closing ours. No warning is logged here;
-    // the caller does that, once.
-    bool exec(QSqlQuery &query, const QString &sql);
+    // the caller does that, once. A caller that reads the rows of a select passes
+    // rows and tells it how many it read (see RowsLog).
+    bool exec(QSqlQuery &query, const QString &sql, RowsLog *rows = nullptr);
     void setError(const QSqlError &error);
     // A refusal of the library itself, as a QSqlError.
     void setError(const QString &text, QSqlError::ErrorType type = QSqlError::UnknownError);
@@ -89,15 +91,27 @@ public:
         PrepareOnly,    // prepared for BindPrepared runs
         BindPrepared,   // a prepared query, with the statement's values bound
         Prepare,        // prepared, bound and run once
-        Application     // the application's own text (Database::exec()), run as
+        Application,    // the application's own text (Database::exec()), run as
                         // it is in the session as it stands
+        Control         // a dialect's transaction control (BEGIN IMMEDIATE), logged
+                        // as the driver's is: it affects no rows
     };
     // The one way every statement of the library reaches the server. A statement
     // with an error, or one that fails, leaves its error in saveError and a warning
     // naming the statement; query may then be null. Every statement but the
-    // application's own runs under the session settings it was written for
-    // (statementSettings()).
-    bool execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode);
+    // application's own and transaction control runs under the session settings it
+    // was written for (statementSettings()). rows as for exec().
+    bool execute(QSqlQuery *query, const SqlStatement &statement, ExecMode mode, RowsLog *rows = nullptr);
+    // Runs sql on query as the session stands, logged but leaving lastError as it is.
+    bool runLogged(QSqlQuery &query, const QString &sql, RowsLog *rows = nullptr);
+    // The transaction control Qt's driver does (QSqlDatabase::transaction(), commit(),
+    // rollback()), on orv.sql like every statement; false when the driver refused.
+    enum TransactionStep { Begin, Commit, Rollback };
+    bool driverTransaction(TransactionStep step);
+    // Writes the line of a statement that ran (on orv.sql at debug level; the caller
+    // checks that it is on), or leaves it to rows to end.
+    static void logStatement(const QSqlQuery &query, const SqlStatement &statement, bool ok, qint64 nsecs,
+                             RowsLog *rows, bool control = false);
     // Runs one of the session statements of statementSettings(); false when it
     // fails, with lastError set and a warning if report is true.
     bool runSetting(const QString &sql, bool report = true);

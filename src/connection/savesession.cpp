@@ -597,9 +597,12 @@ bool SaveSession::batchKeysFollow(const QString &tableName, const QString &keyNa
     if (check.isEmpty())
         return true;
     auto *query = prepared(check);
-    if (!query || !d->execute(query, SqlStatement{ check, {}, QString() }, DatabasePrivate::BindPrepared))
+    RowsLog log;
+    if (!query || !d->execute(query, SqlStatement{ check, {}, QString() }, DatabasePrivate::BindPrepared, &log))
         return false;
-    const bool follow = query->next() && d->sqlGenertor->batchKeysFollow(query->value(0), rows);
+    const bool read = query->next();
+    log.read(read ? 1 : 0);
+    const bool follow = read && d->sqlGenertor->batchKeysFollow(query->value(0), rows);
     query->finish();
     return follow;
 }

@@ -159,8 +159,11 @@ bool DatabasePrivate::lockSchema()
     if (sql.isEmpty())
         return true;
     QSqlQuery query(db);
-    bool ok = exec(query, sql);
-    if (ok && query.next() && !query.isNull(0) && query.value(0).toInt() == 0) {
+    RowsLog log;
+    bool ok = exec(query, sql, &log);
+    const bool answered = ok && query.next();
+    log.read(answered ? 1 : 0);
+    if (answered && !query.isNull(0) && query.value(0).toInt() == 0) {
         ok = false;
         lastError = QSqlError(QStringLiteral("another connection is migrating the database"), QString(),
                               QSqlError::TransactionError);
@@ -184,7 +187,7 @@ bool DatabasePrivate::unlockSchema(bool keep)
         ok = q->commit();
         if (!ok) {
             const QSqlError error = lastError;
-            db.rollback();
+            driverTransaction(Rollback);
             lastError = error;
         }
     } else {

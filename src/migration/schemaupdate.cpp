@@ -220,9 +220,9 @@ bool SchemaUpdate::fail(const QString &message)
     return false;
 }
 
-bool SchemaUpdate::exec(QSqlQuery &query, const QString &sql, QString *error)
+bool SchemaUpdate::exec(QSqlQuery &query, const QString &sql, QString *error, RowsLog *rows)
 {
-    if (d->exec(query, sql))
+    if (d->exec(query, sql, rows))
         return true;
     *error = QStringLiteral("%1; Command=%2").arg(query.lastError().text(), sql);
     return false;
@@ -234,12 +234,15 @@ bool SchemaUpdate::readTables()
     QSqlQuery q(d->db);
     q.setForwardOnly(true);
     QString error;
-    if (!exec(q, generator->tablesCommand(), &error))
+    RowsLog log;
+    if (!exec(q, generator->tablesCommand(), &error, &log))
         return fail(QStringLiteral("Could not read the tables of the database: %1").arg(error));
-    while (q.next()) {
+    int count = 0;
+    for (; q.next(); ++count) {
         const QString name = q.value(0).toString();
         liveTables.insert(key(name), name);
     }
+    log.read(count);
     return true;
 }
 
@@ -247,9 +250,12 @@ bool SchemaUpdate::readColumns(const QString &catalogTable, QSqlRecord *record)
 {
     QSqlQuery q(d->db);
     QString error;
-    if (!exec(q, generator->columnsCommand(catalogTable), &error))
+    RowsLog log;
+    if (!exec(q, generator->columnsCommand(catalogTable), &error, &log))
         return fail(QStringLiteral("Could not read the columns of table %1: %2").arg(catalogTable, error));
     *record = q.record();
+    // The select matches no row: its columns are what is read.
+    log.read(0);
     return true;
 }
 
@@ -258,9 +264,12 @@ bool SchemaUpdate::countRows(const QString &table, qlonglong *rows)
     QSqlQuery q(d->db);
     const QString name = liveTables.value(key(table), table);
     QString error;
-    if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1").arg(generator->escapeIdentifier(name)), &error))
+    RowsLog log;
+    if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1").arg(generator->escapeIdentifier(name)), &error, &log))
         return fail(QStringLiteral("Could not count the rows of table %1: %2").arg(table, error));
-    *rows = q.next() ? q.value(0).toLongLong() : 0;
+    const bool counted = q.next();
+    log.read(counted ? 1 : 0);
+    *rows = counted ? q.value(0).toLongLong() : 0;
     return true;
 }
 
@@ -283,18 +292,21 @@ bool SchemaUpdate::prepareChangeLog(const TableModel *declared)
     }
     // Only rows that need it are claimed: a database that is up to date must open
     // without writing, read-only files included.
+    RowsLog log;
     if (!exec(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL")
-                     .arg(table, QLatin1String(ownerColumn)), &error))
+                     .arg(table, QLatin1String(ownerColumn)), &error, &log))
         return fail(QStringLiteral("Could not read the change log's owners: %1").arg(error));
-    if (!q.next() || q.value(0).toLongLong() == 0)
+    const bool counted = q.next();
+    log.read(counted ? 1 : 0);
+    if (!counted || q.value(0).toLongLong() == 0)
         return true;
     if (probing) {
         needsLock = true;
         return true;
     }
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(table, QLatin1String(ownerColumn)));
-    q.addBindValue(owner);
-    if (!q.exec())
+    const SqlStatement claim{ QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL").arg(table, QLatin1String(ownerColumn)),
+                              { owner }, QString() };
+    if (!d->execute(&q, claim, DatabasePrivate::Prepare))
         return fail(QStringLiteral("Could not claim the change log's rows: %1").arg(q.lastError().text()));
     return true;
 }
@@ -303,12 +315,16 @@ bool SchemaUpdate::readRecord(const QString &declaredVersion)
 {
     QSqlQuery q(d->db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT data FROM %1 WHERE %2 = ? ORDER BY id DESC")
-              .arg(changeLog(), QLatin1String(ownerColumn)));
-    q.addBindValue(owner);
-    if (!q.exec())
+    const SqlStatement newest{ QStringLiteral("SELECT data FROM %1 WHERE %2 = ? ORDER BY id DESC")
+                                       .arg(changeLog(), QLatin1String(ownerColumn)),
+                               { owner }, QString() };
+    RowsLog log;
+    if (!d->execute(&q, newest, DatabasePrivate::Prepare, &log))
         return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
-    if (!q.next()) {
+    const bool found = q.next();
+    // Only the newest row is read.
+    log.read(found ? 1 : 0, found);
+    if (!found) {
         if (q.lastError().type() != QSqlError::NoError)
             return fail(QStringLiteral("Could not read the change log: %1").arg(q.lastError().text()));
         return true;

@@ -25,6 +25,7 @@ QT_FORWARD_DECLARE_CLASS(QSqlRecord)
 namespace Orv {
 
 class DatabasePrivate;
+class RowsLog;
 class SqlGeneratorBase;
 class TableModel;
 
@@ -81,7 +82,7 @@ public:
     QString columnKey(const QString &table, const QString &column) const;
     // Records the failure of open(); always false.
     bool fail(const QString &message);
-    bool exec(QSqlQuery &query, const QString &sql, QString *error);
+    bool exec(QSqlQuery &query, const QString &sql, QString *error, RowsLog *rows = nullptr);
 
     // Reads of the live database; each fails open() when the database can't answer.
     bool readTables();

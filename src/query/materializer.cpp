@@ -281,6 +281,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
     const SqlGeneratorBase *generator = d->database->sqlGenertor();
     LocalTimeCache times;
     while (q.next()) {
+        ++records;
         checked.fill(false);
         for (int i = 0; i < levels.count(); ++i) {
             LevelData &level = levels[i];

@@ -54,6 +54,8 @@ public:
     // made and returns what it had; errorText() then says why.
     QList<Table *> read(QSqlQuery &q, RowFactory createRow, QObject *owner);
     QString errorText() const { return error; }
+    // The records read() went through.
+    int recordsRead() const { return records; }
     // Deletes the objects read, for a result that turned out to be broken.
     void discard();
 
@@ -166,6 +168,7 @@ private:
     QSet<QString> importedTables;
     QVector<Table *> created;
     QString error;
+    int records = 0;
 };
 
 } // namespace Orv

@@ -106,7 +106,7 @@ bool QueryBase::run(QSqlQuery &q, const std::function<QString()> &render)
     DatabasePrivate *db = DatabasePrivate::get(d->database);
     const SqlStatement statement = d->database->sqlGenertor()->bound(render);
     if (db->execute(&q, statement, statement.values.isEmpty() ? DatabasePrivate::Direct
-                                                              : DatabasePrivate::Prepare)) {
+                                                              : DatabasePrivate::Prepare, &d->rowsLog)) {
         d->lastError = QSqlError();
         return true;
     }

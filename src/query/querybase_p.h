@@ -17,6 +17,7 @@
 #include <QtSql/QSqlError>
 
 #include "phrase.h"
+#include "rowslog_p.h"
 
 namespace Orv {
 
@@ -49,6 +50,8 @@ public:
     PhraseList fieldPhrase;
     ConditionalPhrase wherePhrase;
     QSqlError lastError;
+    // The line of the last select, for the command that reads its rows to end.
+    RowsLog rowsLog;
 };
 
 } // namespace Orv

@@ -45,6 +45,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
         Materializer materializer(*d, q.record());
         if (!materializer.isEmpty()) {
             result = materializer.read(q, createRow, this);
+            d->rowsLog.read(materializer.recordsRead());
             if (!materializer.errorText().isEmpty()) {
                 fail(QSqlError(materializer.errorText(), QString(), QSqlError::UnknownError));
                 result.clear();
@@ -74,8 +75,11 @@ QVariant QueryBase::aggregate(int type, const AbstractFieldPhrase &f)
                 return d->database->sqlGenertor()->selectCommand(d->tableName,
                         static_cast<SqlGeneratorBase::AgregateType>(type), field, d->wherePhrase,
                         d->relations, -1, -1);
-            }))
-            result = QVariant(q.next() ? q.value(0).toInt() : 0);
+            })) {
+            const bool read = q.next();
+            d->rowsLog.read(read ? 1 : 0);
+            result = QVariant(read ? q.value(0).toInt() : 0);
+        }
     }
     deleteLaterIfAuto();
     return result;
@@ -90,8 +94,11 @@ int QueryBase::countRows()
         if (run(q, [&] {
                 return d->database->sqlGenertor()->selectCommand(d->tableName,
                         SqlGeneratorBase::Count, QStringLiteral("*"), d->wherePhrase, d->relations, -1, -1);
-            }))
-            count = q.next() ? q.value(0).toInt() : 0;
+            })) {
+            const bool read = q.next();
+            d->rowsLog.read(read ? 1 : 0);
+            count = read ? q.value(0).toInt() : 0;
+        }
     }
     deleteLaterIfAuto();
     return count;
@@ -136,6 +143,7 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
                 const QVariant value = q.value(0);
                 values.append(asGiven ? value : generator->readColumnValue(value, type, column, &times));
             }
+            d->rowsLog.read(values.size());
             if (q.lastError().isValid()) {
                 DatabasePrivate::get(d->database)->setError(q.lastError());
                 fail(DatabasePrivate::get(d->database)->lastError);
@@ -220,6 +228,8 @@ QSqlQueryModel *QueryBase::createModel()
         // The model outlives a self-deleting query: it has no parent, the caller owns it.
         model = new QSqlQueryModel;
         model->setQuery(q);
+        // The model reads the first rows now, and the rest as a view asks for them.
+        d->rowsLog.read(model->rowCount(), model->canFetchMore());
     }
     deleteLaterIfAuto();
     return model;

@@ -67,8 +67,8 @@ QT_FORWARD_DECLARE_CLASS(QMetaClassInfo)
 // QT_LOGGING_RULES asks for more ("orv.sql.debug=true"). An error is logged once,
 // where it is found; passwords are never logged.
 
-/// Category "orv.sql": every executed statement at debug level (text, bound values,
-/// rows, time); the creation of a missing server database at info; SQL errors.
+/// Category "orv.sql": every executed statement, transaction control included, at
+/// debug level (text, bound values, rows, time); the creation of a missing server database at info; SQL errors.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvSql)
 /// Category "orv.schema": reading the declarations, migrations.
 ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvSchema)
