@@ -74,6 +74,10 @@ inline QString describeValue(const QVariant &v)
                 + QString::number(v.toDateTime().toMSecsSinceEpoch());
     if (v.userType() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', 17);
+    // QDebug writes a null text or array as an empty one.
+    if ((v.userType() == QMetaType::QString && v.toString().isNull())
+        || (v.userType() == QMetaType::QByteArray && v.toByteArray().isNull()))
+        return QStringLiteral("null %1").arg(QLatin1String(v.typeName()));
     QString text;
     QDebug(&text) << v;
     return text.size() > 200 ? text.left(200) + QStringLiteral("...") : text;
