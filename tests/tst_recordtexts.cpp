@@ -379,7 +379,9 @@ void tst_RecordTexts::loadedDateTime_data()
     QTest::newRow("words") << QStringLiteral("not a date, not a time");
 }
 
-// A loaded date-time is what the property system makes of the stored text.
+// A loaded date-time is what Qt's property system makes of the stored text. The
+// texts stand for rows another application wrote, in forms the library never
+// writes itself, so they go in with a statement of their own.
 void tst_RecordTexts::loadedDateTime()
 {
     QFETCH(QString, text);
