@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The statements of the SQLite dialect, run as the library sends them (the text with
+// placeholders, prepared, its values bound) on rows the library saved, and read
+// back through the library.
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
@@ -25,10 +28,6 @@
 #include "schemasketch.h"
 
 using namespace Orv;
-
-// The statements of the SQLite dialect, run as the library sends them (the text with
-// placeholders, prepared, its values bound) on rows the library saved, and read
-// back through the library.
 
 Q_DECLARE_METATYPE(Orv::SqlStatement)
 
