@@ -194,6 +194,9 @@ public:
     }
 
     QString driver() const { return m_server.driver; }
+    // The server of the current row: what a case that connects otherwise than by
+    // use() needs (the driver alone for SQLite).
+    const OrvTestServer &server() const { return m_server; }
     QString name() const { return orvEngineName(m_server.driver); }
     bool isSqlite() const { return m_server.driver == QLatin1String("QSQLITE"); }
     bool isPostgres() const { return m_server.driver == QLatin1String("QPSQL"); }

@@ -25,6 +25,7 @@
 
 #include "weblogtest.h"
 
+#include "enginematrix.h"
 #include "logcapture.h"
 #include "serverconfig.h"
 
@@ -87,47 +88,6 @@ static int childFirstConnectionName(const QString &path)
     return 0;
 }
 
-// Points a database at one of the test servers.
-static void useServer(Database &db, const OrvTestServer &s, const QString &name)
-{
-    db.setDriver(s.driver);
-    db.setHostName(s.host);
-    db.setPort(s.port);
-    db.setUserName(s.userName);
-    db.setPassword(s.password);
-    db.setDatabaseName(name);
-}
-
-// Takes a server database away again, also when the test fails half-way.
-class DropDatabase
-{
-public:
-    DropDatabase(const OrvTestServer &s, const QString &name) : s(s), name(name) {}
-    ~DropDatabase()
-    {
-        const QString connection = QStringLiteral("drop_") + name;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, connection);
-            db.setHostName(s.host);
-            db.setPort(s.port);
-            db.setUserName(s.userName);
-            db.setPassword(s.password);
-            db.setDatabaseName(s.maintenanceDatabase);
-            if (db.open())
-                db.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
-            else
-                qWarning("could not drop test database %s: %s", qPrintable(name),
-                         qPrintable(db.lastError().text()));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
-
-private:
-    OrvTestServer s;
-    QString name;
-};
-
 class tst_Database : public QObject
 {
     Q_OBJECT
@@ -159,11 +119,13 @@ private Q_SLOTS:
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
     QTemporaryDir dir;
+    EngineMatrix engines;
 };
 
 void tst_Database::initTestCase()
 {
     QVERIFY(dir.isValid());
+    QVERIFY(engines.isValid());
     // MariaDB's client reads the port it takes for a connection that names none
     // once, when the first connection of the process is made; see
     // defaultPortIsLeftToTheDriver(). Every other connection here names its port.
@@ -175,9 +137,11 @@ void tst_Database::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("orv.schema.debug=true\norv.sql.info=true"));
 }
 
+// The library's connections are gone by now: a server drops no database in use.
 void tst_Database::cleanup()
 {
     dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
 }
 
 void tst_Database::generatorChoice_data()
@@ -601,7 +565,7 @@ void tst_Database::changeLogDocumentsThatAreNoModel()
 
 void tst_Database::serverCreatesMissingDatabase_data()
 {
-    QTest::addColumn<QString>("driver");
+    orvAddEngineColumn();
     QTest::addColumn<QString>("missing");
 
     // The servers' own words for a database that is not there.
@@ -611,18 +575,13 @@ void tst_Database::serverCreatesMissingDatabase_data()
 
 void tst_Database::serverCreatesMissingDatabase()
 {
-    QFETCH(QString, driver);
+    ORV_FETCH_ENGINE(engines);
     QFETCH(QString, missing);
 
-    OrvTestServer s;
-    if (!orvTestServerConfigured(driver, &s))
-        ORV_SKIP_OR_FAIL_NO_SERVER(QString::fromLatin1(QTest::currentDataTag()));
-
-    const QString name = orvUniqueDatabaseName(QStringLiteral("orv_create"));
-    DropDatabase drop(s, name);
+    const QString name = engines.fresh();
     {
         WeblogDatabase db;
-        useServer(db, s, name);
+        engines.use(db, name);
 
         LogCapture log;
         const bool opened = db.open();
@@ -649,7 +608,7 @@ void tst_Database::serverCreatesMissingDatabase()
     // A second object finds the database and its record in place.
     {
         WeblogDatabase db;
-        useServer(db, s, name);
+        engines.use(db, name);
         LogCapture log;
         QVERIFY(db.open());
         QVERIFY(log.startingWith(QtWarningMsg, "orv.sql", QStringLiteral("Could not connect")).isEmpty());
@@ -663,7 +622,7 @@ void tst_Database::serverCreatesMissingDatabase()
 
 void tst_Database::defaultPortIsLeftToTheDriver_data()
 {
-    QTest::addColumn<QString>("driver");
+    orvAddEngineColumn();
     QTest::addColumn<QByteArray>("portVariable");
 
     // The test servers listen on ports of their own, so a connection that names no
@@ -677,15 +636,11 @@ void tst_Database::defaultPortIsLeftToTheDriver_data()
 
 void tst_Database::defaultPortIsLeftToTheDriver()
 {
-    QFETCH(QString, driver);
+    ORV_FETCH_ENGINE(engines);
     QFETCH(QByteArray, portVariable);
 
-    OrvTestServer s;
-    if (!orvTestServerConfigured(driver, &s))
-        ORV_SKIP_OR_FAIL_NO_SERVER(QString::fromLatin1(QTest::currentDataTag()));
-
-    const QString name = orvUniqueDatabaseName(QStringLiteral("orv_port"));
-    DropDatabase drop(s, name);
+    const OrvTestServer &s = engines.server();
+    const QString name = engines.fresh();
     const QByteArray before = qgetenv(portVariable.constData());
     qputenv(portVariable.constData(), QByteArray::number(s.port));
     {

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The statements of the SQLite dialect, run as the library sends them (the text with
+// placeholders, prepared, its values bound) on rows the library saved, and read
+// back through the library.
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
@@ -6,7 +9,6 @@
 #include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
 
-#include <cstring>
 #include <limits>
 
 #include <orv/sqlitegenerator.h>
@@ -21,9 +23,13 @@
 #include "serverconfig.h"
 #include "weblogtest.h"
 
+#include "roundtrip.h"
+#include "samevalue.h"
 #include "schemasketch.h"
 
 using namespace Orv;
+
+Q_DECLARE_METATYPE(Orv::SqlStatement)
 
 namespace {
 
@@ -35,27 +41,10 @@ QString cell(const QVariant &v)
     return v.isNull() ? QStringLiteral("NULL") : v.toString();
 }
 
-// The same value, the same type and, for date-times, the same zone.
-bool sameValue(const QVariant &actual, const QVariant &expected)
-{
-    if (expected.type() == QVariant::DateTime) {
-        const QDateTime a = actual.toDateTime();
-        const QDateTime e = expected.toDateTime();
-        return a == e && a.timeSpec() == e.timeSpec() && a.offsetFromUtc() == e.offsetFromUtc();
-    }
-    if (expected.type() == QVariant::Double) {
-        // Bitwise, so that the sign of a zero counts as well.
-        const double a = actual.toDouble();
-        const double e = expected.toDouble();
-        return std::memcmp(&a, &e, sizeof a) == 0 || (a == 0 && e == 0);
-    }
-    QVariant converted = actual;
-    if (!converted.convert(expected.userType()))
-        return false;
-    return converted == expected;
-}
-
 } // namespace
+
+// A statement as the library renders it to be run: placeholders and bound values.
+#define BOUND(expr) gen->bound([&] { return (expr); })
 
 class tst_SqliteStatements : public QObject
 {
@@ -76,9 +65,9 @@ private Q_SLOTS:
     void migration();
 
 private:
-    QSqlQuery run(const QString &sql);
+    QSqlQuery run(const SqlStatement &statement);
+    QStringList rows(const SqlStatement &statement);
     QStringList rows(const QString &sql);
-    QString save(Table *row, const QString &table);
 
     QTemporaryDir dir;
     WeblogDatabase *db = nullptr;
@@ -86,18 +75,34 @@ private:
     int firstPost = 0;
 };
 
-QSqlQuery tst_SqliteStatements::run(const QString &sql)
+// Runs the statement as the connection does: prepared when it has values to bind.
+QSqlQuery tst_SqliteStatements::run(const SqlStatement &statement)
 {
     QSqlQuery q(db->database());
-    if (!q.exec(sql))
-        qWarning("%s\n  in: %s", qPrintable(q.lastError().text()), qPrintable(sql));
+    if (!statement.error.isEmpty()) {
+        qWarning("%s\n  in: %s", qPrintable(statement.error), qPrintable(statement.text));
+        return q;
+    }
+    bool ok = true;
+    if (statement.values.isEmpty()) {
+        ok = q.exec(statement.text);
+    } else {
+        ok = q.prepare(statement.text);
+        for (int i = 0; ok && i < statement.values.size(); ++i)
+            q.bindValue(i, statement.values.at(i));
+        ok = ok && q.exec();
+    }
+    if (!ok)
+        qWarning("%s\n  in: %s", qPrintable(q.lastError().text()), qPrintable(statement.text));
     return q;
 }
 
-QStringList tst_SqliteStatements::rows(const QString &sql)
+QStringList tst_SqliteStatements::rows(const SqlStatement &statement)
 {
-    QSqlQuery q = run(sql);
+    QSqlQuery q = run(statement);
     QStringList ret;
+    if (!statement.error.isEmpty())
+        return QStringList{QStringLiteral("error: ") + statement.error};
     if (q.lastError().type() != QSqlError::NoError)
         return QStringList{QStringLiteral("error: ") + q.lastError().text()};
     while (q.next()) {
@@ -109,17 +114,12 @@ QStringList tst_SqliteStatements::rows(const QString &sql)
     return ret;
 }
 
-// Writes the row as Table::save does and returns the driver's error text.
-QString tst_SqliteStatements::save(Table *row, const QString &table)
+// What a plain statement reads, behind the library's back.
+QStringList tst_SqliteStatements::rows(const QString &sql)
 {
-    const bool added = row->status() == Table::Added;
-    QSqlQuery q = run(gen->saveRecord(row, table));
-    if (q.lastError().type() != QSqlError::NoError)
-        return q.lastError().text();
-    if (added && row->isPrimaryKeyAutoIncrement())
-        row->setProperty(row->primaryKey().toLatin1().constData(), gen->insertedKey(q));
-    row->setStatus(Table::FeatchedFromDB);
-    return QString();
+    SqlStatement plain;
+    plain.text = sql;
+    return rows(plain);
 }
 
 void tst_SqliteStatements::initTestCase()
@@ -134,48 +134,55 @@ void tst_SqliteStatements::initTestCase()
 
     const struct { const char *title; const char *body; bool isPublic; int day; } posts[] = {
         {"First", "a", true, 1}, {"Second", "b", false, 2}, {"Third", nullptr, true, 3}};
-    QList<int> ids;
+    QList<Post *> saved;
     for (const auto &p : posts) {
-        Post post;
-        post.setTitle(QString::fromLatin1(p.title));
+        auto *post = new Post(db);
+        post->setTitle(QString::fromLatin1(p.title));
         if (p.body)
-            post.setBody(QString::fromLatin1(p.body));
-        post.setPublic(p.isPublic);
-        post.setSaveDate(QDateTime(QDate(2018, 1, p.day), QTime(10, 0), Qt::UTC));
-        QCOMPARE(save(&post, QStringLiteral("posts")), QString());
-        QVERIFY(post.id() > 0);
-        ids.append(post.id());
+            post->setBody(QString::fromLatin1(p.body));
+        post->setPublic(p.isPublic);
+        post->setSaveDate(QDateTime(QDate(2018, 1, p.day), QTime(10, 0), Qt::UTC));
+        db->posts()->append(post);
+        saved.append(post);
     }
+    QCOMPARE(db->saveChanges(false), 3);
+    QList<int> ids;
+    for (const Post *post : qAsConst(saved))
+        ids.append(post->id());
     firstPost = ids.first();
+    QVERIFY(firstPost > 0);
     QCOMPARE(ids, (QList<int>{firstPost, firstPost + 1, firstPost + 2}));
 
     const struct { QUuid id; const char *name; } users[] = {{alice, "alice"}, {bob, "bob"}};
     for (const auto &u : users) {
-        User user;
-        user.setId(u.id);
-        user.setUsername(QString::fromLatin1(u.name));
-        user.setPassword(QStringLiteral("secret"));
-        QCOMPARE(save(&user, QStringLiteral("users")), QString());
+        auto *user = new User(db);
+        user->setId(u.id);
+        user->setUsername(QString::fromLatin1(u.name));
+        user->setPassword(QStringLiteral("secret"));
+        db->users()->append(user);
     }
+    QCOMPARE(db->saveChanges(false), 2);
 
     const struct { int post; QUuid author; const char *message; double point; } comments[] = {
         {0, alice, "nice", 1.5}, {0, bob, "meh", 2.5}, {1, alice, "ok", 3}};
     for (const auto &c : comments) {
-        Comment comment;
-        comment.setId(QUuid::createUuid());
-        comment.setPostId(ids.at(c.post));
-        comment.setAuthorId(c.author);
-        comment.setMessage(QString::fromLatin1(c.message));
-        comment.setPoint(c.point);
-        QCOMPARE(save(&comment, QStringLiteral("comments")), QString());
+        auto *comment = new Comment(db);
+        comment->setId(QUuid::createUuid());
+        comment->setPostId(ids.at(c.post));
+        comment->setAuthorId(c.author);
+        comment->setMessage(QString::fromLatin1(c.message));
+        comment->setPoint(c.point);
+        db->comments()->append(comment);
     }
+    QCOMPARE(db->saveChanges(false), 3);
 
     for (const auto &s : {qMakePair(0, 10), qMakePair(0, 20), qMakePair(1, 30)}) {
-        Score score;
-        score.setPostId(ids.at(s.first));
-        score.setScore(s.second);
-        QCOMPARE(save(&score, QStringLiteral("scores")), QString());
-        QVERIFY(score.id() > 0);
+        auto *score = new Score(db);
+        score->setPostId(ids.at(s.first));
+        score->setScore(s.second);
+        db->scores()->append(score);
+        QCOMPARE(db->saveChanges(false), 1);
+        QVERIFY(score->id() > 0);
     }
 }
 
@@ -186,7 +193,7 @@ void tst_SqliteStatements::cleanupTestCase()
 
 void tst_SqliteStatements::selects_data()
 {
-    QTest::addColumn<QString>("sql");
+    QTest::addColumn<SqlStatement>("statement");
     QTest::addColumn<QStringList>("expected");
 
     DatabaseModel model = db->model();
@@ -200,234 +207,228 @@ void tst_SqliteStatements::selects_data()
     const PhraseList titles(Post::titleField());
 
     QTest::newRow("all rows")
-            << gen->selectCommand(posts, PhraseList(), ConditionalPhrase(), Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, PhraseList(), ConditionalPhrase(), Post::idField(), {}, -1, -1))
             << QStringList{p1 + "|First|2018-01-01T10:00:00Z|a|1",
                            p2 + "|Second|2018-01-02T10:00:00Z|b|0",
                            p3 + "|Third|2018-01-03T10:00:00Z|NULL|1"};
     QTest::newRow("where key")
-            << gen->selectCommand(posts, titles, Post::idField() == firstPost + 1, PhraseList(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, Post::idField() == firstPost + 1, PhraseList(), {}, -1, -1))
             << QStringList{"Second"};
     QTest::newRow("order descending")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(), !Post::titleField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(), !Post::titleField(), {}, -1, -1))
             << QStringList{"Third", "Second", "First"};
     QTest::newRow("two order fields")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(),
-                                  (!Post::isPublicField()) | Post::titleField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(),
+                                  (!Post::isPublicField()) | Post::titleField(), {}, -1, -1))
             << QStringList{"First", "Third", "Second"};
     QTest::newRow("page")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 1, 1)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 1, 1))
             << QStringList{"Second"};
     QTest::newRow("page past the end")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 5, 10)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 5, 10))
             << QStringList();
     QTest::newRow("skip alone")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 1, -1)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 1, -1))
             << QStringList{"Second", "Third"};
     QTest::newRow("skip alone past the end")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 3, -1)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(), Post::idField(), {}, 3, -1))
             << QStringList();
     QTest::newRow("take alone")
-            << gen->selectCommand(posts, titles, ConditionalPhrase(), !Post::idField(), {}, 0, 2)
+            << BOUND(gen->selectCommand(posts, titles, ConditionalPhrase(), !Post::idField(), {}, 0, 2))
             << QStringList{"Third", "Second"};
     QTest::newRow("skip none alone, single field")
-            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
-                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 0, -1)
+            << BOUND(gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
+                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 0, -1))
             << QStringList{"30"};
     QTest::newRow("skip alone, single field")
-            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
-                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 1, -1)
+            << BOUND(gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::SignleField,
+                                  QStringLiteral("[Score].score"), Score::scoreField() > 25, {}, 1, -1))
             << QStringList();
     QTest::newRow("fields")
-            << gen->selectCommand(posts, Post::idField() | Post::titleField(), Post::isPublicField(),
-                                  Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, Post::idField() | Post::titleField(), Post::isPublicField(),
+                                  Post::idField(), {}, -1, -1))
             << QStringList{p1 + "|First", p3 + "|Third"};
     QTest::newRow("not public")
-            << gen->selectCommand(posts, titles, !Post::isPublicField(), PhraseList(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, !Post::isPublicField(), PhraseList(), {}, -1, -1))
             << QStringList{"Second"};
     QTest::newRow("negated comparison")
-            << gen->selectCommand(posts, titles, !(Post::idField() == firstPost), Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, !(Post::idField() == firstPost), Post::idField(), {}, -1, -1))
             << QStringList{"Second", "Third"};
     QTest::newRow("negated less")
-            << gen->selectCommand(posts, titles, !(Post::idField() < firstPost + 1), Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, !(Post::idField() < firstPost + 1), Post::idField(), {}, -1, -1))
             << QStringList{"Second", "Third"};
     QTest::newRow("in")
-            << gen->selectCommand(posts, titles, Post::idField().in({firstPost, firstPost + 2}),
-                                  Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, Post::idField().in({firstPost, firstPost + 2}),
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"First", "Third"};
     QTest::newRow("not in")
-            << gen->selectCommand(posts, titles, !Post::idField().in({firstPost, firstPost + 2}),
-                                  Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, !Post::idField().in({firstPost, firstPost + 2}),
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"Second"};
     QTest::newRow("between")
-            << gen->selectCommand(posts, titles, Post::idField().between(firstPost + 1, firstPost + 2),
-                                  Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, Post::idField().between(firstPost + 1, firstPost + 2),
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"Second", "Third"};
     QTest::newRow("between dates")
-            << gen->selectCommand(posts, titles,
+            << BOUND(gen->selectCommand(posts, titles,
                                   Post::saveDateField().between(QDateTime(QDate(2018, 1, 2), QTime(0, 0), Qt::UTC),
                                                                 QDateTime(QDate(2018, 1, 3), QTime(23, 0), Qt::UTC)),
-                                  Post::idField(), {}, -1, -1)
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"Second", "Third"};
     // Date arithmetic keeps the stored text form, zone designator included.
     const QDateTime jan2(QDate(2018, 1, 2), QTime(0, 0), Qt::UTC);
     QTest::newRow("add days")
-            << gen->selectCommand(posts, titles,
+            << BOUND(gen->selectCommand(posts, titles,
                                   Post::saveDateField().addDays(1) > jan2.addSecs(34 * 3600),
-                                  Post::idField(), {}, -1, -1)
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"Third"};
     QTest::newRow("subtract hours")
-            << gen->selectCommand(posts, titles, Post::saveDateField().addHours(-12) < jan2,
-                                  Post::idField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, Post::saveDateField().addHours(-12) < jan2,
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"First", "Second"};
     QTest::newRow("subtract a month across the year")
-            << gen->selectCommand(posts, titles,
+            << BOUND(gen->selectCommand(posts, titles,
                                   Post::saveDateField().addMonths(-1)
                                   == QDateTime(QDate(2017, 12, 1), QTime(10, 0), Qt::UTC),
-                                  Post::idField(), {}, -1, -1)
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"First"};
     QTest::newRow("like")
-            << gen->selectCommand(posts, titles, Post::titleField().like(QStringLiteral("S%")),
-                                  PhraseList(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, Post::titleField().like(QStringLiteral("S%")),
+                                  PhraseList(), {}, -1, -1))
             << QStringList{"Second"};
     QTest::newRow("is null")
-            << gen->selectCommand(posts, titles, Post::bodyField().isNull(), PhraseList(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, titles, Post::bodyField().isNull(), PhraseList(), {}, -1, -1))
             << QStringList{"Third"};
     QTest::newRow("is not null or")
-            << gen->selectCommand(posts, titles,
+            << BOUND(gen->selectCommand(posts, titles,
                                   !Post::bodyField().isNull() && (Post::titleField() == "Second"
                                                                   || Post::isPublicField()),
-                                  Post::idField(), {}, -1, -1)
+                                  Post::idField(), {}, -1, -1))
             << QStringList{"First", "Second"};
     QTest::newRow("arithmetic")
-            << gen->selectCommand(QStringLiteral("scores"), Score::scoreField(),
-                                  (Score::scoreField() + 5) > 20, Score::scoreField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(QStringLiteral("scores"), Score::scoreField(),
+                                  (Score::scoreField() + 5) > 20, Score::scoreField(), {}, -1, -1))
             << QStringList{"20", "30"};
     QTest::newRow("join children")
-            << gen->selectCommand(posts, Post::titleField() | Comment::messageField(),
+            << BOUND(gen->selectCommand(posts, Post::titleField() | Comment::messageField(),
                                   Post::idField() == firstPost, Comment::messageField(),
-                                  {postComments}, -1, -1)
+                                  {postComments}, -1, -1))
             << QStringList{"First|meh", "First|nice"};
     QTest::newRow("join master")
-            << gen->selectCommand(QStringLiteral("comments"), Comment::messageField() | Post::titleField(),
-                                  Post::titleField() == "Second", PhraseList(), {postComments}, -1, -1)
+            << BOUND(gen->selectCommand(QStringLiteral("comments"), Comment::messageField() | Post::titleField(),
+                                  Post::titleField() == "Second", PhraseList(), {postComments}, -1, -1))
             << QStringList{"ok|Second"};
     QTest::newRow("join two fields")
-            << gen->selectCommand(QStringLiteral("comments"), Comment::messageField(),
+            << BOUND(gen->selectCommand(QStringLiteral("comments"), Comment::messageField(),
                                   Comment::postIdField() == Post::idField() && Post::isPublicField(),
-                                  Comment::messageField(), {postComments}, -1, -1)
+                                  Comment::messageField(), {postComments}, -1, -1))
             << QStringList{"meh", "nice"};
     QTest::newRow("count")
-            << gen->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("[Post].id"),
-                                  Post::isPublicField(), {}, -1, -1)
+            << BOUND(gen->selectCommand(posts, SqlGeneratorBase::Count, QStringLiteral("[Post].id"),
+                                  Post::isPublicField(), {}, -1, -1))
             << QStringList{"2"};
     QTest::newRow("min")
-            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Min,
-                                  QStringLiteral("[Score].score"), ConditionalPhrase(), {}, -1, -1)
+            << BOUND(gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Min,
+                                  QStringLiteral("[Score].score"), ConditionalPhrase(), {}, -1, -1))
             << QStringList{"10"};
     QTest::newRow("max")
-            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Max,
-                                  QStringLiteral("[Score].score"), ConditionalPhrase(), {}, -1, -1)
+            << BOUND(gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Max,
+                                  QStringLiteral("[Score].score"), ConditionalPhrase(), {}, -1, -1))
             << QStringList{"30"};
     QTest::newRow("average")
-            << gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Average,
+            << BOUND(gen->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Average,
                                   QStringLiteral("[Score].score"), Score::postIdField() == firstPost,
-                                  {}, -1, -1)
+                                  {}, -1, -1))
             << QStringList{"15"};
     QTest::newRow("single field over a join")
-            << gen->selectCommand(posts, SqlGeneratorBase::SignleField,
+            << BOUND(gen->selectCommand(posts, SqlGeneratorBase::SignleField,
                                   QStringLiteral("[Comment].point"), Comment::messageField() == "ok",
-                                  {postComments}, -1, -1)
+                                  {postComments}, -1, -1))
             << QStringList{"3"};
 }
 
 void tst_SqliteStatements::selects()
 {
-    QFETCH(QString, sql);
+    QFETCH(SqlStatement, statement);
     QFETCH(QStringList, expected);
-    QCOMPARE(rows(sql), expected);
+    QCOMPARE(rows(statement), expected);
 }
 
 // Every statement that changes rows, each checked by reading the table back.
 void tst_SqliteStatements::changes()
 {
     // Readers find the columns of a row select by their aliases.
-    QSqlQuery q = run(gen->selectCommand(QStringLiteral("users"), PhraseList(), User::idField() == alice,
-                                         PhraseList(), {}, -1, -1));
+    QSqlQuery q = run(BOUND(gen->selectCommand(QStringLiteral("users"), PhraseList(), User::idField() == alice,
+                                               PhraseList(), {}, -1, -1)));
     QVERIFY(q.next());
     QCOMPARE(q.record().fieldName(0), QStringLiteral("users.id"));
     QCOMPARE(q.value(QStringLiteral("users.username")).toString(), QStringLiteral("alice"));
     QCOMPARE(q.value(QStringLiteral("users.id")).toUuid(), alice);
 
-    const QString titles = gen->selectCommand(QStringLiteral("posts"), Post::titleField(),
-                                              ConditionalPhrase(), Post::idField(), {}, -1, -1);
+    const QString titles = QStringLiteral("SELECT title FROM posts ORDER BY id");
 
-    q = run(gen->updateCommand(QStringLiteral("posts"),
-                               (Post::titleField() = QStringLiteral("Renamed")) & (Post::isPublicField() = true),
-                               Post::idField() == firstPost + 1));
-    QCOMPARE(q.numRowsAffected(), 1);
+    QCOMPARE(db->posts()->query()->where(Post::idField() == firstPost + 1)
+                     ->update((Post::titleField() = QStringLiteral("Renamed")) & (Post::isPublicField() = true)),
+             1);
     QCOMPARE(rows(titles), (QStringList{"First", "Renamed", "Third"}));
 
-    Post loaded;
-    loaded.setId(firstPost + 2);
-    loaded.setStatus(Table::FeatchedFromDB);
-    loaded.setBody(QStringLiteral("now with a body"));
-    loaded.setPublic(false);
-    QCOMPARE(save(&loaded, QStringLiteral("posts")), QString());
+    Post *loaded = db->posts()->query()->where(Post::idField() == firstPost + 2)->first();
+    QVERIFY(loaded);
+    loaded->setBody(QStringLiteral("now with a body"));
+    loaded->setPublic(false);
+    QCOMPARE(db->saveChanges(false), 1);
     // The bool is written as a number, so that numeric conditions find the row.
-    QCOMPARE(rows(gen->selectCommand(QStringLiteral("posts"), Post::bodyField(), !Post::isPublicField(),
-                                     PhraseList(), {}, -1, -1)),
+    QCOMPARE(rows(BOUND(gen->selectCommand(QStringLiteral("posts"), Post::bodyField(), !Post::isPublicField(),
+                                           PhraseList(), {}, -1, -1))),
              QStringList{"now with a body"});
+    QCOMPARE(rows(QStringLiteral("SELECT id FROM posts WHERE isPublic = 0")),
+             QStringList{QString::number(firstPost + 2)});
 
-    q = run(gen->insertCommand(QStringLiteral("posts"),
-                               (Post::titleField() = QStringLiteral("Inserted")) & (Post::isPublicField() = true)));
-    QVERIFY(q.lastError().type() == QSqlError::NoError);
-    const int inserted = gen->insertedKey(q).toInt();
-    QCOMPARE(inserted, firstPost + 3);
+    const QVariant inserted = db->posts()->query()->insert(
+                (Post::titleField() = QStringLiteral("Inserted")) & (Post::isPublicField() = true));
+    QCOMPARE(inserted.toInt(), firstPost + 3);
     QCOMPARE(rows(titles), (QStringList{"First", "Renamed", "Third", "Inserted"}));
 
-    q = run(gen->deleteCommand(QStringLiteral("posts"), Post::idField() == inserted));
-    QCOMPARE(q.numRowsAffected(), 1);
+    QCOMPARE(db->posts()->query()->where(Post::idField() == inserted)->remove(), 1);
 
-    Post deleted;
-    deleted.setId(firstPost + 2);
-    deleted.setStatus(Table::Deleted);
-    QCOMPARE(save(&deleted, QStringLiteral("posts")), QString());
+    loaded->setStatus(Table::Deleted);
+    QCOMPARE(db->saveChanges(false), 1);
     QCOMPARE(rows(titles), (QStringList{"First", "Renamed"}));
+    dispatchDeletions();
 
-    User user;
-    user.setId(bob);
-    user.setStatus(Table::FeatchedFromDB);
-    user.setPassword(QStringLiteral("changed"));
-    QCOMPARE(save(&user, QStringLiteral("users")), QString());
-    QCOMPARE(rows(gen->selectCommand(QStringLiteral("users"), User::passwordField(),
-                                     User::idField() == bob, PhraseList(), {}, -1, -1)),
+    User *user = db->users()->query()->where(User::idField() == bob)->first();
+    QVERIFY(user);
+    user->setPassword(QStringLiteral("changed"));
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(rows(BOUND(gen->selectCommand(QStringLiteral("users"), User::passwordField(),
+                                           User::idField() == bob, PhraseList(), {}, -1, -1))),
              QStringList{"changed"});
-    user.setStatus(Table::Deleted);
-    QCOMPARE(save(&user, QStringLiteral("users")), QString());
-    QCOMPARE(rows(gen->selectCommand(QStringLiteral("users"), SqlGeneratorBase::Count,
-                                     QStringLiteral("[User].id"), ConditionalPhrase(), {}, -1, -1)),
-             QStringList{"1"});
+    user->setStatus(Table::Deleted);
+    QCOMPARE(db->saveChanges(false), 1);
+    QCOMPARE(db->users()->query()->count(), 1);
+    dispatchDeletions();
 
-    q = run(gen->deleteRecords(QStringLiteral("scores"), QStringLiteral("[Score].score > 15")));
+    // A condition written as text, which only an application's own statement
+    // carries: run as the application runs it.
+    q = db->exec(gen->deleteRecords(QStringLiteral("scores"), QStringLiteral("[Score].score > 15")));
     QCOMPARE(q.numRowsAffected(), 2);
-    q = run(gen->deleteCommand(QStringLiteral("scores"), ConditionalPhrase()));
-    QCOMPARE(q.numRowsAffected(), 1);
+    QCOMPARE(db->scores()->query()->remove(), 1);
 }
 
 void tst_SqliteStatements::untouchedRow()
 {
     // Every column of scores may be NULL, so a row with nothing set can be written.
-    Score score;
-    score.setStatus(Table::Added);
-    QVERIFY(score.changedProperties().isEmpty());
-    QCOMPARE(save(&score, QStringLiteral("scores")), QString());
-    QVERIFY(score.id() > 0);
-    QCOMPARE(rows(QStringLiteral("SELECT score, postId, userId FROM scores WHERE id = %1").arg(score.id())),
+    auto *score = new Score(db);
+    score->setStatus(Table::Added);
+    QVERIFY(score->changedProperties().isEmpty());
+    db->scores()->append(score);
+    QCOMPARE(db->saveChanges(false), 1);
+    QVERIFY(score->id() > 0);
+    QCOMPARE(rows(QStringLiteral("SELECT score, postId, userId FROM scores WHERE id = %1").arg(score->id())),
              QStringList{"NULL|NULL|NULL"});
 
-    QSqlQuery q = run(gen->insertCommand(QStringLiteral("scores"), AssignmentPhraseList()));
-    QVERIFY(q.lastError().type() == QSqlError::NoError);
-    QCOMPARE(gen->insertedKey(q).toInt(), score.id() + 1);
+    const QVariant key = db->scores()->query()->insert(AssignmentPhraseList());
+    QCOMPARE(key.toInt(), score->id() + 1);
 }
 
 // Values SQLite would give back changed have no statement text: -0 (a whole REAL is
@@ -454,6 +455,10 @@ void tst_SqliteStatements::values_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("value");
+    // What the library reads back, where that is not the value itself.
+    QTest::addColumn<QVariant>("readBack");
+    // The text the column holds, where the form matters.
+    QTest::addColumn<QString>("stored");
 
     const QString message = QStringLiteral("message");
     const struct { const char *name; const char *text; } texts[] = {
@@ -466,120 +471,140 @@ void tst_SqliteStatements::values_data()
         {"empty", ""},
     };
     for (const auto &t : texts)
-        QTest::newRow(t.name) << message << QVariant(QString::fromUtf8(t.text));
+        QTest::newRow(t.name) << message << QVariant(QString::fromUtf8(t.text)) << QVariant() << QString();
     QTest::newRow("non-ASCII") << message
-                               << QVariant(QStringLiteral("Grüße, Ελληνικά, 日本語, emoji \U0001F600"));
-    QTest::newRow("null string") << message << QVariant(QString());
-    QTest::newRow("long text") << message << QVariant(QString(5000, QLatin1Char('x')) + QLatin1Char('\''));
+                               << QVariant(QStringLiteral("Grüße, Ελληνικά, 日本語, emoji \U0001F600"))
+                               << QVariant() << QString();
+    // Texts are never written as NULL.
+    QTest::newRow("null string") << message << QVariant(QString()) << QVariant(QStringLiteral("")) << QString();
+    QTest::newRow("long text") << message << QVariant(QString(5000, QLatin1Char('x')) + QLatin1Char('\''))
+                               << QVariant() << QString();
 
     const QString point = QStringLiteral("point");
-    QTest::newRow("double") << point << QVariant(0.1);
-    QTest::newRow("third") << point << QVariant(1.0 / 3);
-    QTest::newRow("zero") << point << QVariant(0.0);
-    QTest::newRow("double max") << point << QVariant(std::numeric_limits<double>::max());
-    QTest::newRow("double lowest") << point << QVariant(std::numeric_limits<double>::lowest());
-    QTest::newRow("double min") << point << QVariant(std::numeric_limits<double>::min());
-    QTest::newRow("double denormal") << point << QVariant(std::numeric_limits<double>::denorm_min());
+    QTest::newRow("double") << point << QVariant(0.1) << QVariant() << QString();
+    QTest::newRow("third") << point << QVariant(1.0 / 3) << QVariant() << QString();
+    QTest::newRow("zero") << point << QVariant(0.0) << QVariant() << QString();
+    QTest::newRow("double max") << point << QVariant(std::numeric_limits<double>::max()) << QVariant() << QString();
+    QTest::newRow("double lowest") << point << QVariant(std::numeric_limits<double>::lowest()) << QVariant() << QString();
+    QTest::newRow("double min") << point << QVariant(std::numeric_limits<double>::min()) << QVariant() << QString();
+    QTest::newRow("double denormal") << point << QVariant(std::numeric_limits<double>::denorm_min())
+                                     << QVariant() << QString();
 
     const QString postId = QStringLiteral("postId");
-    QTest::newRow("int max") << postId << QVariant(std::numeric_limits<int>::max());
-    QTest::newRow("int min") << postId << QVariant(std::numeric_limits<int>::min());
+    QTest::newRow("int max") << postId << QVariant(std::numeric_limits<int>::max()) << QVariant() << QString();
+    QTest::newRow("int min") << postId << QVariant(std::numeric_limits<int>::min()) << QVariant() << QString();
 
+    // Read back as local date-times of the same moment; the text keeps the zone.
     const QString saveDate = QStringLiteral("saveDate");
-    QTest::newRow("local date-time") << saveDate
-                                     << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9)));
+    QTest::newRow("local date-time") << saveDate << QVariant(QDateTime(QDate(2018, 3, 2), QTime(7, 8, 9)))
+                                     << QVariant() << "2018-03-02T07:08:09";
     QTest::newRow("utc date-time") << saveDate
-                                   << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+                                   << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC))
+                                   << QVariant() << "1999-12-31T23:59:59Z";
     QTest::newRow("date-time with offset")
-            << saveDate << QVariant(QDateTime(QDate(2020, 2, 29), QTime(0, 0, 1), Qt::OffsetFromUTC, 19800));
+            << saveDate << QVariant(QDateTime(QDate(2020, 2, 29), QTime(0, 0, 1), Qt::OffsetFromUTC, 19800))
+            << QVariant() << "2020-02-29T00:00:01+05:30";
     QTest::newRow("negative offset")
-            << saveDate << QVariant(QDateTime(QDate(2020, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -36000));
+            << saveDate << QVariant(QDateTime(QDate(2020, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -36000))
+            << QVariant() << "2020-06-01T12:00:00-10:00";
 
     const QString authorId = QStringLiteral("authorId");
-    QTest::newRow("uuid") << authorId << QVariant(QUuid::createUuid());
-    QTest::newRow("null uuid") << authorId << QVariant(QUuid());
+    QTest::newRow("uuid") << authorId << QVariant(QUuid::createUuid()) << QVariant() << QString();
+    QTest::newRow("null uuid") << authorId << QVariant(QUuid()) << QVariant() << QString();
 
     // Types without a weblog column: the literal alone.
-    QTest::newRow("true") << QString() << QVariant(true);
-    QTest::newRow("false") << QString() << QVariant(false);
-    QTest::newRow("qlonglong max") << QString() << QVariant(std::numeric_limits<qlonglong>::max());
-    QTest::newRow("qlonglong min") << QString() << QVariant(std::numeric_limits<qlonglong>::min());
-    QTest::newRow("date") << QString() << QVariant(QDate(2018, 3, 2));
-    QTest::newRow("time") << QString() << QVariant(QTime(23, 4, 5));
-    QTest::newRow("blob") << QString() << QVariant(QByteArray("\0\x01'\"\\\xff", 6));
-    QTest::newRow("empty blob") << QString() << QVariant(QByteArray(""));
+    QTest::newRow("true") << QString() << QVariant(true) << QVariant() << QString();
+    QTest::newRow("false") << QString() << QVariant(false) << QVariant() << QString();
+    QTest::newRow("qlonglong max") << QString() << QVariant(std::numeric_limits<qlonglong>::max())
+                                   << QVariant() << QString();
+    QTest::newRow("qlonglong min") << QString() << QVariant(std::numeric_limits<qlonglong>::min())
+                                   << QVariant() << QString();
+    QTest::newRow("date") << QString() << QVariant(QDate(2018, 3, 2)) << QVariant() << QString();
+    QTest::newRow("time") << QString() << QVariant(QTime(23, 4, 5)) << QVariant() << QString();
+    QTest::newRow("blob") << QString() << QVariant(QByteArray("\0\x01'\"\\\xff", 6)) << QVariant() << QString();
+    QTest::newRow("empty blob") << QString() << QVariant(QByteArray("")) << QVariant() << QString();
 }
 
 // A value survives INSERT, SELECT and UPDATE, through the row statements and the
-// query commands alike.
+// query commands alike; and the literal that sqlCommand() and the log show for it
+// means the value when SQLite reads it.
 void tst_SqliteStatements::values()
 {
     QFETCH(QString, column);
     QFETCH(QVariant, value);
+    QFETCH(QVariant, readBack);
+    QFETCH(QString, stored);
+    const QVariant expected = readBack.isValid() ? readBack : value;
 
-    QSqlQuery q = run(QStringLiteral("SELECT ") + gen->escapeValue(value));
+    QSqlQuery q(db->database());
+    QVERIFY(q.exec(QStringLiteral("SELECT ") + gen->escapeValue(value)));
     QVERIFY(q.next());
-    QVERIFY2(sameValue(q.value(0), value), qPrintable(cell(q.value(0))));
+    // The driver gives its own types: converted to the value's.
+    QVariant literal = q.value(0);
+    QVERIFY2(literal.convert(value.userType()), qPrintable(cell(q.value(0))));
+    if (value.userType() == QMetaType::QByteArray && value.toByteArray().isEmpty()) {
+        // The driver gives a null array for an empty blob: SQLite tells them apart.
+        QCOMPARE(rows(QStringLiteral("SELECT typeof(%1), length(%1)").arg(gen->escapeValue(value))),
+                 QStringList{QStringLiteral("blob|0")});
+        literal = QVariant(QByteArray(""));
+    }
+    QVERIFY2(sameValue(literal, expected), qPrintable(describeValue(literal)));
 
     if (column.isEmpty())
         return;
 
     const QByteArray property = column.toLatin1();
-    const AbstractFieldPhrase field("Comment", property.constData());
-    const QString comments = QStringLiteral("comments");
-
-    const auto readBack = [&](const QUuid &id) {
-        QSqlQuery r = run(gen->selectCommand(comments, PhraseList(), Comment::idField() == id,
-                                             PhraseList(), {}, -1, -1));
-        if (!r.next())
-            return QVariant(QStringLiteral("no row"));
-        // As a loaded row gets it.
-        Comment loaded;
-        loaded.setProperty(property.constData(), r.value(QStringLiteral("comments.") + column));
-        return loaded.property(property.constData());
-    };
-
-    // INSERT of a new row, then UPDATE of a row that held something else.
-    Comment comment;
-    comment.setId(QUuid::createUuid());
-    comment.setProperty(property.constData(), value);
-    QCOMPARE(save(&comment, comments), QString());
-    QVariant back = readBack(comment.id());
-    QVERIFY2(sameValue(back, value), qPrintable(cell(back)));
-
-    Comment other;
-    other.setId(QUuid::createUuid());
-    other.setMessage(QStringLiteral("before"));
-    QCOMPARE(save(&other, comments), QString());
-    other.setProperty(property.constData(), value);
-    QCOMPARE(other.status(), Table::Modified);
-    QCOMPARE(save(&other, comments), QString());
-    back = readBack(other.id());
-    QVERIFY2(sameValue(back, value), qPrintable(cell(back)));
-
-    // The value as a condition finds the rows, and as an assignment writes it again.
-    const QStringList found = rows(gen->selectCommand(comments, Comment::idField(),
-                                                      field == value && !Comment::idField().isNull(),
-                                                      PhraseList(), {}, -1, -1));
-    QVERIFY(found.contains(comment.id().toString()));
-    QVERIFY(found.contains(other.id().toString()));
-
-    q = run(gen->updateCommand(comments, AssignmentPhrase(&field, QVariant(QStringLiteral("x")))
-                                         & AssignmentPhrase(&field, value),
-                               Comment::idField() == comment.id()));
-    QCOMPARE(q.numRowsAffected(), 1);
-    back = readBack(comment.id());
-    QVERIFY2(sameValue(back, value), qPrintable(cell(back)));
-
     const QUuid third = QUuid::createUuid();
-    q = run(gen->insertCommand(comments, AssignmentPhrase(&field, value)
-                                         & (Comment::idField() = third)));
-    QVERIFY(q.lastError().type() == QSqlError::NoError);
-    back = readBack(third);
-    QVERIFY2(sameValue(back, value), qPrintable(cell(back)));
+    auto trip = [&](auto field) {
+        // Rows that hold something else, for the updates to change.
+        const std::function<void(Comment *)> other = [](Comment *c) {
+            c->setId(QUuid::createUuid());
+            c->setMessage(QStringLiteral("before"));
+        };
+        auto round = valueRoundTrip(*db, db->comments(), Comment::idField(), field, property.constData(), other);
+        const RoundTripOutcome out = round.run(value, readBack);
+        QVERIFY2(out.faults.isEmpty(), qPrintable(out.faults.join(QLatin1Char('\n'))));
+        dispatchDeletions();
 
-    q = run(gen->deleteCommand(comments, field == value && Comment::idField() == third));
-    QCOMPARE(q.numRowsAffected(), 1);
+        // The query's own insert, an update that assigns the column twice (the last
+        // assignment wins), and the removal by the value.
+        Orv::AbstractFieldPhrase assigned = field;
+        Orv::AbstractFieldPhrase key = Comment::idField();
+        db->comments()->query()->insert((assigned = value) & (key = third));
+        QVERIFY2(!db->lastError().isValid(), qPrintable(db->lastError().text()));
+        const auto readThird = [&] {
+            Comment *back = db->comments()->query()->where(Comment::idField() == third)->first();
+            return back ? back->property(property.constData()) : QVariant(QStringLiteral("no row"));
+        };
+        QVariant back = readThird();
+        QVERIFY2(sameValue(back, expected), qPrintable(describeValue(back)));
+        QCOMPARE(db->comments()->query()->where(Comment::idField() == third)
+                         ->update((assigned = QStringLiteral("x")) & (assigned = value)),
+                 1);
+        back = readThird();
+        QVERIFY2(sameValue(back, expected), qPrintable(describeValue(back)));
+        if (!stored.isEmpty()) {
+            QSqlQuery text(db->database());
+            QVERIFY(text.prepare(QStringLiteral("SELECT %1 FROM comments WHERE id = ?").arg(column)));
+            text.addBindValue(third.toString());
+            QVERIFY(text.exec());
+            QVERIFY(text.next());
+            QCOMPARE(text.value(0).toString(), stored);
+        }
+        const ConditionalPhrase byValue = orvStoredAsNull(value) ? field.isNull() : (field == value);
+        QCOMPARE(db->comments()->query()->where(byValue && Comment::idField() == third)->remove(), 1);
+        dispatchDeletions();
+    };
+    if (column == QLatin1String("message"))
+        trip(Comment::messageField());
+    else if (column == QLatin1String("point"))
+        trip(Comment::pointField());
+    else if (column == QLatin1String("postId"))
+        trip(Comment::postIdField());
+    else if (column == QLatin1String("saveDate"))
+        trip(Comment::saveDateField());
+    else
+        trip(Comment::authorIdField());
 }
 
 void tst_SqliteStatements::migration_data()
@@ -654,14 +679,18 @@ void tst_SqliteStatements::migration()
         for (const QString &s : gen->migrationCommands(DatabaseModel(), last))
             QVERIFY(exec(s));
 
+        // Rows already in the table, as any application may have left them: written
+        // with a statement of its own, its values bound in the forms the columns hold.
         const QStringList titles{QStringLiteral("it's [Post].title"), QStringLiteral("Grüße\n"),
                                  QStringLiteral("100%"), QString(50, QLatin1Char('w'))};
         for (int i = 0; i < titles.size(); ++i) {
-            QVERIFY(exec(QStringLiteral("INSERT INTO posts (title, body, saveDate, isPublic) VALUES (%1, %2, %3, %4)")
-                         .arg(gen->escapeValue(titles.at(i)),
-                              i == 2 ? QStringLiteral("NULL") : gen->escapeValue(QStringLiteral("body %1").arg(i)),
-                              gen->escapeValue(QDateTime(QDate(2018, 1, i + 1), QTime(i, 0), Qt::UTC)),
-                              gen->escapeValue(i % 2 == 0))));
+            QSqlQuery q(sql);
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO posts (title, body, saveDate, isPublic) VALUES (?, ?, ?, ?)")));
+            q.addBindValue(titles.at(i));
+            q.addBindValue(i == 2 ? QVariant(QVariant::String) : QVariant(QStringLiteral("body %1").arg(i)));
+            q.addBindValue(QStringLiteral("2018-01-0%1T0%2:00:00Z").arg(i + 1).arg(i));
+            q.addBindValue(i % 2 == 0 ? 1 : 0);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
         const auto snapshot = [&sql](const QStringList &columns) {
             QStringList ret;

@@ -17,10 +17,10 @@
 #include <orv/tableset.h>
 
 #include "enginematrix.h"
+#include "roundtrip.h"
 #include "weblogtest.h"
 
 using Orv::AbstractFieldPhrase;
-using Orv::AssignmentPhraseList;
 using Orv::Table;
 
 // Dates and times on their own, in columns of their own types; the table and one
@@ -47,35 +47,6 @@ public:
 
 namespace {
 
-QString describe(const QVariant &v)
-{
-    QString text;
-    QDebug(&text) << v;
-    return text;
-}
-
-// Date-times are equal when they name the same moment; doubles only when they are
-// the same number, which QVariant's fuzzy comparison would not insist on.
-bool sameValue(const QVariant &actual, const QVariant &expected)
-{
-    if (actual.userType() != expected.userType())
-        return false;
-    switch (expected.userType()) {
-    case QMetaType::Double:
-        return actual.toDouble() == expected.toDouble();
-    case QMetaType::QString:
-        return actual.toString() == expected.toString()
-                && actual.toString().isNull() == expected.toString().isNull();
-    case QMetaType::QDateTime: {
-        const QDateTime a = actual.toDateTime();
-        const QDateTime e = expected.toDateTime();
-        return a.isValid() == e.isValid() && a == e;
-    }
-    default:
-        return actual == expected;
-    }
-}
-
 struct ValueCase
 {
     QString what;
@@ -83,83 +54,19 @@ struct ValueCase
     QVariant read; // what comes back, when that is not what was written
 };
 
-// Writes every value into one column through an insert, the update of a loaded
-// row and an update command, reads each back, and looks the row up by the value.
-// Returns what went wrong, one line per fault.
-template <class T>
+// Every value of one column through the round of roundtrip.h, rows of one table
+// for all; one line per fault.
+template <class T, class F>
 QStringList roundTrips(Orv::Database &db, Orv::TableSet<T> *set, const AbstractFieldPhrase &key,
-                       AbstractFieldPhrase &field, const char *property,
+                       const Orv::FieldPhrase<F> &field, const char *property,
                        const QList<ValueCase> &cases, const std::function<void(T *)> &prepare)
 {
+    ValueRoundTrip<T, F> trip(db, set, key, field, property, prepare);
     QStringList faults;
-    auto newRow = [&]() -> T * {
-        T *row = new T(&db);
-        prepare(row);
-        set->append(row);
-        return row;
-    };
-    auto reload = [&](const QVariant &id) -> T * {
-        return set->query()->where(key == id)->first();
-    };
-
     for (const ValueCase &c : cases) {
-        const QString what = QString::fromLatin1(property) + QLatin1Char(' ') + c.what;
-        const QVariant expected = c.read.isValid() ? c.read : c.written;
-        auto check = [&](const QVariant &id, const char *path) {
-            T *back = reload(id);
-            if (!back) {
-                faults << QStringLiteral("%1, %2: row not found").arg(what, QLatin1String(path));
-                return;
-            }
-            const QVariant actual = back->property(property);
-            if (!sameValue(actual, expected))
-                faults << QStringLiteral("%1, %2: got %3, expected %4")
-                          .arg(what, QLatin1String(path), describe(actual), describe(expected));
-        };
-
-        T *inserted = newRow();
-        inserted->setProperty(property, c.written);
-        // A row that failed would be tried again by every later save.
-        if (db.saveChanges(false) != 1) {
-            faults << what + QStringLiteral(": insert failed");
-            set->remove(inserted);
-            continue;
-        }
-        const QVariant insertedId = inserted->primaryValue();
-        check(insertedId, "insert");
-        if (!c.written.isNull()
-            && set->query()->where(key == insertedId)->where(field == c.written)->count() != 1)
-            faults << what + QStringLiteral(": not found by its value");
-
-        T *plain = newRow();
-        if (db.saveChanges(false) != 1) {
-            faults << what + QStringLiteral(": plain insert failed");
-            set->remove(plain);
-            continue;
-        }
-        const QVariant plainId = plain->primaryValue();
-        if (T *loaded = reload(plainId)) {
-            loaded->setProperty(property, c.written);
-            if (db.saveChanges(false) != 1) {
-                faults << what + QStringLiteral(": update failed");
-                set->remove(loaded);
-            } else {
-                check(plainId, "update");
-            }
-        }
-
-        T *commanded = newRow();
-        if (db.saveChanges(false) != 1) {
-            faults << what + QStringLiteral(": plain insert failed");
-            set->remove(commanded);
-            continue;
-        }
-        const QVariant commandedId = commanded->primaryValue();
-        if (set->query()->where(key == commandedId)->update(AssignmentPhraseList(field = c.written)) != 1)
-            faults << what + QStringLiteral(": update command failed");
-        else
-            check(commandedId, "update command");
-        dispatchDeletions();
+        const RoundTripOutcome out = trip.run(c.written, c.read);
+        for (const QString &fault : out.faults)
+            faults << QStringLiteral("%1 %2: %3").arg(QLatin1String(property), c.what, fault);
     }
     return faults;
 }

@@ -26,6 +26,7 @@
 #include "enginematrix.h"
 #include "localtimecache_p.h"
 #include "logcapture.h"
+#include "roundtrip.h"
 #include "weblogtest.h"
 
 using Orv::DbGeography;
@@ -98,98 +99,11 @@ public:
 
 namespace {
 
-QString describe(const QVariant &v)
-{
-    if (v.userType() == qMetaTypeId<DbGeography>()) {
-        const DbGeography g = v.value<DbGeography>();
-        return QStringLiteral("DbGeography(%1, %2)").arg(g.longitude(), 0, 'g', 17).arg(g.latitude(), 0, 'g', 17);
-    }
-    if (v.userType() == QMetaType::QDateTime)
-        return v.toDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ')
-                + QString::number(v.toDateTime().toMSecsSinceEpoch());
-    if (v.userType() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 17);
-    QString text;
-    QDebug(&text) << v;
-    return text.size() > 200 ? text.left(200) + QStringLiteral("...") : text;
-}
+typedef RoundTripOutcome Outcome;
 
-bool sameDouble(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
-// Exactly the same value: the same moment for date-times, the same bits for doubles
-// (the sign of zero included), both coordinates for geography.
-bool sameValue(const QVariant &actual, const QVariant &expected)
-{
-    if (actual.userType() != expected.userType())
-        return false;
-    const int type = expected.userType();
-    if (type == qMetaTypeId<DbGeography>()) {
-        const DbGeography a = actual.value<DbGeography>();
-        const DbGeography e = expected.value<DbGeography>();
-        return sameDouble(a.longitude(), e.longitude()) && sameDouble(a.latitude(), e.latitude());
-    }
-    switch (type) {
-    case QMetaType::Double:
-        return sameDouble(actual.toDouble(), expected.toDouble());
-    case QMetaType::QPointF:
-        return sameDouble(actual.toPointF().x(), expected.toPointF().x())
-                && sameDouble(actual.toPointF().y(), expected.toPointF().y());
-    case QMetaType::QDateTime:
-        return actual.toDateTime().isValid() == expected.toDateTime().isValid()
-                && actual.toDateTime() == expected.toDateTime();
-    // Byte for byte, and null only where null was written: QString and QByteArray
-    // take a null value for equal to an empty one.
-    case QMetaType::QString:
-        return actual.toString().isNull() == expected.toString().isNull()
-                && actual.toString() == expected.toString();
-    case QMetaType::QByteArray:
-        return actual.toByteArray().isNull() == expected.toByteArray().isNull()
-                && actual.toByteArray() == expected.toByteArray();
-    default:
-        return actual == expected;
-    }
-}
-
-// The null values that are stored as NULL (a null text is stored as an empty one).
-bool storedAsNull(const QVariant &v)
-{
-    switch (v.userType()) {
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime:
-    case QMetaType::QByteArray:
-    case QMetaType::QUuid:
-        return v.isNull();
-    default:
-        return false;
-    }
-}
-
-// The types every engine compares with = and IN; the spatial ones have operators of
-// their own on some.
-bool comparedInLists(const QVariant &v)
-{
-    return v.userType() < QMetaType::User && v.userType() != QMetaType::QPoint
-            && v.userType() != QMetaType::QPointF && v.userType() != QMetaType::QPolygon
-            && v.userType() != QMetaType::QPolygonF;
-}
-
-struct Outcome
-{
-    QStringList faults;
-    // Where the first save failed: the database's error, and the rows then in the table.
-    QString error;
-    int stored = -1;
-};
-
-// Opens a fresh database of the store's class, saves value (or inserts it with a
-// statement that binds it as the dialect says), reads it back, looks it up by
-// equality, changes it to other through the loaded row and does it all again.
+// Opens a fresh database of the store's class and takes value through the round of
+// roundtrip.h, changing it to other on the way; with bound, the first row is not
+// saved but inserted with a statement that binds the value as the dialect says.
 template <class Store>
 Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &other,
                   const QVariant &readBack, bool bound)
@@ -202,52 +116,6 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
         out.faults << QStringLiteral("open failed");
         return out;
     }
-
-    auto check = [&](const QVariant &id, const QVariant &expected, const char *step) {
-        Row *back = db.rows()->query()->where(Row::idField() == id)->first();
-        if (!back) {
-            out.faults << QStringLiteral("%1: row not found").arg(QLatin1String(step));
-            return;
-        }
-        const QVariant actual = back->property("value");
-        if (!sameValue(actual, expected))
-            out.faults << QStringLiteral("%1: read %2, expected %3")
-                          .arg(QLatin1String(step), describe(actual), describe(expected));
-        // The column alone reads as the row does.
-        const auto selected = db.rows()->query()->where(Row::idField() == id)->select(Row::valueField());
-        if (selected.size() != 1) {
-            out.faults << QStringLiteral("%1: select() gave %2 values").arg(QLatin1String(step)).arg(selected.size());
-            return;
-        }
-        const QVariant column = QVariant::fromValue(selected.first());
-        if (!sameValue(column, expected))
-            out.faults << QStringLiteral("%1: select() read %2, expected %3")
-                          .arg(QLatin1String(step), describe(column), describe(expected));
-    };
-    auto found = [&](const QVariant &v, int count, const char *step) {
-        if (storedAsNull(v)) {
-            // NULL equals nothing: the comparison is refused, and isNull() finds the row.
-            const int refused = db.rows()->query()->where(Row::valueField() == v)->count();
-            if (refused != -1 || !db.lastError().text().contains(QLatin1String("isNull()")))
-                out.faults << QStringLiteral("%1: equality with a null value gave %2 (%3)")
-                              .arg(QLatin1String(step)).arg(refused).arg(db.lastError().text());
-            const int n = db.rows()->query()->where(Row::valueField().isNull())->count();
-            if (n != count)
-                out.faults << QStringLiteral("%1: %2 rows found by isNull(), expected %3")
-                              .arg(QLatin1String(step)).arg(n).arg(count);
-            return;
-        }
-        const int n = db.rows()->query()->where(Row::valueField() == v)->count();
-        if (n != count)
-            out.faults << QStringLiteral("%1: %2 rows found by equality, expected %3")
-                          .arg(QLatin1String(step)).arg(n).arg(count);
-        if (!comparedInLists(v))
-            return;
-        const int listed = db.rows()->query()->where(Row::valueField().in(QVariantList{v}))->count();
-        if (listed != count)
-            out.faults << QStringLiteral("%1: %2 rows found by in(), expected %3")
-                          .arg(QLatin1String(step)).arg(listed).arg(count);
-    };
 
     QVariant id;
     if (bound) {
@@ -269,38 +137,10 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
             return out;
         }
         id = rows.at(0)->primaryValue();
-    } else {
-        auto *row = new Row(&db);
-        row->setProperty("value", value);
-        db.rows()->append(row);
-        if (db.saveChanges(false) != 1) {
-            out.faults << QStringLiteral("insert failed");
-            out.error = db.lastError().text();
-            out.stored = db.rows()->query()->count();
-            return out;
-        }
-        id = row->primaryValue();
+        dispatchDeletions();
     }
-    check(id, readBack.isValid() ? readBack : value, "insert");
-    found(value, 1, "insert");
-    dispatchDeletions();
-
-    Row *loaded = db.rows()->query()->where(Row::idField() == id)->first();
-    if (!loaded) {
-        out.faults << QStringLiteral("row lost before the update");
-        return out;
-    }
-    loaded->setProperty("value", other);
-    if (db.saveChanges(false) != 1) {
-        out.faults << QStringLiteral("update failed");
-        return out;
-    }
-    check(id, other, "update");
-    found(other, 1, "update");
-    if (!sameValue(value, other))
-        found(value, 0, "update, the old value");
-    dispatchDeletions();
-    return out;
+    auto trip = valueRoundTrip(db, db.rows(), Row::idField(), Row::valueField(), "value");
+    return trip.run(value, readBack, other, id);
 }
 
 typedef std::function<Outcome(EngineMatrix &, const QVariant &, const QVariant &, const QVariant &,
@@ -348,6 +188,21 @@ QStringList withWarnings(const Outcome &out, const LogCapture &log)
                 faults << QStringLiteral("warning: ") + m.text;
     return faults;
 }
+
+// A known fault is one of the update command; every other step of the row still
+// holds, and the update command is expected to fail until it is mended. A macro, so
+// that QVERIFY and QEXPECT_FAIL act on the test function.
+#define EXPECT_KNOWN_FAULT(out, faults, knownFault)                                          \
+    do {                                                                                   \
+        if ((knownFault).isEmpty())                                                        \
+            break;                                                                         \
+        QStringList others_;                                                               \
+        for (const QString &f_ : qAsConst((out).faults))                                   \
+            if (!f_.startsWith(QLatin1String("update command failed")))                    \
+                others_ << f_;                                                             \
+        QVERIFY2(others_.isEmpty(), qPrintable((faults).join(QLatin1Char('\n'))));        \
+        QEXPECT_FAIL("", qPrintable(knownFault), Abort);                                   \
+    } while (false)
 
 // Runs command on a query of the store's table, with value as its constant: in a
 // condition (equal, in, between, like) or as what the query's update() and
@@ -622,7 +477,12 @@ void tst_ValueTypes::roundTrip_data()
                 refusal = QStringLiteral("which driver QSQLITE cannot store");
                 refusedAt = QStringLiteral("open");
             }
+            // PostgreSQL compares points and polygons with ~=, and the update command
+            // writes that operator for the assignment as well ("SET value ~= ?").
             QString knownFault;
+            if (driver == QLatin1String("QPSQL") && (qstrcmp(c.type, "QPoint") == 0 || qstrcmp(c.type, "QPointF") == 0
+                                                     || qstrcmp(c.type, "QPolygon") == 0 || qstrcmp(c.type, "QPolygonF") == 0))
+                knownFault = QStringLiteral("the update command of a point or polygon writes ~= for = on PostgreSQL");
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), tag)))
                     << driver << QString::fromLatin1(c.type) << c.value << c.other << readBack << refusal
                     << refusedAt << knownFault;
@@ -660,8 +520,7 @@ void tst_ValueTypes::roundTrip()
         return;
     }
     const QStringList faults = withWarnings(out, log);
-    if (!knownFault.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    EXPECT_KNOWN_FAULT(out, faults, knownFault);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -706,8 +565,7 @@ void tst_ValueTypes::boundValues()
     LogCapture log;
     const Outcome out = runners().value(type)(engines, value, other, readBack, true);
     const QStringList faults = withWarnings(out, log);
-    if (!knownFault.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    EXPECT_KNOWN_FAULT(out, faults, knownFault);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
