@@ -24,6 +24,11 @@ cleanup() {
             as_pg "$pg_bin/pg_ctl" -D "$tmp/pg/data" -m immediate -w stop >/dev/null 2>&1
     fi
     if [ -n "$my_pid" ]; then
+        if ! kill -0 "$my_pid" 2>/dev/null; then
+            # It ended before its time: what it said last tells why tests failed.
+            echo "The MariaDB test server had stopped; the end of its log:" >&2
+            tail -n 40 "$tmp/mysql/server.log" >&2
+        fi
         "$my_admin" --no-defaults --socket="$tmp/mysql/mysqld.sock" -u "$me" shutdown >/dev/null 2>&1
         for _ in $(seq 1 300); do
             kill -0 "$my_pid" 2>/dev/null || break
@@ -139,7 +144,9 @@ start_mariadb() {
     client=$(first_of mariadb mysql)
     my_admin=$(first_of mariadb-admin mysqladmin)
 
-    mkdir -p "$tmp/mysql"
+    # Temporary tables and sort files in a folder of this server's own: in the shared
+    # /tmp another program's clean-up could take them away mid-statement.
+    mkdir -p "$tmp/mysql/tmp"
     chmod 700 "$tmp/mysql"
     local sock="$tmp/mysql/mysqld.sock"
     # The administrator account is the invoking OS user through the socket.
@@ -159,6 +166,7 @@ start_mariadb() {
             --datadir="$tmp/mysql/data" --socket="$sock" --port="$my_port" \
             --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
             --pid-file="$tmp/mysql/mysqld.pid" --log-error="$tmp/mysql/server.log" \
+            --tmpdir="$tmp/mysql/tmp" \
             --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=0 \
             --max-allowed-packet=64M --skip-log-bin </dev/null >/dev/null 2>&1 &
         my_pid=$!
