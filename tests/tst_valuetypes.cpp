@@ -189,21 +189,6 @@ QStringList withWarnings(const Outcome &out, const LogCapture &log)
     return faults;
 }
 
-// A known fault is one of the update command; every other step of the row still
-// holds, and the update command is expected to fail until it is mended. A macro, so
-// that QVERIFY and QEXPECT_FAIL act on the test function.
-#define EXPECT_KNOWN_FAULT(out, faults, knownFault)                                          \
-    do {                                                                                   \
-        if ((knownFault).isEmpty())                                                        \
-            break;                                                                         \
-        QStringList others_;                                                               \
-        for (const QString &f_ : qAsConst((out).faults))                                   \
-            if (!f_.startsWith(QLatin1String("update command failed")))                    \
-                others_ << f_;                                                             \
-        QVERIFY2(others_.isEmpty(), qPrintable((faults).join(QLatin1Char('\n'))));        \
-        QEXPECT_FAIL("", qPrintable(knownFault), Abort);                                   \
-    } while (false)
-
 // Runs command on a query of the store's table, with value as its constant: in a
 // condition (equal, in, between, like) or as what the query's update() and
 // insert() write. The result is what the query gave, as the caller sees it.
@@ -364,8 +349,6 @@ void tst_ValueTypes::roundTrip_data()
     // the column type is refused, "save" when the value is; empty when it stores it.
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("refusedAt");
-    // Why the row fails for now, where it does.
-    QTest::addColumn<QString>("knownFault");
 
     const QString megabyte = QStringLiteral("Grüße, 日本語 \U0001F600 it's \\ %_ ").repeated(1 << 15);
     QByteArray bytes;
@@ -477,15 +460,9 @@ void tst_ValueTypes::roundTrip_data()
                 refusal = QStringLiteral("which driver QSQLITE cannot store");
                 refusedAt = QStringLiteral("open");
             }
-            // PostgreSQL compares points and polygons with ~=, and the update command
-            // writes that operator for the assignment as well ("SET value ~= ?").
-            QString knownFault;
-            if (driver == QLatin1String("QPSQL") && (qstrcmp(c.type, "QPoint") == 0 || qstrcmp(c.type, "QPointF") == 0
-                                                     || qstrcmp(c.type, "QPolygon") == 0 || qstrcmp(c.type, "QPolygonF") == 0))
-                knownFault = QStringLiteral("the update command of a point or polygon writes ~= for = on PostgreSQL");
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(k.tag), tag)))
                     << driver << QString::fromLatin1(c.type) << c.value << c.other << readBack << refusal
-                    << refusedAt << knownFault;
+                    << refusedAt;
         }
     }
 }
@@ -499,7 +476,6 @@ void tst_ValueTypes::roundTrip()
     QFETCH(QVariant, readBack);
     QFETCH(QString, refusal);
     QFETCH(QString, refusedAt);
-    QFETCH(QString, knownFault);
 
     const Runner run = runners().value(type);
     QVERIFY(run);
@@ -520,7 +496,6 @@ void tst_ValueTypes::roundTrip()
         return;
     }
     const QStringList faults = withWarnings(out, log);
-    EXPECT_KNOWN_FAULT(out, faults, knownFault);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -546,7 +521,6 @@ void tst_ValueTypes::boundValues()
     QFETCH(QVariant, readBack);
     QFETCH(QString, refusal);
     QFETCH(QString, refusedAt);
-    QFETCH(QString, knownFault);
     if (refusedAt == QLatin1String("open") && !refusal.isEmpty()) {
         QCOMPARE(runners().value(type)(engines, value, other, readBack, true).faults,
                  QStringList{QStringLiteral("open failed")});
@@ -565,7 +539,6 @@ void tst_ValueTypes::boundValues()
     LogCapture log;
     const Outcome out = runners().value(type)(engines, value, other, readBack, true);
     const QStringList faults = withWarnings(out, log);
-    EXPECT_KNOWN_FAULT(out, faults, knownFault);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

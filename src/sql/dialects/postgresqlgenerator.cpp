@@ -565,12 +565,13 @@ QString PostgreSqlGenerator::storeError(const QVariant &v) const
     return SpatialValues::coordinateError(v);
 }
 
-// Points and polygons have no = here; ~= is their "same as".
+// Points and polygons have no = here; ~= is their "same as". An assignment of the
+// update command keeps its =.
 QString PostgreSqlGenerator::comparison(const QString &left, PhraseData::Condition cond,
                                         const QVariant &value, const SqlColumn &column) const
 {
     const SpatialValues::Kind kind = SpatialValues::kindOf(value);
-    if ((kind == SpatialValues::Point || kind == SpatialValues::Polygon)
+    if (!isAssigning() && (kind == SpatialValues::Point || kind == SpatialValues::Polygon)
         && (cond == PhraseData::Equal || cond == PhraseData::NotEqual)) {
         const QString same = left + QLatin1String(" ~= ") + valueText(value, column);
         return cond == PhraseData::Equal ? same : QLatin1String("NOT (") + same + QLatin1Char(')');
