@@ -187,10 +187,12 @@ struct Outcome
 
 // Opens a fresh database of the store's class, saves value (or inserts it with a
 // statement that binds it as the dialect says), reads it back, looks it up by
-// equality, changes it to other through the loaded row and does it all again.
+// equality, changes it to other through the loaded row and does it all again. With
+// updated above 1, as many rows of value are changed to other in one save, which
+// the dialects that update rows several to a statement write so.
 template <class Store>
 Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &other,
-                  const QVariant &readBack, bool bound)
+                  const QVariant &readBack, bool bound, int updated)
 {
     typedef typename Store::Row Row;
     Outcome out;
@@ -283,18 +285,30 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
     found(value, 1, "insert");
     dispatchDeletions();
 
-    Row *loaded = db.rows()->query()->where(Row::idField() == id)->first();
-    if (!loaded) {
+    for (int i = 1; i < updated; ++i) {
+        auto *row = new Row(&db);
+        row->setProperty("value", value);
+        db.rows()->append(row);
+    }
+    if (updated > 1 && db.saveChanges(false) != updated - 1) {
+        out.faults << QStringLiteral("insert of more rows failed");
+        return out;
+    }
+    const QList<Row *> loaded = db.rows()->query()->orderBy(Row::idField())->toList();
+    if (loaded.size() != updated || loaded.first()->primaryValue() != id) {
         out.faults << QStringLiteral("row lost before the update");
         return out;
     }
-    loaded->setProperty("value", other);
-    if (db.saveChanges(false) != 1) {
+    for (Row *row : loaded)
+        row->setProperty("value", other);
+    if (db.saveChanges(false) != updated) {
         out.faults << QStringLiteral("update failed");
+        out.error = db.lastError().text();
         return out;
     }
-    check(id, other, "update");
-    found(other, 1, "update");
+    for (const Row *row : loaded)
+        check(row->primaryValue(), other, "update");
+    found(other, updated, "update");
     if (!sameValue(value, other))
         found(value, 0, "update, the old value");
     dispatchDeletions();
@@ -302,7 +316,7 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
 }
 
 typedef std::function<Outcome(EngineMatrix &, const QVariant &, const QVariant &, const QVariant &,
-                              bool)> Runner;
+                              bool, int)> Runner;
 
 QHash<QString, Runner> &runners()
 {
@@ -410,6 +424,8 @@ private Q_SLOTS:
     void roundTrip();
     void boundValues_data() { roundTrip_data(); }
     void boundValues();
+    void batchedUpdates_data() { roundTrip_data(); }
+    void batchedUpdates();
     void repeatedHour_data();
     void repeatedHour();
     void repeatedHourQueries_data() { orvEngineRows(); }
@@ -637,7 +653,7 @@ void tst_ValueTypes::roundTrip()
     const Runner run = runners().value(type);
     QVERIFY(run);
     LogCapture log;
-    const Outcome out = run(engines, value, other, readBack, false);
+    const Outcome out = run(engines, value, other, readBack, false, 1);
     if (!refusal.isEmpty()) {
         // Refused with the reason, and nothing stored in the value's place.
         QCOMPARE(out.faults, QStringList{refusedAt == QLatin1String("open") ? QStringLiteral("open failed")
@@ -682,7 +698,7 @@ void tst_ValueTypes::boundValues()
     QFETCH(QString, refusedAt);
     QFETCH(QString, knownFault);
     if (refusedAt == QLatin1String("open") && !refusal.isEmpty()) {
-        QCOMPARE(runners().value(type)(engines, value, other, readBack, true).faults,
+        QCOMPARE(runners().value(type)(engines, value, other, readBack, true, 1).faults,
                  QStringList{QStringLiteral("open failed")});
         return;
     }
@@ -697,8 +713,34 @@ void tst_ValueTypes::boundValues()
     }
 
     LogCapture log;
-    const Outcome out = runners().value(type)(engines, value, other, readBack, true);
+    const Outcome out = runners().value(type)(engines, value, other, readBack, true, 1);
     const QStringList faults = withWarnings(out, log);
+    if (!knownFault.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The same with three rows of the value changed in one save, which SQLite and
+// MariaDB write in one UPDATE, each column a CASE on the key (a value too large to go
+// with others alone in its own): the server's CASE gives each value as its column
+// stores it. The refusals are the round trip's.
+void tst_ValueTypes::batchedUpdates()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, other);
+    QFETCH(QVariant, readBack);
+    QFETCH(QString, refusal);
+    QFETCH(QString, knownFault);
+    if (!refusal.isEmpty())
+        return;
+
+    LogCapture log;
+    const Outcome out = runners().value(type)(engines, value, other, readBack, false, 3);
+    QStringList faults = withWarnings(out, log);
+    if (!out.error.isEmpty())
+        faults << out.error;
     if (!knownFault.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownFault), Abort);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
