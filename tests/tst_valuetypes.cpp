@@ -1035,7 +1035,8 @@ void tst_ValueTypes::packetLimit()
 
 // Many rows of large texts, which together pass what one statement may carry
 // (MariaDB's max_allowed_packet, lowered to 1 MB, where the rows' values make some
-// 3 MB), are all saved, each with its own key and text.
+// 3 MB), are all saved, each with its own key and text; changed, each row is
+// updated with its own new text.
 void tst_ValueTypes::largeValuesInBatches()
 {
     ORV_FETCH_ENGINE(engines);
@@ -1066,6 +1067,16 @@ void tst_ValueTypes::largeValuesInBatches()
     const QList<textsRow *> back = again.rows()->query()->toList();
     QCOMPARE(back.size(), count);
     for (textsRow *row : back)
+        QVERIFY2(saved.value(row->id()) == row->value(), qPrintable(QString::number(row->id())));
+
+    for (textsRow *row : qAsConst(rows)) {
+        row->setValue(QString(8000, QLatin1Char('y')) + QString::number(row->id()));
+        saved.insert(row->id(), row->value());
+    }
+    QVERIFY2(db.saveChanges(false) == count, qPrintable(db.lastError().text()));
+    const QList<textsRow *> changed = again.rows()->query()->toList();
+    QCOMPARE(changed.size(), count);
+    for (textsRow *row : changed)
         QVERIFY2(saved.value(row->id()) == row->value(), qPrintable(QString::number(row->id())));
 }
 
