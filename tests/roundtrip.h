@@ -127,6 +127,51 @@ public:
         return out;
     }
 
+    // `rows` rows of `value` saved, then all changed to `other` in one save, which the
+    // dialects that update several rows to a statement write so: each reads back as
+    // `other` and is found by it.
+    RoundTripOutcome runBatched(const QVariant &value, const QVariant &other, int rows)
+    {
+        out = RoundTripOutcome();
+        QList<T *> made;
+        for (int i = 0; i < rows; ++i) {
+            made.append(newRow());
+            made.last()->setProperty(property, value);
+        }
+        if (db.saveChanges(false) != rows) {
+            out.faults << QStringLiteral("insert of %1 rows failed").arg(rows);
+            out.error = db.lastError().text();
+            for (T *row : qAsConst(made))
+                set->remove(row);
+            return out;
+        }
+        QVariantList ids;
+        for (T *row : qAsConst(made))
+            ids.append(row->primaryValue());
+        dispatchDeletions();
+
+        const QList<T *> loaded = set->query()->where(key.in(ids))->toList();
+        if (loaded.size() != rows) {
+            out.faults << QStringLiteral("%1 of %2 rows loaded before the update").arg(loaded.size()).arg(rows);
+            return out;
+        }
+        for (T *row : loaded)
+            row->setProperty(property, other);
+        if (db.saveChanges(false) != rows) {
+            out.faults << QStringLiteral("update of %1 rows failed: %2").arg(rows).arg(db.lastError().text());
+            for (T *row : loaded)
+                set->remove(row);
+            return out;
+        }
+        dispatchDeletions();
+        for (const QVariant &id : qAsConst(ids)) {
+            check(id, other, "batched update");
+            found(id, other, 1, "batched update");
+        }
+        dispatchDeletions();
+        return out;
+    }
+
 private:
     T *newRow()
     {

@@ -1,12 +1,16 @@
 // How a save finds and writes its rows, on each engine: by the key a row was loaded
 // with, only where something changed, children of clean rows included, and with
 // statements that belong to the connection they were prepared on.
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
+#include <ctime>
+
 #include "database.h"
 #include "query.h"
+#include "sqlgeneratorbase.h"
 #include "tableset.h"
 
 #include "enginematrix.h"
@@ -66,14 +70,10 @@ private Q_SLOTS:
     void keysPastTheLargestRowid();
     void manyUpdates_data() { orvEngineRows(); }
     void manyUpdates();
-    // A trigger makes one UPDATE fail; its syntax is SQLite's, and only SQLite writes
-    // changed rows several to a statement.
-    void failingUpdateAmongMany_data()
-    {
-        orvAddEngineColumn();
-        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
-    }
+    void failingUpdateAmongMany_data() { orvEngineRows(); }
     void failingUpdateAmongMany();
+    void updatedValuesInBatches_data() { orvEngineRows(); }
+    void updatedValuesInBatches();
     void othersChangesKept_data();
     void othersChangesKept();
     void appendedLoadedRows_data();
@@ -305,10 +305,16 @@ void tst_SaveSession::manyUpdates()
     QCOMPARE(storedPosts(db), expected);
 }
 
+// The changed rows of one save, as many as three UPDATEs of the engine take (or of
+// SQLite's, where the engine updates a row at a time); a trigger refuses one row in
+// the third, after two statements ran: nothing is written, every row stays changed,
+// and the next save writes them all.
 void tst_SaveSession::failingUpdateAmongMany()
 {
+    const int batch = qMax(db->sqlGenerator()->updateBatchRows(), 32);
+    const int refused = 2 * batch + 6;
     QList<Post *> posts;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 3 * batch + 4; ++i) {
         auto *post = new Post(db);
         post->setTitle(QStringLiteral("post %1").arg(i));
         db->posts()->append(post);
@@ -316,13 +322,32 @@ void tst_SaveSession::failingUpdateAmongMany()
     }
     QCOMPARE(db->saveChanges(false), posts.size());
     const QHash<int, QString> before = storedPosts(db);
+    // Each engine's own words for a trigger that raises an error.
+    QStringList create;
+    QString drop;
+    if (engines.isSqlite()) {
+        create << QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON posts WHEN NEW.title = 'refused' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused title'); END");
+        drop = QStringLiteral("DROP TRIGGER refuse");
+    } else if (engines.isPostgres()) {
+        create << QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                                 "IF NEW.title = 'refused' THEN RAISE EXCEPTION 'refused title'; END IF; "
+                                 "RETURN NEW; END $$ LANGUAGE plpgsql")
+               << QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON posts FOR EACH ROW "
+                                 "EXECUTE FUNCTION refuse()");
+        drop = QStringLiteral("DROP TRIGGER refuse ON posts");
+    } else {
+        create << QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON posts FOR EACH ROW "
+                                 "IF NEW.title = 'refused' THEN "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused title'; END IF");
+        drop = QStringLiteral("DROP TRIGGER refuse");
+    }
     QSqlQuery trigger(db->database());
-    QVERIFY_SQL(trigger, trigger.exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON posts WHEN NEW.title = 'refused' "
-        "BEGIN SELECT RAISE(ABORT, 'refused title'); END")));
+    for (const QString &statement : qAsConst(create))
+        QVERIFY_SQL(trigger, trigger.exec(statement));
 
     for (int i = 0; i < posts.size(); ++i)
-        posts.at(i)->setTitle(i == 70 ? QStringLiteral("refused") : QStringLiteral("changed %1").arg(i));
+        posts.at(i)->setTitle(i == refused ? QStringLiteral("refused") : QStringLiteral("changed %1").arg(i));
     {
         LogCapture log;
         QCOMPARE(db->saveChanges(false), -1);
@@ -333,10 +358,11 @@ void tst_SaveSession::failingUpdateAmongMany()
     for (const Post *p : qAsConst(posts))
         QCOMPARE(p->status(), Table::Modified);
 
-    QVERIFY_SQL(trigger, trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
+    QVERIFY_SQL(trigger, trigger.exec(drop));
     QCOMPARE(db->saveChanges(false), posts.size());
-    QCOMPARE(storedPosts(db).value(posts.at(70)->id()), QStringLiteral("refused|"));
-    QCOMPARE(storedPosts(db).value(posts.at(99)->id()), QStringLiteral("changed 99|"));
+    QCOMPARE(storedPosts(db).value(posts.at(refused)->id()), QStringLiteral("refused|"));
+    QCOMPARE(storedPosts(db).value(posts.last()->id()),
+             QStringLiteral("changed %1|").arg(posts.size() - 1));
 }
 
 namespace {
@@ -370,6 +396,108 @@ QHash<int, StoredPost> readPosts(Orv::TableSet<Post> *posts)
 }
 
 } // namespace
+
+// Changed rows of two column sets, as many as two UPDATEs of the engine take and
+// more (or of SQLite's, where the engine updates a row at a time), in a zone off UTC
+// by a fraction of an hour, so that a date-time converted twice or not at all shows:
+// date-times with milliseconds and NULL ones, a text longer than 64 KB, a row whose
+// new values another connection wrote first and a row it deleted. Every row found is
+// counted, changed values or not, and holds what its row wrote.
+void tst_SaveSession::updatedValuesInBatches()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool zoneSet = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&zone, zoneSet] {
+        if (zoneSet)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", "ORV-05:45");
+    tzset();
+
+    const int batch = qMax(db->sqlGenerator()->updateBatchRows(), 32);
+    const int count = 2 * batch + 10;
+    QList<Post *> posts;
+    for (int i = 0; i < count; ++i) {
+        auto *post = new Post(db);
+        post->setTitle(QStringLiteral("post %1").arg(i));
+        post->setBody(QStringLiteral("body %1").arg(i));
+        post->setSaveDate(QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
+        post->setPublic(false);
+        db->posts()->append(post);
+        posts << post;
+    }
+    QCOMPARE(db->saveChanges(false), count);
+
+    const QString longText = QStringLiteral("long \U0001F600 text, ").repeated(6000);
+    const int same = 6;
+    const int gone = batch + 3;
+    QHash<int, StoredPost> expected;
+    int nulls = 0;
+    for (int i = 0; i < count; ++i) {
+        Post *p = posts.at(i);
+        StoredPost e{ p->title(), p->body(), p->saveDate(), p->isPublic() };
+        // Most rows change three columns, every fourth two others, NULL among them.
+        if (i % 4 == 3) {
+            p->setPublic(e.isPublic = true);
+            p->setSaveDate(e.saveDate = QDateTime());
+            if (i != gone)
+                ++nulls;
+        } else {
+            p->setTitle(e.title = QStringLiteral("changed %1").arg(i));
+            p->setBody(e.body = i == 10 ? longText : QStringLiteral("changed body %1").arg(i));
+            p->setSaveDate(e.saveDate = QDateTime(QDate(2040, 6, 1 + i % 28),
+                                                  QTime(i % 24, i % 60, 7, 1 + i % 999)));
+        }
+        if (i != gone)
+            expected.insert(p->id(), e);
+    }
+
+    WeblogDatabase other;
+    engines.use(other, name);
+    QVERIFY_SQL(other.database(), other.open());
+    Post *twin = other.posts()->query()->where(Post::idField() == posts.at(same)->id())->first();
+    QVERIFY(twin);
+    twin->setTitle(posts.at(same)->title());
+    twin->setBody(posts.at(same)->body());
+    twin->setSaveDate(posts.at(same)->saveDate());
+    QCOMPARE(other.saveChanges(false), 1);
+    QCOMPARE(other.posts()->query()->where(Post::idField() == posts.at(gone)->id())->remove(), 1);
+
+    QCOMPARE(db->saveChanges(false), count - 1);
+    for (const Post *p : qAsConst(posts))
+        QCOMPARE(p->status(), Table::FeatchedFromDB);
+
+    const QHash<int, StoredPost> stored = readPosts(other.posts());
+    QCOMPARE(stored.size(), count - 1);
+    for (int i = 0; i < count; ++i) {
+        if (i == gone)
+            continue;
+        const int id = posts.at(i)->id();
+        const QByteArray where = QStringLiteral("row %1").arg(i).toUtf8();
+        const StoredPost &s = stored.value(id);
+        const StoredPost &e = expected.value(id);
+        QVERIFY2(s.title == e.title, where.constData());
+        QVERIFY2(s.body == e.body, where.constData());
+        QVERIFY2(s.saveDate.isValid() == e.saveDate.isValid(), where.constData());
+        QVERIFY2(s.saveDate == e.saveDate, where.constData());
+        QVERIFY2(s.isPublic == e.isPublic, where.constData());
+    }
+    QSqlQuery q = other.exec(QStringLiteral("SELECT COUNT(*) FROM posts WHERE saveDate IS NULL"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), nulls);
+    // MariaDB's columns of this library hold UTC text; the others keep the moment in
+    // forms the round trip above reads.
+    if (engines.isMariaDb()) {
+        QSqlQuery utc = other.exec(QStringLiteral("SELECT CAST(saveDate AS CHAR) FROM posts WHERE id = %1")
+                                   .arg(posts.at(same)->id()));
+        QVERIFY(utc.next());
+        QCOMPARE(utc.value(0).toString(),
+                 posts.at(same)->saveDate().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+}
 
 void tst_SaveSession::othersChangesKept_data()
 {
@@ -442,8 +570,9 @@ void tst_SaveSession::othersChangesKept()
 
 void tst_SaveSession::appendedLoadedRows_data()
 {
-    // More than one UPDATE of SQLite takes, in runs of rows of the same columns.
-    engineCaseRows<int>("rows", {{"a few rows", 1}, {"many rows", 40}});
+    // More than one UPDATE of SQLite takes, and of MariaDB, in runs of rows of the
+    // same columns.
+    engineCaseRows<int>("rows", {{"a few rows", 1}, {"many rows", 40}, {"more rows", 150}});
 }
 
 // Loaded rows appended to the table set, whether it lists them or they were taken
@@ -516,12 +645,14 @@ void tst_SaveSession::rowsOfDifferentColumns_data()
 }
 
 // Rows of one save with different changed columns, in runs longer than one UPDATE
-// of SQLite takes and interleaved: each row writes its own changed columns only, and
-// keeps the values another connection gave the others, over two saves.
+// of the engine takes (or of SQLite's, where the engine updates a row at a time) and
+// interleaved: each row writes its own changed columns only, and keeps the values
+// another connection gave the others, over two saves.
 void tst_SaveSession::rowsOfDifferentColumns()
 {
     QFETCH(bool, loaded);
-    const int count = 100;
+    const int run = qMax(db->sqlGenerator()->updateBatchRows(), 32) + 8;
+    const int count = 2 * run + 20;
     QList<Post *> posts;
     for (int i = 0; i < count; ++i) {
         auto *post = new Post(db);
@@ -546,10 +677,10 @@ void tst_SaveSession::rowsOfDifferentColumns()
 
     enum Column { Title = 1, Body = 2, SaveDate = 4, IsPublic = 8 };
     // Long runs of one set of columns, then short ones, then alternating sets.
-    const auto columnsOf = [](int i, int round) {
+    const auto columnsOf = [run](int i, int round) {
         if (round == 0)
-            return i < 40 ? Title : i < 80 ? (i % 2 ? Body : Title | IsPublic) : SaveDate | Body;
-        return i < 40 ? Body : i < 80 ? (i % 3 ? Title : SaveDate) : IsPublic | Title;
+            return i < run ? Title : i < 2 * run ? (i % 2 ? Body : Title | IsPublic) : SaveDate | Body;
+        return i < run ? Body : i < 2 * run ? (i % 3 ? Title : SaveDate) : IsPublic | Title;
     };
     for (int round = 0; round < 2; ++round) {
         const QDateTime theirs(QDate(2030, 1, 1 + round), QTime(9, 0));

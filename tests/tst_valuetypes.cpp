@@ -106,7 +106,7 @@ typedef RoundTripOutcome Outcome;
 // saved but inserted with a statement that binds the value as the dialect says.
 template <class Store>
 Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &other,
-                  const QVariant &readBack, bool bound)
+                  const QVariant &readBack, bool bound, int updated)
 {
     typedef typename Store::Row Row;
     Outcome out;
@@ -140,11 +140,13 @@ Outcome roundTrip(EngineMatrix &engines, const QVariant &value, const QVariant &
         dispatchDeletions();
     }
     auto trip = valueRoundTrip(db, db.rows(), Row::idField(), Row::valueField(), "value");
+    if (updated > 1)
+        return trip.runBatched(value, other, updated);
     return trip.run(value, readBack, other, id);
 }
 
 typedef std::function<Outcome(EngineMatrix &, const QVariant &, const QVariant &, const QVariant &,
-                              bool)> Runner;
+                              bool, int)> Runner;
 
 QHash<QString, Runner> &runners()
 {
@@ -252,6 +254,8 @@ private Q_SLOTS:
     void roundTrip();
     void boundValues_data() { roundTrip_data(); }
     void boundValues();
+    void batchedUpdates_data() { roundTrip_data(); }
+    void batchedUpdates();
     void repeatedHour_data();
     void repeatedHour();
     void repeatedHourQueries_data() { orvEngineRows(); }
@@ -480,7 +484,7 @@ void tst_ValueTypes::roundTrip()
     const Runner run = runners().value(type);
     QVERIFY(run);
     LogCapture log;
-    const Outcome out = run(engines, value, other, readBack, false);
+    const Outcome out = run(engines, value, other, readBack, false, 1);
     if (!refusal.isEmpty()) {
         // Refused with the reason, and nothing stored in the value's place.
         QCOMPARE(out.faults, QStringList{refusedAt == QLatin1String("open") ? QStringLiteral("open failed")
@@ -522,7 +526,7 @@ void tst_ValueTypes::boundValues()
     QFETCH(QString, refusal);
     QFETCH(QString, refusedAt);
     if (refusedAt == QLatin1String("open") && !refusal.isEmpty()) {
-        QCOMPARE(runners().value(type)(engines, value, other, readBack, true).faults,
+        QCOMPARE(runners().value(type)(engines, value, other, readBack, true, 1).faults,
                  QStringList{QStringLiteral("open failed")});
         return;
     }
@@ -537,8 +541,31 @@ void tst_ValueTypes::boundValues()
     }
 
     LogCapture log;
-    const Outcome out = runners().value(type)(engines, value, other, readBack, true);
+    const Outcome out = runners().value(type)(engines, value, other, readBack, true, 1);
     const QStringList faults = withWarnings(out, log);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The same with three rows of the value changed in one save, which SQLite and
+// MariaDB write in one UPDATE, each column a CASE on the key (a value too large to go
+// with others alone in its own): the server's CASE gives each value as its column
+// stores it. The refusals are the round trip's.
+void tst_ValueTypes::batchedUpdates()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, other);
+    QFETCH(QVariant, readBack);
+    QFETCH(QString, refusal);
+    if (!refusal.isEmpty())
+        return;
+
+    LogCapture log;
+    const Outcome out = runners().value(type)(engines, value, other, readBack, false, 3);
+    QStringList faults = withWarnings(out, log);
+    if (!out.error.isEmpty())
+        faults << out.error;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -831,7 +858,8 @@ void tst_ValueTypes::packetLimit()
 
 // Many rows of large texts, which together pass what one statement may carry
 // (MariaDB's max_allowed_packet, lowered to 1 MB, where the rows' values make some
-// 3 MB), are all saved, each with its own key and text.
+// 3 MB), are all saved, each with its own key and text; changed, each row is
+// updated with its own new text.
 void tst_ValueTypes::largeValuesInBatches()
 {
     ORV_FETCH_ENGINE(engines);
@@ -862,6 +890,16 @@ void tst_ValueTypes::largeValuesInBatches()
     const QList<textsRow *> back = again.rows()->query()->toList();
     QCOMPARE(back.size(), count);
     for (textsRow *row : back)
+        QVERIFY2(saved.value(row->id()) == row->value(), qPrintable(QString::number(row->id())));
+
+    for (textsRow *row : qAsConst(rows)) {
+        row->setValue(QString(8000, QLatin1Char('y')) + QString::number(row->id()));
+        saved.insert(row->id(), row->value());
+    }
+    QVERIFY2(db.saveChanges(false) == count, qPrintable(db.lastError().text()));
+    const QList<textsRow *> changed = again.rows()->query()->toList();
+    QCOMPARE(changed.size(), count);
+    for (textsRow *row : changed)
         QVERIFY2(saved.value(row->id()) == row->value(), qPrintable(QString::number(row->id())));
 }
 

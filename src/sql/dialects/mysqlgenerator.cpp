@@ -411,6 +411,15 @@ int MySqlGenerator::batchRows() const
     return consecutiveKeys ? 1000 : 1;
 }
 
+// Each run of a prepared statement costs the driver two round trips (it resets the
+// statement first), which one UPDATE with a CASE on the key shares out among its
+// rows. The server walks a CASE's WHENs in turn, so each row costs more the more
+// rows its statement has: past some hundred that outweighs the round trips spared.
+int MySqlGenerator::updateBatchRows() const
+{
+    return 128;
+}
+
 // The server ends the session on a statement larger than its max_allowed_packet;
 // half of it leaves room for the statement's text and the protocol's lengths.
 qint64 MySqlGenerator::batchBytes() const

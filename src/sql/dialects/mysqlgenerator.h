@@ -61,6 +61,7 @@ public:
     QString sessionSettingsCommand() const override;
     void readSessionSettings(const QVariant &value) override;
     int batchRows() const override;
+    int updateBatchRows() const override;
     qint64 batchBytes() const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
