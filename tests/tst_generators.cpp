@@ -1516,6 +1516,12 @@ void tst_Generators::refusedConstructs_data()
                }).error
             << cannot + "an aggregate of no column";
 
+    // A constant with no form in a column fails as it does in a save.
+    QTest::newRow("value of no column form")
+            << sqliteWhere(Post::titleField() == QVariant(QVariantMap{{QStringLiteral("a"), 1}}))
+            << "Column title, a value of type QVariantMap: cannot store a value of type QVariantMap: "
+               "this database has no form for it";
+
     // mod() came with SQLite 3.35.
     SqliteProbe old;
     old.setModel(db->model());
