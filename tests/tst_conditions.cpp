@@ -505,6 +505,14 @@ void tst_Conditions::listOutsideInIsRefused()
     const QString sql = selectKeys(Posts, Post::idField() <= QVariant(items));
     QSqlQuery q(db->database());
     QVERIFY2(!q.exec(sql), qPrintable(sql));
+
+    // The library's own query never sends it.
+    Orv::Query<Post> *query = db->posts()->query()->where(Post::idField() <= QVariant(items));
+    QCOMPARE(query->count(), -1);
+    QCOMPARE(query->lastError().type(), QSqlError::StatementError);
+    QVERIFY2(query->lastError().text().endsWith(
+                     QLatin1String(" dialect cannot write the condition LessEqual with a list as its operand")),
+             qPrintable(query->lastError().text()));
 }
 
 ORV_TEST_MAIN(tst_Conditions)

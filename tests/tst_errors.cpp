@@ -103,6 +103,8 @@ private Q_SLOTS:
     void statementFailuresAreStatementErrors();
     void failureIsNoEmptyResult_data() { orvEngineRows(); }
     void failureIsNoEmptyResult();
+    void unwritableConstructIsNeverSent_data();
+    void unwritableConstructIsNeverSent();
     void lockHeldDuringQuery_data();
     void lockHeldDuringQuery();
     void connectionKilledBetweenQueries_data();
@@ -382,6 +384,103 @@ void tst_Errors::failureIsNoEmptyResult()
 
     // The next success clears it.
     QCOMPARE(db.posts()->query()->count(), 0);
+    QVERIFY(!db.lastError().isValid());
+}
+
+void tst_Errors::unwritableConstructIsNeverSent_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QString>("dialect");
+    QTest::newRow("SQLite") << "QSQLITE" << "SQLite";
+    QTest::newRow("PostgreSQL") << "QPSQL" << "PostgreSQL";
+    QTest::newRow("MariaDB") << "QMYSQL" << "MySQL/MariaDB";
+}
+
+// A LIKE without its pattern, which the public constructors build: no engine has a
+// form for it. Every command that would write it fails before the server sees
+// anything, with a StatementError that names the construct and the dialect.
+void tst_Errors::unwritableConstructIsNeverSent()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, dialect);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db, db.open());
+    auto *post = new Post(&db);
+    post->setTitle(QStringLiteral("kept"));
+    post->setSaveDate(QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC));
+    db.posts()->append(post);
+    QCOMPARE(db.saveChanges(false), 1);
+
+    const Orv::ConditionalPhrase noPattern(&Post::titleField(), Orv::PhraseData::Like);
+    const QString expected = QStringLiteral("The %1 dialect cannot write the condition Like without an operand")
+                                     .arg(dialect);
+    QStringList failed;
+    // The failure value first: the error is read after the command.
+    const auto check = [&](const char *command, bool failedAsDocumented, const QSqlError &error) {
+        if (!failedAsDocumented || error.type() != QSqlError::StatementError || error.text() != expected
+                || db.lastError().type() != QSqlError::StatementError || db.lastError().text() != expected)
+            failed << QStringLiteral("%1: %2 (%3)").arg(QLatin1String(command), error.text()).arg(int(error.type()));
+    };
+
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.sql.debug=true"));
+    LogCapture log;
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(noPattern);
+        const bool asDocumented = q->toList().isEmpty();
+        check("toList", asDocumented, q->lastError());
+    }
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(noPattern);
+        const bool asDocumented = !q->first();
+        check("first", asDocumented, q->lastError());
+    }
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(noPattern);
+        const bool asDocumented = q->count() == -1;
+        check("count", asDocumented, q->lastError());
+    }
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(noPattern);
+        const bool asDocumented = !q->max(Post::idField()).isValid();
+        check("max", asDocumented, q->lastError());
+    }
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(noPattern);
+        const bool asDocumented = q->select(Post::titleField()).isEmpty();
+        check("select", asDocumented, q->lastError());
+    }
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(noPattern);
+        const bool asDocumented = q->update(Post::titleField() = QStringLiteral("changed")) == -1;
+        check("update", asDocumented, q->lastError());
+    }
+    {
+        Orv::Query<Post> *q = db.posts()->query()->where(Post::idField() == post->id() || noPattern);
+        const bool asDocumented = q->remove() == -1;
+        check("remove", asDocumented, q->lastError());
+    }
+    {
+        // A new row takes constants: an expression is no value of it.
+        Orv::Query<Score> *q = db.scores()->query();
+        q->insert(Score::scoreField() = Score::scoreField() + 1);
+        if (q->lastError().text() != QStringLiteral("The %1 dialect cannot write an INSERT value that is no "
+                                                    "column = constant").arg(dialect)
+                || q->lastError().type() != QSqlError::StatementError)
+            failed << QStringLiteral("insert: ") + q->lastError().text();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+    // orv.sql logs every statement it runs: none ran.
+    const QStringList sent = log.texts(QtDebugMsg, "orv.sql");
+    QVERIFY2(sent.isEmpty(), qPrintable(sent.join(QLatin1Char('\n'))));
+
+    // The row is as it was, and the connection goes on.
+    dispatchDeletions();
+    const QList<Post *> rows = db.posts()->query()->toList();
+    QCOMPARE(rows.count(), 1);
+    QCOMPARE(rows.first()->title(), QStringLiteral("kept"));
+    QCOMPARE(db.scores()->query()->count(), 0);
     QVERIFY(!db.lastError().isValid());
 }
 

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void expressions();
     void commands_data();
     void commands();
+    void refusedConstructs_data();
+    void refusedConstructs();
     void paging_data();
     void paging();
     void missingDatabase_data();
@@ -899,6 +901,14 @@ void tst_Generators::commands_data()
             << sqlite->selectCommand(QStringLiteral("scores"), SqlGeneratorBase::Average,
                                      QStringLiteral("[Score].score"), Score::postIdField() == 1, {}, -1, -1)
             << "SELECT AVG(`scores`.score) FROM scores WHERE `scores`.postId = 1 ";
+    QTest::newRow("aggregate of a field node")
+            << sqlite->aggregateCommand(QStringLiteral("scores"), SqlGeneratorBase::Average,
+                                        Score::scoreField().data, Score::postIdField() == 1, {}, -1, -1)
+            << "SELECT AVG(`scores`.score) FROM scores WHERE `scores`.postId = 1 ";
+    QTest::newRow("count of no field node")
+            << sqlite->aggregateCommand(posts, SqlGeneratorBase::Count, nullptr, Post::isPublicField(),
+                                        {}, -1, -1)
+            << "SELECT COUNT(*) FROM posts WHERE `posts`.isPublic = 1 ";
     QTest::newRow("single field over a join")
             << sqlite->selectCommand(posts, SqlGeneratorBase::SignleField,
                                      QStringLiteral("[Comment].message"), ConditionalPhrase(),
@@ -1425,6 +1435,123 @@ void tst_Generators::columnForms()
     // Taken again, the forms replace the old ones.
     g->setColumnForms({});
     QCOMPARE(g->escapeColumnValue(utc, column), g->escapeValue(utc));
+}
+
+void tst_Generators::refusedConstructs_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("expected");
+
+    const QString posts = QStringLiteral("posts");
+    const auto where = [&](SqlGeneratorBase *g, const ConditionalPhrase &c) {
+        return g->bound([&] { return g->selectCommand(posts, PhraseList(), c, PhraseList(), {}, -1, -1); }).error;
+    };
+    const auto sqliteWhere = [&](const ConditionalPhrase &c) { return where(sqlite, c); };
+    const QString cannot = QStringLiteral("The SQLite dialect cannot write ");
+
+    QTest::newRow("like without a pattern")
+            << sqliteWhere(ConditionalPhrase(&Post::titleField(), PhraseData::Like))
+            << cannot + "the condition Like without an operand";
+    QTest::newRow("unknown operator")
+            << sqliteWhere(ConditionalPhrase(&Post::idField(), PhraseData::Condition(99), QVariant(5)))
+            << cannot + "the condition 99 with a constant operand";
+    QTest::newRow("no operator")
+            << sqliteWhere(ConditionalPhrase(&Post::idField(), PhraseData::NotAssign, QVariant(5)))
+            << cannot + "the condition NotAssign with a constant operand";
+    QTest::newRow("is null of a value")
+            << sqliteWhere(ConditionalPhrase(&Post::titleField(), PhraseData::Null, QVariant("x")))
+            << cannot + "the condition Null with an operand";
+    QTest::newRow("in a field")
+            << sqliteWhere(ConditionalPhrase(&Post::idField(), PhraseData::In, Post::idField()))
+            << cannot + "the condition In with an expression as its operand";
+    QTest::newRow("in one value")
+            << sqliteWhere(ConditionalPhrase(&Post::idField(), PhraseData::In, QVariant(5)))
+            << cannot + "the condition In with an operand that is no list";
+    QTest::newRow("list compared")
+            << sqliteWhere(Post::idField() <= QVariant(QVariantList{1, 2}))
+            << cannot + "the condition LessEqual with a list as its operand";
+    QTest::newRow("list in a list")
+            << sqliteWhere(Post::idField().in(QVariantList{1, QVariant(QVariantList{2})}))
+            << cannot + "the condition In with a list among its items";
+    QTest::newRow("between one value")
+            << sqliteWhere(ConditionalPhrase(&Post::idField(), PhraseData::Between, QVariant(5)))
+            << cannot + "the condition Between with an operand other than two bounds";
+    QTest::newRow("days as text")
+            << sqliteWhere(ConditionalPhrase(&Post::saveDateField(), PhraseData::AddDays,
+                                             QVariant("1 day') || ('")) > QDateTime())
+            << cannot + "the condition AddDays with a count that is no whole number";
+    QTest::newRow("days of a field")
+            << sqliteWhere(ConditionalPhrase(&Post::saveDateField(), PhraseData::AddDays, Post::idField()))
+            << cannot + "the condition AddDays with an expression as its operand";
+    ConditionalPhrase published = Post::isPublicField();
+    QTest::newRow("and a number")
+            << sqliteWhere(ConditionalPhrase(&published, PhraseData::And, QVariant(2)))
+            << cannot + "the condition And with an operand that is no boolean";
+    QTest::newRow("field of no table")
+            << sqliteWhere(FieldPhrase<int>("Nobody", "id") == 5)
+            << cannot + "the column [Nobody].id: its class is no table of the database";
+    // The first construct that fails is the one named.
+    QTest::newRow("first of two")
+            << sqliteWhere(ConditionalPhrase(&Post::titleField(), PhraseData::Like)
+                           && Post::idField() <= QVariant(QVariantList{1}))
+            << cannot + "the condition Like without an operand";
+
+    QTest::newRow("update of nothing")
+            << sqlite->bound([&] { return sqlite->updateCommand(posts, AssignmentPhraseList(), ConditionalPhrase()); }).error
+            << cannot + "an UPDATE that sets no column";
+    QTest::newRow("update by a condition")
+            << sqlite->bound([&] {
+                   return sqlite->updateCommand(posts, AssignmentPhrase((Post::idField() > 5).data),
+                                                ConditionalPhrase());
+               }).error
+            << cannot + "an assignment that is no column = value";
+    QTest::newRow("insert of an expression")
+            << sqlite->bound([&] {
+                   return sqlite->insertCommand(QStringLiteral("scores"), Score::scoreField() = Score::scoreField() + 1);
+               }).error
+            << cannot + "an INSERT value that is no column = constant";
+    QTest::newRow("aggregate of nothing")
+            << sqlite->bound([&] {
+                   return sqlite->aggregateCommand(posts, SqlGeneratorBase::Max, nullptr, ConditionalPhrase(), {}, -1, -1);
+               }).error
+            << cannot + "an aggregate of no column";
+
+    // A constant with no form in a column fails as it does in a save.
+    QTest::newRow("value of no column form")
+            << sqliteWhere(Post::titleField() == QVariant(QVariantMap{{QStringLiteral("a"), 1}}))
+            << "Column title, a value of type QVariantMap: cannot store a value of type QVariantMap: "
+               "this database has no form for it";
+
+    // mod() came with SQLite 3.35.
+    SqliteProbe old;
+    old.setModel(db->model());
+    old.setServerVersion(QVersionNumber(3, 31, 1));
+    QTest::newRow("sqlite without mod()")
+            << where(&old, (Comment::pointField() % 2) == 1.5)
+            << cannot + "the remainder of a fraction before SQLite 3.35 (this is 3.31.1)";
+    QTest::newRow("sqlite with mod()")
+            << where(sqlite, (Comment::pointField() % 2) == 1.5) << QString();
+
+    // Each dialect names itself.
+    const ConditionalPhrase noPattern(&Post::titleField(), PhraseData::Like);
+    QTest::newRow("postgresql") << where(psql, noPattern)
+                                << "The PostgreSQL dialect cannot write the condition Like without an operand";
+    QTest::newRow("mysql") << where(mysql, noPattern)
+                           << "The MySQL/MariaDB dialect cannot write the condition Like without an operand";
+    QTest::newRow("sql server") << where(mssql, noPattern)
+                                << "The SQL Server dialect cannot write the condition Like without an operand";
+    // What every dialect writes is no refusal.
+    QTest::newRow("valid") << sqliteWhere(Post::idField().in({1, 2}) && Post::saveDateField().addDays(2) > QDateTime::currentDateTime())
+                           << QString();
+}
+
+// A construct the dialect cannot write fails the statement, which the connection
+// then never sends.
+void tst_Generators::refusedConstructs()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, expected);
+    QCOMPARE(error, expected);
 }
 
 ORV_TEST_MAIN(tst_Generators)

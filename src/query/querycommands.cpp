@@ -68,12 +68,11 @@ QVariant QueryBase::aggregate(int type, const AbstractFieldPhrase &f)
     Q_D(Query);
     QVariant result;
     if (isUsable()) {
-        const QString field = f.data ? f.data->toString() : QString();
         QSqlQuery q(d->database->database());
         // An aggregate always has its one row; none means the statement failed.
         if (run(q, [&] {
-                return d->database->sqlGenertor()->selectCommand(d->tableName,
-                        static_cast<SqlGeneratorBase::AgregateType>(type), field, d->wherePhrase,
+                return d->database->sqlGenertor()->aggregateCommand(d->tableName,
+                        static_cast<SqlGeneratorBase::AgregateType>(type), f.data, d->wherePhrase,
                         d->relations, -1, -1);
             })) {
             const bool read = q.next();

@@ -50,18 +50,23 @@ QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Con
 
 // A field as the statement names it, its class resolved in the generator's own model:
 // qualified by its table where the statement may join, bare in UPDATE. A class the
-// model doesn't know keeps its field form, which the server then rejects.
+// model doesn't know, or an expression where a column is expected, keeps its field
+// form and fails the statement.
 QString SqlGeneratorBase::fieldText(const PhraseData *d) const
 {
     // Outside a statement the renderers write the field form itself.
     if (!_resolveNames)
         return d->toString();
+    if (d->type != PhraseData::Field || !d->fieldName || !*d->fieldName)
+        return refuseConstruct(QStringLiteral("an expression where a column is expected"), d->toString());
     const QString field = quotedName(QString::fromLatin1(d->fieldName));
     if (!_qualifyFields)
         return field;
     const TableModel *table = _model.tableByClassName(QString::fromLatin1(d->className));
     if (!table)
-        return d->toString();
+        return refuseConstruct(QStringLiteral("the column %1: its class is no table of the database")
+                                       .arg(d->toString()),
+                               d->toString());
     return tableReference(table->name()) + QLatin1Char('.') + field;
 }
 
@@ -100,7 +105,8 @@ QString SqlGeneratorBase::phrase(const PhraseData *d) const
         ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond);
         break;
     default:
-        ret = QStringLiteral("<FAIL>");
+        ret = refuseConstruct(QStringLiteral("an expression node of type %1").arg(int(d->type)),
+                              QStringLiteral("<FAIL>"));
     }
 
     if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
@@ -153,8 +159,44 @@ QString SqlGeneratorBase::operatorString(const PhraseData::Condition &cond) cons
     case PhraseData::Between:
         return QStringLiteral("BETWEEN");
     default:
-        return QStringLiteral("<FAIL cond> %1").arg(int(cond));
+        return refuseConstruct(QStringLiteral("the condition %1").arg(conditionName(cond)),
+                               QStringLiteral("<FAIL cond> %1").arg(int(cond)));
     }
+}
+
+QString SqlGeneratorBase::conditionName(PhraseData::Condition cond)
+{
+    switch (cond) {
+    case PhraseData::NotAssign: return QStringLiteral("NotAssign");
+    case PhraseData::Equal: return QStringLiteral("Equal");
+    case PhraseData::Less: return QStringLiteral("Less");
+    case PhraseData::LessEqual: return QStringLiteral("LessEqual");
+    case PhraseData::Null: return QStringLiteral("Null");
+    case PhraseData::In: return QStringLiteral("In");
+    case PhraseData::Like: return QStringLiteral("Like");
+    case PhraseData::Not: return QStringLiteral("Not");
+    case PhraseData::NotEqual: return QStringLiteral("NotEqual");
+    case PhraseData::GreaterEqual: return QStringLiteral("GreaterEqual");
+    case PhraseData::Greater: return QStringLiteral("Greater");
+    case PhraseData::NotNull: return QStringLiteral("NotNull");
+    case PhraseData::NotIn: return QStringLiteral("NotIn");
+    case PhraseData::NotLike: return QStringLiteral("NotLike");
+    case PhraseData::And: return QStringLiteral("And");
+    case PhraseData::Or: return QStringLiteral("Or");
+    case PhraseData::Add: return QStringLiteral("Add");
+    case PhraseData::Minus: return QStringLiteral("Minus");
+    case PhraseData::Multiple: return QStringLiteral("Multiple");
+    case PhraseData::Divide: return QStringLiteral("Divide");
+    case PhraseData::Mod: return QStringLiteral("Mod");
+    case PhraseData::Between: return QStringLiteral("Between");
+    case PhraseData::AddYears: return QStringLiteral("AddYears");
+    case PhraseData::AddMonths: return QStringLiteral("AddMonths");
+    case PhraseData::AddDays: return QStringLiteral("AddDays");
+    case PhraseData::AddHours: return QStringLiteral("AddHours");
+    case PhraseData::AddMinutes: return QStringLiteral("AddMinutes");
+    case PhraseData::AddSeconds: return QStringLiteral("AddSeconds");
+    }
+    return QString::number(int(cond));
 }
 
 namespace {
@@ -243,11 +285,22 @@ bool needsNot(const PhraseData *d)
     return d->isNot && d->operatorCond > 19 && d->operatorCond != PhraseData::Between;
 }
 
-// The text an operand that has no SQL meaning is written as; every engine rejects
-// the statement, as it does the other "<FAIL" forms, rather than selecting rows.
-QString failedOperand()
+// The comparisons written as an operator between two operands.
+bool isBinaryComparison(PhraseData::Condition op)
 {
-    return QStringLiteral("<FAIL operand>");
+    switch (op) {
+    case PhraseData::Equal:
+    case PhraseData::Less:
+    case PhraseData::LessEqual:
+    case PhraseData::Like:
+    case PhraseData::NotEqual:
+    case PhraseData::GreaterEqual:
+    case PhraseData::Greater:
+    case PhraseData::NotLike:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Renders one condition tree, one function per operator family. Constants go through
@@ -271,9 +324,23 @@ public:
     }
 
 private:
+    // What the text functions show of an operand that has no SQL meaning; inside a
+    // statement it fails the statement, which is then never sent.
+    QString failedOperand(PhraseData::Condition op, const char *what) const
+    {
+        return g.refuseConstruct(QStringLiteral("the condition %1 with %2")
+                                         .arg(SqlGeneratorBase::conditionName(op), QLatin1String(what)),
+                                 QStringLiteral("<FAIL operand>"));
+    }
+
     QString plainNode(const PhraseData *d) const
     {
         const PhraseData::Condition op = effectiveOperator(d);
+        if (d->type != PhraseData::Field
+                && (!d->left || (d->type == PhraseData::WithOther && !d->right)))
+            return g.refuseConstruct(QStringLiteral("the condition %1 without one of its sides")
+                                             .arg(SqlGeneratorBase::conditionName(op)),
+                                     QStringLiteral("<FAIL operand>"));
         switch (d->type) {
         case PhraseData::Field:
             return g.fieldText(d);
@@ -291,9 +358,15 @@ private:
                 return list(d, op);
             return comparison(d, op);
         case PhraseData::WithoutOperand:
+            if (op != PhraseData::Null && op != PhraseData::NotNull) {
+                g.refuseConstruct(QStringLiteral("the condition %1 without an operand")
+                                          .arg(SqlGeneratorBase::conditionName(op)),
+                                  QString());
+            }
             return operand(d->left, ComparisonLevel) + QLatin1Char(' ') + g.operatorString(op);
         default:
-            return QStringLiteral("<FAIL phrase>");
+            return g.refuseConstruct(QStringLiteral("an expression node of type %1").arg(int(d->type)),
+                                     QStringLiteral("<FAIL phrase>"));
         }
     }
 
@@ -314,8 +387,11 @@ private:
     QString logical(const PhraseData *d) const
     {
         const QString left = node(d->left);
+        // A constant beside AND or OR is a truth value; another would be read as
+        // one differently on every engine.
         const QString right = d->type == PhraseData::WithOther ? node(d->right)
-                                                               : constant(d->operand, Kind::Boolean);
+                : d->operand.type() == QVariant::Bool ? constant(d->operand, Kind::Boolean)
+                                                      : failedOperand(d->operatorCond, "an operand that is no boolean");
         return QLatin1Char('(') + left + QLatin1Char(' ')
                 + g.operatorString(d->operatorCond) + QLatin1Char(' ') + right + QLatin1Char(')');
     }
@@ -326,9 +402,20 @@ private:
         const Kind leftKind = kindOf(d->left);
         QString right;
         Kind rightKind;
+        // The other operators have a form of their own or none: IS NULL takes no
+        // operand, IN a list, a date addition a count.
+        if (!isBinaryComparison(op)) {
+            const char *what = d->type == PhraseData::WithOther ? "an expression as its operand"
+                    : op == PhraseData::Null || op == PhraseData::NotNull ? "an operand"
+                    : op == PhraseData::In || op == PhraseData::NotIn ? "an operand that is no list"
+                                                                      : "a constant operand";
+            const QString failed = failedOperand(op, what);
+            return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failed;
+        }
         if (d->type == PhraseData::WithVariant) {
             if (isList(d->operand))
-                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ')
+                        + failedOperand(op, "a list as its operand");
             // Compared with no value, a column is NULL or not; assigned none, it is NULL.
             if (!d->operand.isValid() && !g.isAssigning()
                     && (op == PhraseData::Equal || op == PhraseData::NotEqual))
@@ -369,7 +456,8 @@ private:
         bool numbers = false;
         for (const QVariant &item : items) {
             if (isList(item))
-                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ')
+                        + failedOperand(op, "a list among its items");
             texts.append(constant(item, leftKind, column, true));
             numbers = numbers || isNumber(kindOfType(item.type()));
         }
@@ -386,11 +474,11 @@ private:
         const QString keyword = d->isNot ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ");
         if (d->type != PhraseData::WithVariant || d->operand.type() != QVariant::List
                 || d->operand.toList().size() != 2) {
-            return left + keyword + failedOperand();
+            return left + keyword + failedOperand(PhraseData::Between, "an operand other than two bounds");
         }
         const QVariantList range = d->operand.toList();
         if (isList(range.at(0)) || isList(range.at(1)))
-            return left + keyword + failedOperand();
+            return left + keyword + failedOperand(PhraseData::Between, "a list as a bound");
         const Kind leftKind = kindOf(d->left);
         const SqlColumn column = g.columnOf(d->left);
         QString text = left + keyword + constant(range.at(0), leftKind, column, true);
@@ -408,7 +496,8 @@ private:
         Kind rightKind;
         if (d->type == PhraseData::WithVariant) {
             if (isList(d->operand))
-                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failedOperand();
+                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ')
+                        + failedOperand(op, "a list as its operand");
             rightKind = kindOfType(d->operand.type());
             right = constant(d->operand, Kind::Integer, g.columnOf(d->left));
         } else {
@@ -425,6 +514,11 @@ private:
     QString dateAddition(const PhraseData *d, PhraseData::Condition op) const
     {
         static const char *const units[] = {"year", "month", "day", "hour", "minute", "second"};
+        // The count is written into the text: only a whole number may be.
+        if (kindOfType(d->operand.type()) != Kind::Integer) {
+            const QString failed = failedOperand(op, "a count that is no whole number");
+            return node(d->left) + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failed;
+        }
         return g.dateAddition(QLatin1String(units[op - PhraseData::AddYears]), d->operand.toString(),
                               node(d->left));
     }

@@ -171,12 +171,35 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const Agregate
                                         const ConditionalPhrase &where,
                                         const QList<RelationModel *> &joins, int skip, int take)
 {
+    return aggregateText(tableName, t, fieldFormText(agregateArg), where, joins, skip, take);
+}
+
+// The column is named from its node, as conditions name it: no text of it is read again.
+QString SqlGeneratorBase::aggregateCommand(const QString &tableName, AgregateType t,
+                                           const PhraseData *field, const ConditionalPhrase &where,
+                                           const QList<RelationModel *> &joins, int skip, int take)
+{
+    FlagScope resolve(_resolveNames, true);
+    QString column;
+    if (field)
+        column = fieldText(field);
+    else if (t == Count)
+        column = QStringLiteral("*");
+    else
+        column = refuseConstruct(QStringLiteral("an aggregate of no column"), QString());
+    return aggregateText(tableName, t, column, where, joins, skip, take);
+}
+
+QString SqlGeneratorBase::aggregateText(const QString &tableName, AgregateType t,
+                                        const QString &column, const ConditionalPhrase &where,
+                                        const QList<RelationModel *> &joins, int skip, int take)
+{
     FlagScope resolve(_resolveNames, true);
     const QString whereText = createConditionalPhrase(where.data);
     QStringList joinedOrders;
     const QString from = join(tableName, joins, &joinedOrders);
 
-    QString sql = QLatin1String("SELECT ") + agregateText(t, fieldFormText(agregateArg))
+    QString sql = QLatin1String("SELECT ") + agregateText(t, column)
             + QLatin1String(" FROM ") + from;
     appendWhere(sql, whereText);
 
@@ -211,8 +234,19 @@ QString SqlGeneratorBase::updateCommand(const QString &tableName,
     {
         // An assignment of a null value writes NULL; it is no IS NULL test.
         FlagScope assigning(_assigning, true);
-        for (const PhraseData *d : assigments.data)
+        for (const PhraseData *d : assigments.data) {
+            // Anything but column = value would be read as a condition, or not at all.
+            if (!d || d->type == PhraseData::Field || d->type == PhraseData::WithoutOperand
+                    || d->operatorCond != PhraseData::Equal || d->isNot || !d->left
+                    || d->left->type != PhraseData::Field) {
+                items.append(refuseConstruct(QStringLiteral("an assignment that is no column = value"),
+                                             createConditionalPhrase(d)));
+                continue;
+            }
             items.append(createConditionalPhrase(d));
+        }
+        if (items.isEmpty())
+            refuseConstruct(QStringLiteral("an UPDATE that sets no column"), QString());
     }
 
     QString sql = QLatin1String("UPDATE ") + quotedName(tableName) + QLatin1String(" SET ")
@@ -228,7 +262,14 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
     QStringList columns;
     QStringList values;
     for (const PhraseData *d : assigments.data) {
-        const QString column = d->left ? QString::fromLatin1(d->left->fieldName) : QString();
+        const QString column = d && d->left ? QString::fromLatin1(d->left->fieldName) : QString();
+        // A new row takes constants only: an expression's operand would be written as NULL.
+        if (!d || d->type != PhraseData::WithVariant || d->operatorCond != PhraseData::Equal
+                || d->isNot || !d->left || d->left->type != PhraseData::Field || column.isEmpty()) {
+            refuseConstruct(QStringLiteral("an INSERT value that is no column = constant"), QString());
+            if (!d)
+                continue;
+        }
         columns.append(quotedName(column));
         values.append(valueText(d->operand, SqlColumn{tableName, column}));
     }

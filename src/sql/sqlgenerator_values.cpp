@@ -364,6 +364,19 @@ QString SqlGeneratorBase::refuseValue(const QVariant &v, const SqlColumn &column
     return QStringLiteral("NULL");
 }
 
+QString SqlGeneratorBase::refuseConstruct(const QString &construct, const QString &text) const
+{
+    // As with values, the first failure is the one reported.
+    if (_binding && _binding->error.isEmpty())
+        _binding->error = QStringLiteral("The %1 dialect cannot write %2").arg(dialectName(), construct);
+    return text;
+}
+
+QString SqlGeneratorBase::dialectName() const
+{
+    return QStringLiteral("common");
+}
+
 // The null values that are stored as NULL. A null text is an empty one.
 static bool isStoredAsNull(const QVariant &v)
 {

@@ -72,6 +72,9 @@ struct RelationModel;
 ///    the session reads literals; openedSettings() and statementSettings() for a
 ///    driver that writes bound values into the statement text for the session it
 ///    connected to.
+/// A construct the dialect has no form for (an operator, a function its server
+/// lacks) fails the statement with refuseConstruct(), whose error names it and
+/// dialectName(); the connection then sends nothing.
 /// Then register it for its driver names with SqlDialects::registerDialect().
 /// A generator only writes statements; the connection runs them and hands back
 /// what the generator needs to know (the schema model, the server version).
@@ -186,6 +189,12 @@ public:
     virtual QString selectCommand(const QString &tableName, const AgregateType &t,
                                   const QString &agregateArg, const ConditionalPhrase &where,
                                   const QList<RelationModel *> &joins, int skip, int take);
+    /// The aggregate SELECT \a t of the column \a field (COUNT(*) when it is null),
+    /// the field named as the conditions name it. Query commands run this one, which
+    /// writes the text of the other overload for the same arguments.
+    QString aggregateCommand(const QString &tableName, AgregateType t, const PhraseData *field,
+                             const ConditionalPhrase &where, const QList<RelationModel *> &joins,
+                             int skip, int take);
     /// The DELETE of a query.
     virtual QString deleteCommand(const QString &tableName, const ConditionalPhrase &where);
     /// The UPDATE of a query with \a assigments.
@@ -243,6 +252,16 @@ public:
     /// Fails the statement being bound with \a error about \a v, a value of \a column,
     /// unless an earlier value failed it; the text that stands in its place.
     QString refuseValue(const QVariant &v, const SqlColumn &column, const QString &error) const;
+    /// Fails the statement being bound, unless an earlier failure did, because the
+    /// dialect cannot write \a construct: the error reads "The <dialectName()> dialect
+    /// cannot write <construct>". Returns \a text, what the text functions show in
+    /// its place; a statement with it never runs.
+    QString refuseConstruct(const QString &construct, const QString &text) const;
+    /// The dialect's name in the errors of refuseConstruct(): "SQLite" and so on;
+    /// "common" for the base.
+    virtual QString dialectName() const;
+    /// The name of \a cond in errors: its enumerator, or its number when it has none.
+    static QString conditionName(PhraseData::Condition cond);
     /// The column the field expression \a field names, by its table; empty when it
     /// is no field of the model.
     SqlColumn columnOf(const PhraseData *field) const;
@@ -495,6 +514,9 @@ protected:
 
 private:
     QString recordsText(TableModel *table, bool forResult);
+    QString aggregateText(const QString &tableName, AgregateType t, const QString &column,
+                          const ConditionalPhrase &where, const QList<RelationModel *> &joins,
+                          int skip, int take);
     // The columns as stored (selectCommand()), every column of the records in the
     // forms rows are read in (resultSelectCommand()), or one field in its form.
     enum SelectForm { StoredForm, RecordsForm, ValuesForm };

@@ -27,6 +27,11 @@ MySqlGenerator::MySqlGenerator(QObject *parent)
 {
 }
 
+QString MySqlGenerator::dialectName() const
+{
+    return QStringLiteral("MySQL/MariaDB");
+}
+
 QString MySqlGenerator::fieldType(FieldModel *field)
 {
     // MariaDB's column attribute for the SRID; MySQL skips the comment.

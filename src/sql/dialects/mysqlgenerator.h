@@ -16,6 +16,8 @@ public:
     /// A generator owned by \a parent (the database that opens it).
     explicit MySqlGenerator(QObject *parent = nullptr);
 
+    QString dialectName() const override;
+
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
     QString escapeValue(const QVariant &v) const override;

@@ -172,6 +172,11 @@ PostgreSqlGenerator::PostgreSqlGenerator(QObject *parent)
 {
 }
 
+QString PostgreSqlGenerator::dialectName() const
+{
+    return QStringLiteral("PostgreSQL");
+}
+
 // Without a database name the server picks the user's own database, which need not
 // exist; the maintenance database always does.
 QString PostgreSqlGenerator::masterDatabaseName(QString databaseName)

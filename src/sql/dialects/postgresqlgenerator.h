@@ -14,6 +14,8 @@ public:
     /// A generator owned by \a parent (the database that opens it).
     explicit PostgreSqlGenerator(QObject *parent = nullptr);
 
+    QString dialectName() const override;
+
     QString masterDatabaseName(QString databaseName) override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     bool isConnectionLost(const QSqlError &error) const override;

@@ -14,6 +14,8 @@ public:
     /// A generator owned by \a parent (the database that opens it).
     explicit SqliteGenerator(QObject *parent = nullptr);
 
+    QString dialectName() const override;
+
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
     void appendValue(QString &sql, const QVariant &v) const override;

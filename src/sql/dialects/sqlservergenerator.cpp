@@ -107,6 +107,11 @@ SqlServerGenerator::SqlServerGenerator(QObject *parent)
 {
 }
 
+QString SqlServerGenerator::dialectName() const
+{
+    return QStringLiteral("SQL Server");
+}
+
 QString SqlServerGenerator::masterDatabaseName(QString databaseName)
 {
     return databaseName.replace(QRegularExpression(QStringLiteral("DATABASE\\=(\\w+)"),

@@ -16,6 +16,8 @@ public:
     /// A generator owned by \a parent (the database that opens it).
     explicit SqlServerGenerator(QObject *parent = nullptr);
 
+    QString dialectName() const override;
+
     QString masterDatabaseName(QString databaseName) override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
