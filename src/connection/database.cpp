@@ -174,6 +174,8 @@ bool DatabasePrivate::open(bool update)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connectionName);
         }
+        // Nothing the last connection learnt holds for the new one.
+        profile.reset();
         connectionName = QString::fromLatin1(q->metaObject()->className()) + QString::number(id);
         db = QSqlDatabase::addDatabase(driver, connectionName);
         db.setHostName(hostName);
@@ -313,8 +315,8 @@ void DatabasePrivate::dropCreatedDatabase()
     lastError = failure;
 }
 
-// The generator writes some statements for the server's version; it cannot ask
-// the server itself.
+// The generator writes some statements for the server's version, which it reads in
+// the profile; it cannot ask the server itself.
 void DatabasePrivate::readServerVersion()
 {
     const QString sql = sqlGenertor->serverVersionCommand();
@@ -322,7 +324,7 @@ void DatabasePrivate::readServerVersion()
         return;
     QSqlQuery query(db);
     if (exec(query, sql) && query.next())
-        sqlGenertor->setServerVersion(QVersionNumber::fromString(query.value(0).toString()));
+        profile.version = QVersionNumber::fromString(query.value(0).toString());
     else
         qCWarning(orvSql, "Could not read the server version: %s; Command=%s",
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
@@ -444,7 +446,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     }
     QString enter, leave;
     const bool resettle = mode != Application && query
-            && sqlGenertor->statementSettings(db.driver(), openedSettings, &enter, &leave);
+            && sqlGenertor->statementSettings(db.driver(), profile.openedSettings, &enter, &leave);
     if (resettle) {
         // The restoring statement would discard the rest of a result read row by
         // row: this one is read whole.
@@ -505,7 +507,7 @@ bool DatabasePrivate::runSetting(const QString &sql, bool report)
 
 void DatabasePrivate::connectionOpened()
 {
-    openedSettings = sqlGenertor->openedSettings(db.driver());
+    profile.openedSettings = sqlGenertor->openedSettings(db.driver());
 }
 
 QSqlQuery DatabasePrivate::run(const SqlStatement &statement, bool *ok, bool forwardOnly)
@@ -541,7 +543,7 @@ bool DatabasePrivate::readColumnForms()
             row.append(query.value(i));
         rows.append(row);
     }
-    sqlGenertor->setColumnForms(rows);
+    profile.setColumnForms(sqlGenertor->columnKeys(rows));
     return true;
 }
 
@@ -552,7 +554,7 @@ void DatabasePrivate::readSessionSettings()
         return;
     QSqlQuery query(db);
     if (query.exec(sql) && query.next())
-        sqlGenertor->readSessionSettings(query.value(0));
+        sqlGenertor->readSessionSettings(query.value(0), &profile);
     else
         qCWarning(orvSql, "Could not read the session's settings: %s; Command=%s",
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
@@ -671,9 +673,9 @@ bool Database::open()
 bool Database::open(bool updateDatabase)
 {
     Q_D(Database);
-    // One generator per object, made again only for another driver: what it learnt
-    // of the server (version, session settings, column forms) is read again by
-    // every opening.
+    // One generator per object, made again only for another driver. What the
+    // connection learns of the server (version, session settings, column forms) is
+    // the connection's profile, which the generator reads and every opening fills.
     if (!d->sqlGenertor || d->generatorDriver != d->driver) {
         SqlGeneratorBase *generator = SqlDialects::create(d->driver, this);
         if (!generator) {
@@ -688,6 +690,7 @@ bool Database::open(bool updateDatabase)
         delete d->sqlGenertor;
         d->sqlGenertor = generator;
         d->generatorDriver = d->driver;
+        generator->setProfile(&d->profile);
     }
     d->sqlGenertor->setModel(d->currentModel);
 
