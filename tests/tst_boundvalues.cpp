@@ -66,6 +66,8 @@ private Q_SLOTS:
     void settingInTransactions();
     void settingWhileReading_data();
     void settingWhileReading();
+    void settingsPerConnection_data();
+    void settingsPerConnection();
     void nullComparisons_data() { orvEngineRows(); }
     void nullComparisons();
     void unstorableNumbers_data();
@@ -402,6 +404,77 @@ void tst_BoundValues::settingWhileReading()
     QCOMPARE(db.posts()->query()->where(Post::titleField() == text)->count(), 0);
     QCOMPARE(db.users()->query()->count(), 1);
     QCOMPARE(conformingStrings(db), QStringLiteral("off"));
+}
+
+void tst_BoundValues::settingsPerConnection_data()
+{
+    orvAddEngineColumn();
+    // The literal of C:\dir\file in a session that reads a backslash as an escape
+    // character, and in one that reads it as itself. The servers only: SQLite has
+    // no setting that changes how it reads a literal.
+    QTest::addColumn<QString>("escaping");
+    QTest::addColumn<QString>("plain");
+    const QString escaping = QStringLiteral("'C:\\\\dir\\\\file'");
+    const QString plain = QStringLiteral("'C:\\dir\\file'");
+    QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL") << escaping << plain;
+    QTest::newRow("MariaDB") << QStringLiteral("QMYSQL") << escaping << plain;
+}
+
+// Two databases of one class in one process, on one server, whose sessions read a
+// backslash in a literal differently: what each connection learnt of its session
+// is its own. Each writes the literal its session reads, also after the other one
+// opened or opened again, and each stores and finds the text.
+void tst_BoundValues::settingsPerConnection()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QString, escaping);
+    QFETCH(QString, plain);
+    const bool postgres = engines.driver() == QLatin1String("QPSQL");
+
+    // The server's default: standard_conforming_strings on, backslash escapes in
+    // MariaDB's sql_mode.
+    WeblogDatabase usual;
+    engines.useFresh(usual);
+    QVERIFY_SQL(usual.database(), usual.open());
+    // The other setting: on PostgreSQL from the start of the session, on MariaDB
+    // set after opening and read by opening again.
+    WeblogDatabase changed;
+    const QString changedName = engines.useFresh(changed);
+    QVERIFY_SQL(changed.database(), changed.open());
+    if (postgres) {
+        QVERIFY(openWithStringsOff(engines, changedName, changed));
+    } else {
+        QVERIFY(!changed.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, "
+                                             "',NO_BACKSLASH_ESCAPES')")).lastError().isValid());
+        QVERIFY(changed.open());
+    }
+    const QString usualLiteral = postgres ? plain : escaping;
+    const QString changedLiteral = postgres ? escaping : plain;
+
+    const QString text = QStringLiteral("C:\\dir\\file");
+    auto command = [&text](WeblogDatabase &db) {
+        return db.posts()->query()->where(Post::titleField() == text)->sqlCommand();
+    };
+    QVERIFY2(command(usual).contains(usualLiteral), qPrintable(command(usual)));
+    QVERIFY2(command(changed).contains(changedLiteral), qPrintable(command(changed)));
+    // Opening one again tells it of its own session only.
+    QVERIFY(usual.open());
+    QVERIFY2(command(changed).contains(changedLiteral), qPrintable(command(changed)));
+    QVERIFY(changed.open());
+    QVERIFY2(command(usual).contains(usualLiteral), qPrintable(command(usual)));
+
+    for (WeblogDatabase *db : {&usual, &changed}) {
+        db->posts()->append(newPost(db, text, text));
+        QCOMPARE(db->saveChanges(false), 1);
+        Post *found = db->posts()->query()->where(Post::titleField() == text)->first();
+        QVERIFY(found);
+        QCOMPARE(found->body(), text);
+        // The literal text, run as it stands, finds the row.
+        QSqlQuery raw = db->exec(command(*db));
+        QVERIFY_SQL(raw, raw.isActive());
+        QVERIFY(raw.next());
+        QVERIFY(!raw.next());
+    }
 }
 
 // == QVariant() is IS NULL, != is IS NOT NULL, and assigning one writes NULL.

@@ -267,6 +267,8 @@ private Q_SLOTS:
     void olderDateTimeColumns();
     void olderDateTimeColumnsChanged_data() { orvServerRows(); }
     void olderDateTimeColumnsChanged();
+    void olderDateTimeColumnsBeside_data() { orvServerRows(); }
+    void olderDateTimeColumnsBeside();
     void overLongText_data() { orvEngineRows(); }
     void overLongText();
     void postgisMissing();
@@ -818,6 +820,63 @@ void tst_ValueTypes::olderDateTimeColumnsChanged()
     QVERIFY(back);
     QCOMPARE(back->added().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
     QCOMPARE(back->value(), moment);
+}
+
+// Two databases of one class open at once, on one server, the one's column as
+// earlier versions made it and the other's as this one makes it: what each
+// connection read of its columns is its own. Each stores the moment in its own
+// form and reads it back, the saves and loads of the two interleaved.
+void tst_ValueTypes::olderDateTimeColumnsBeside()
+{
+    ORV_FETCH_ENGINE(engines);
+    momentsStore older;
+    const QString olderName = engines.useFresh(older);
+    QVERIFY_SQL(older.database(), older.open());
+    const QScopedPointer<EngineConnection> olderIn(engines.inspect(olderName));
+    QVERIFY(olderIn->exec(engines.isPostgres() ? QStringLiteral("ALTER TABLE moments ALTER COLUMN value TYPE TIMESTAMP")
+                                               : QStringLiteral("ALTER TABLE moments MODIFY value DATETIME")));
+    older.close();
+    QVERIFY_SQL(older.database(), older.open());
+    // Opened last, so that its columns are what was read last.
+    momentsStore newer;
+    const QString newerName = engines.useFresh(newer);
+    QVERIFY_SQL(newer.database(), newer.open());
+    const QScopedPointer<EngineConnection> newerIn(engines.inspect(newerName));
+
+    const QDateTime moment(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    const struct {
+        momentsStore *db;
+        EngineConnection *in;
+        // The column's wall-clock text: local time in the older, UTC in the newer.
+        QString wallClock;
+        QString stored;
+    } sides[] = {
+        {&older, olderIn.data(),
+         engines.isPostgres() ? QStringLiteral("SELECT to_char(value, 'YYYY-MM-DD HH24:MI:SS') FROM moments WHERE id = %1")
+                              : QStringLiteral("SELECT DATE_FORMAT(value, '%Y-%m-%d %H:%i:%s') FROM moments WHERE id = %1"),
+         QStringLiteral("2020-01-02 04:04:05")},
+        {&newer, newerIn.data(),
+         engines.isPostgres() ? QStringLiteral("SELECT to_char(value AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') "
+                                               "FROM moments WHERE id = %1")
+                              : QStringLiteral("SELECT DATE_FORMAT(value, '%Y-%m-%d %H:%i:%s') FROM moments WHERE id = %1"),
+         QStringLiteral("2020-01-02 03:04:05")},
+    };
+    QVariantList ids;
+    for (const auto &side : sides) {
+        auto *row = new momentsRow(side.db);
+        row->setValue(moment);
+        side.db->rows()->append(row);
+        QCOMPARE(side.db->saveChanges(false), 1);
+        ids << row->id();
+    }
+    for (int i = 0; i < 2; ++i) {
+        const auto &side = sides[i];
+        QCOMPARE(side.in->column(side.wallClock.arg(ids.at(i).toInt())), QStringList{side.stored});
+        momentsRow *back = side.db->rows()->query()->where(momentsRow::idField() == ids.at(i))->first();
+        QVERIFY(back);
+        QCOMPARE(back->value(), moment);
+        QCOMPARE(side.db->rows()->query()->where(momentsRow::valueField() == moment)->count(), 1);
+    }
 }
 
 // Opens db again in a MariaDB session whose max_allowed_packet is 1 MB: a session

@@ -249,6 +249,8 @@ bool DatabasePrivate::open(bool update)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connectionName);
         }
+        // Nothing the last connection learnt holds for the new one.
+        profile.reset();
         connectionName = QString::fromLatin1(q->metaObject()->className()) + QString::number(id);
         db = QSqlDatabase::addDatabase(driver, connectionName);
         db.setHostName(hostName);
@@ -395,8 +397,8 @@ void DatabasePrivate::dropCreatedDatabase()
     lastError = failure;
 }
 
-// The generator writes some statements for the server's version; it cannot ask
-// the server itself.
+// The generator writes some statements for the server's version, which it reads in
+// the profile; it cannot ask the server itself.
 void DatabasePrivate::readServerVersion()
 {
     const QString sql = sqlGenertor->serverVersionCommand();
@@ -407,7 +409,7 @@ void DatabasePrivate::readServerVersion()
     const bool ok = exec(query, sql, &log) && query.next();
     log.read(ok ? 1 : 0);
     if (ok)
-        sqlGenertor->setServerVersion(QVersionNumber::fromString(query.value(0).toString()));
+        profile.version = QVersionNumber::fromString(query.value(0).toString());
     else
         qCWarning(orvSql, "Could not read the server version: %s; Command=%s",
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
@@ -529,7 +531,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     }
     QString enter, leave;
     const bool resettle = mode != Application && mode != Control && query
-            && sqlGenertor->statementSettings(db.driver(), openedSettings, &enter, &leave);
+            && sqlGenertor->statementSettings(db.driver(), profile.openedSettings, &enter, &leave);
     if (resettle) {
         // The restoring statement would discard the rest of a result read row by
         // row: this one is read whole.
@@ -617,7 +619,7 @@ bool DatabasePrivate::runSetting(const QString &sql, bool report)
 
 void DatabasePrivate::connectionOpened()
 {
-    openedSettings = sqlGenertor->openedSettings(db.driver());
+    profile.openedSettings = sqlGenertor->openedSettings(db.driver());
 }
 
 QSqlQuery DatabasePrivate::run(const SqlStatement &statement, bool *ok, bool forwardOnly)
@@ -655,7 +657,7 @@ bool DatabasePrivate::readColumnForms()
         rows.append(row);
     }
     log.read(rows.size());
-    sqlGenertor->setColumnForms(rows);
+    profile.setColumnForms(sqlGenertor->columnKeys(rows));
     return true;
 }
 
@@ -670,7 +672,7 @@ void DatabasePrivate::readSessionSettings()
     const bool ok = runLogged(query, sql, &log) && query.next();
     log.read(ok ? 1 : 0);
     if (ok)
-        sqlGenertor->readSessionSettings(query.value(0));
+        sqlGenertor->readSessionSettings(query.value(0), &profile);
     else
         qCWarning(orvSql, "Could not read the session's settings: %s; Command=%s",
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
@@ -789,9 +791,9 @@ bool Database::open()
 bool Database::open(bool updateDatabase)
 {
     Q_D(Database);
-    // One generator per object, made again only for another driver: what it learnt
-    // of the server (version, session settings, column forms) is read again by
-    // every opening.
+    // One generator per object, made again only for another driver. What the
+    // connection learns of the server (version, session settings, column forms) is
+    // the connection's profile, which the generator reads and every opening fills.
     if (!d->sqlGenertor || d->generatorDriver != d->driver) {
         SqlGeneratorBase *generator = SqlDialects::create(d->driver, this);
         if (!generator) {
@@ -806,6 +808,7 @@ bool Database::open(bool updateDatabase)
         delete d->sqlGenertor;
         d->sqlGenertor = generator;
         d->generatorDriver = d->driver;
+        generator->setProfile(&d->profile);
     }
     d->sqlGenertor->setModel(d->currentModel);
 

@@ -26,6 +26,7 @@
 #include "databasemodel.h"
 #include "rowslog_p.h"
 #include "savesession_p.h"
+#include "serverprofile_p.h"
 #include "sqlstatement.h"
 #include "table.h"
 
@@ -117,11 +118,12 @@ public:
     bool runSetting(const QString &sql, bool report = true);
     // Runs the application's own text once on a new query of the connection.
     QSqlQuery run(const SqlStatement &statement, bool *ok = nullptr, bool forwardOnly = false);
-    // Keeps what the generator follows of a connection just opened (openedSettings()).
+    // Keeps in the profile what the generator follows of a connection just opened
+    // (openedSettings()).
     void connectionOpened();
-    // Tells the generator what decides how this session reads literals.
+    // Reads into the profile what decides how this session reads literals.
     void readSessionSettings();
-    // Tells the generator the forms its live columns keep (columnFormsCommand());
+    // Reads into the profile the forms the live columns keep (columnFormsCommand());
     // false, with lastError set, when the server would not say.
     bool readColumnForms();
 
@@ -132,9 +134,9 @@ public:
 
     Database *q_ptr;
     QSqlDatabase db;
-    // What openedSettings() gave when the connection opened: what Qt's driver
-    // writes bound values for, as long as it is open.
-    QByteArray openedSettings;
+    // What this connection learnt of its server and session; the generator reads
+    // it (SqlGeneratorBase::profile()). Reset whenever db is replaced.
+    ServerProfile profile;
     QString hostName;
     QString databaseName;
     // -1: the driver's default, which Qt's drivers take for "not set".

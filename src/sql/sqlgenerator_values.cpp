@@ -9,6 +9,7 @@
 #include <QtCore/QUuid>
 
 #include "localtimecache_p.h"
+#include "serverprofile_p.h"
 
 namespace Orv {
 
@@ -281,7 +282,7 @@ QString SqlGeneratorBase::columnFormsCommand() const
 
 void SqlGeneratorBase::setColumnForms(const QList<QVariantList> &rows)
 {
-    Q_UNUSED(rows)
+    _profile->setColumnForms(columnKeys(rows));
 }
 
 QString SqlGeneratorBase::placeholder(const QVariant &v) const

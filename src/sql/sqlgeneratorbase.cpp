@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The generator's state (model, server version, lock timeout), identifiers and the
-// settings and commands a connection asks of its dialect.
+// The generator's state (model, the server profile it reads, lock timeout),
+// identifiers and the settings and commands a connection asks of its dialect.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
+#include "serverprofile_p.h"
 
 #include <QtCore/QSet>
 #include <QtSql/QSqlError>
@@ -12,12 +13,18 @@
 namespace Orv {
 
 SqlGeneratorBase::SqlGeneratorBase(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), _profile(new ServerProfile), _ownProfile(_profile)
 {
 }
 
 SqlGeneratorBase::~SqlGeneratorBase()
 {
+    delete _ownProfile;
+}
+
+void SqlGeneratorBase::setProfile(ServerProfile *profile)
+{
+    _profile = profile ? profile : _ownProfile;
 }
 
 DatabaseModel SqlGeneratorBase::model() const
@@ -37,12 +44,12 @@ QString SqlGeneratorBase::serverVersionCommand() const
 
 QVersionNumber SqlGeneratorBase::serverVersion() const
 {
-    return _serverVersion;
+    return _profile->version;
 }
 
 void SqlGeneratorBase::setServerVersion(const QVersionNumber &version)
 {
-    _serverVersion = version;
+    _profile->version = version;
 }
 
 QString SqlGeneratorBase::masterDatabaseName(QString databaseName)
@@ -255,9 +262,10 @@ QString SqlGeneratorBase::sessionSettingsCommand() const
     return QString();
 }
 
-void SqlGeneratorBase::readSessionSettings(const QVariant &value)
+void SqlGeneratorBase::readSessionSettings(const QVariant &value, ServerProfile *profile) const
 {
     Q_UNUSED(value)
+    Q_UNUSED(profile)
 }
 
 QByteArray SqlGeneratorBase::openedSettings(const QSqlDriver *driver) const

@@ -27,6 +27,7 @@ QT_FORWARD_DECLARE_CLASS(QTime)
 namespace Orv {
 
 class LocalTimeCache;
+struct ServerProfile;
 class Table;
 class TableModel;
 struct FieldModel;
@@ -47,8 +48,8 @@ struct RelationModel;
 ///    bindableValue() for a value bound instead; storeError() for the values the
 ///    server cannot keep; date arithmetic: dateAddition();
 ///  - columns of one type kept in forms of their own (a form chosen when the column
-///    was made, as the server tells): columnFormsCommand() and setColumnForms() for
-///    what the connection reads of them, escapeColumnValue(), bindableColumnValue()
+///    was made, as the server tells): columnFormsCommand() for what the connection
+///    reads of them (into profile()->columnForms), escapeColumnValue(), bindableColumnValue()
 ///    and readColumnValue() for their values, columnChange() for changing one;
 ///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber(), and
 ///    comparison() for a value type the server compares with an operator of its own;
@@ -77,7 +78,9 @@ struct RelationModel;
 /// dialectName(); the connection then sends nothing.
 /// Then register it for its driver names with SqlDialects::registerDialect().
 /// A generator only writes statements; the connection runs them and hands back
-/// what the generator needs to know (the schema model, the server version).
+/// what the generator needs to know: the schema model, and the profile() of its
+/// server and session, which the connection owns and fills at every opening. A
+/// generator keeps nothing of the server itself.
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
 public:
@@ -111,10 +114,19 @@ public:
     /// The statement whose first value is the server's version, run by the connection
     /// once it is open; empty when the dialect writes the same for every version.
     virtual QString serverVersionCommand() const;
-    /// The server version the connection reported; null before.
+    /// The server version the connection reported (profile()->version); null before.
     QVersionNumber serverVersion() const;
-    /// Sets the server version; the connection calls it after opening.
+    /// Sets the version in the profile() the generator reads, for a generator used
+    /// apart from a connection; a connection fills its profile at every opening.
     void setServerVersion(const QVersionNumber &version);
+
+    /// What the connection learnt of its server and session when it opened
+    /// (src/sql/serverprofile_p.h, not part of the API); a generator no connection
+    /// uses reads one of its own, with what no server has said yet. Never null.
+    const ServerProfile *profile() const { return _profile; }
+    /// Makes the generator read \a profile, which its connection owns and outlives
+    /// the generator; null for the generator's own.
+    void setProfile(ServerProfile *profile);
 
     /// The maintenance database to connect to when \a databaseName must be created.
     virtual QString masterDatabaseName(QString databaseName);
@@ -298,9 +310,14 @@ public:
     /// the dialect must know the form of, run by the connection at every opening
     /// and after every migration; empty when the dialect keeps every type in one form.
     virtual QString columnFormsCommand() const;
-    /// Takes the rows that columnFormsCommand() returned, each as its values in order;
-    /// they replace those taken before.
-    virtual void setColumnForms(const QList<QVariantList> &rows);
+    /// Sets the columnKeys() of the rows that columnFormsCommand() returned, each as
+    /// its values in order, as the forms of the profile() the generator reads; they
+    /// replace those taken before. For a generator used apart from a connection: a
+    /// connection fills its profile itself.
+    void setColumnForms(const QList<QVariantList> &rows);
+    /// The columnKey() of each row's first two values (table and column name), as
+    /// a columnFormsCommand() returns them.
+    QSet<QString> columnKeys(const QList<QVariantList> &rows) const;
     /// The value to bind for \a v: storeError() decides whether it can be stored
     /// at all (\a error is then set and the result invalid), bindableValue() what the
     /// driver takes; a text is also refused for a surrogate without its other half.
@@ -423,8 +440,9 @@ public:
     /// Run by the connection at every opening; its first value goes to
     /// readSessionSettings().
     virtual QString sessionSettingsCommand() const;
-    /// Takes the first value that sessionSettingsCommand() returned.
-    virtual void readSessionSettings(const QVariant &value);
+    /// Writes what the first value that sessionSettingsCommand() returned says into
+    /// the connection's \a profile, which the generator then reads.
+    virtual void readSessionSettings(const QVariant &value, ServerProfile *profile) const;
     /// What the connection keeps of a new connection's session for
     /// statementSettings(), asked of \a driver as soon as it is open, before any
     /// statement runs; empty (the base) when the dialect follows nothing.
@@ -469,9 +487,6 @@ public:
 protected:
     /// \a table and \a column as one key of nameKey() forms, as columnKeys() has them.
     QString columnKey(const QString &table, const QString &column) const;
-    /// The columnKey() of each row's first two values (table and column name), as
-    /// a columnFormsCommand() returns them.
-    QSet<QString> columnKeys(const QList<QVariantList> &rows) const;
     /// The names of the tables of both models, each once, old ones first.
     QStringList tableNames(const DatabaseModel &lastModel, const DatabaseModel &newModel) const;
     /// The items of the ALTER TABLE that turns \a oldTable into \a newTable.
@@ -525,7 +540,9 @@ private:
                        const QList<RelationModel *> &joins, int skip, int take, SelectForm form);
 
     DatabaseModel _model;
-    QVersionNumber _serverVersion;
+    // The profile read: the connection's, or _ownProfile.
+    ServerProfile *_profile;
+    ServerProfile *_ownProfile;
     int _lockTimeout = 5000;
     /// The statement bound() fills, while it renders.
     mutable SqlStatement *_binding = nullptr;

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "localtimecache_p.h"
+#include "serverprofile_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -182,15 +183,18 @@ QString MySqlGenerator::columnChange(const QString &tableName, FieldModel *oldFi
 }
 
 // A result asks for the same column row after row: the last answer is kept, which
-// spares the key's text.
+// spares the key's text. The UTC columns are the profile's column forms.
 bool MySqlGenerator::isUtcColumn(const SqlColumn &column) const
 {
-    if (utcColumns.isEmpty() || column.table.isEmpty())
+    const ServerProfile *server = profile();
+    if (server->columnForms.isEmpty() || column.table.isEmpty())
         return false;
-    if (column.column == lastColumn.column && column.table == lastColumn.table)
+    if (lastRevision == server->formsRevision && column.column == lastColumn.column
+            && column.table == lastColumn.table)
         return lastIsUtc;
     lastColumn = column;
-    lastIsUtc = utcColumns.contains(columnKey(column.table, column.column));
+    lastRevision = server->formsRevision;
+    lastIsUtc = server->columnForms.contains(columnKey(column.table, column.column));
     return lastIsUtc;
 }
 
@@ -199,12 +203,6 @@ QString MySqlGenerator::columnFormsCommand() const
     return QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
                           "WHERE table_schema = DATABASE() AND data_type = 'datetime' "
                           "AND column_comment = '%1'").arg(QLatin1String(utcComment));
-}
-
-void MySqlGenerator::setColumnForms(const QList<QVariantList> &rows)
-{
-    utcColumns = columnKeys(rows);
-    lastColumn = SqlColumn();
 }
 
 QString MySqlGenerator::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
@@ -301,6 +299,7 @@ QString MySqlGenerator::storeError(const QVariant &v) const
 // Some hundred bytes of the packet are the statement's own.
 QString MySqlGenerator::packetError(const QVariant &v) const
 {
+    const qlonglong maxPacket = profile()->maxPacket;
     if (maxPacket <= 0)
         return QString();
     qint64 bytes = 0;
@@ -383,7 +382,7 @@ QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fie
 // session's sql_mode says otherwise.
 QString MySqlGenerator::stringLiteral(const QString &text) const
 {
-    if (noBackslashEscapes || !text.contains(QLatin1Char('\\')))
+    if (profile()->noBackslashEscapes || !text.contains(QLatin1Char('\\')))
         return SqlGeneratorBase::stringLiteral(text);
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -398,22 +397,24 @@ QString MySqlGenerator::sessionSettingsCommand() const
                           "@@SESSION.auto_increment_increment, ' ', @@SESSION.max_allowed_packet)");
 }
 
-void MySqlGenerator::readSessionSettings(const QVariant &value)
+// The server allocates one INSERT's new keys at once, consecutive, unless
+// innodb_autoinc_lock_mode is 2.
+void MySqlGenerator::readSessionSettings(const QVariant &value, ServerProfile *profile) const
 {
     const QStringList parts = value.toString().split(QLatin1Char(' '));
-    noBackslashEscapes = parts.value(0).contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    profile->noBackslashEscapes = parts.value(0).contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
     bool known = false;
     const int lockMode = parts.value(1).toInt(&known);
-    consecutiveKeys = known && lockMode <= 1;
-    keyStep = qMax(qlonglong(1), parts.value(2).toLongLong());
-    maxPacket = parts.value(3).toLongLong();
+    profile->consecutiveKeys = known && lockMode <= 1;
+    profile->keyStep = qMax(qlonglong(1), parts.value(2).toLongLong());
+    profile->maxPacket = parts.value(3).toLongLong();
 }
 
 // The keys of a multi-row INSERT are certain only while they are consecutive; the
 // driver returns no rows of a prepared INSERT ... RETURNING.
 int MySqlGenerator::batchRows() const
 {
-    return consecutiveKeys ? 1000 : 1;
+    return profile()->consecutiveKeys ? 1000 : 1;
 }
 
 // Each run of a prepared statement costs the driver two round trips (it resets the
@@ -429,6 +430,7 @@ int MySqlGenerator::updateBatchRows() const
 // half of it leaves room for the statement's text and the protocol's lengths.
 qint64 MySqlGenerator::batchBytes() const
 {
+    const qlonglong maxPacket = profile()->maxPacket;
     return maxPacket > 0 ? qMin(SqlGeneratorBase::batchBytes(), maxPacket / 2)
                          : SqlGeneratorBase::batchBytes();
 }
@@ -447,6 +449,7 @@ QVector<QVariant> MySqlGenerator::batchKeys(QSqlQuery &query, int rows) const
     if (!first.isValid())
         return keys;
     keys.reserve(rows);
+    const qlonglong keyStep = profile()->keyStep;
     for (int i = 0; i < rows; ++i)
         keys.append(QVariant(first.toLongLong() + i * keyStep));
     return keys;

@@ -34,7 +34,6 @@ public:
     QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
                              LocalTimeCache *cache) const override;
     QString columnFormsCommand() const override;
-    void setColumnForms(const QList<QVariantList> &rows) override;
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString resultColumn(const QString &column, const FieldModel *field) const override;
@@ -61,7 +60,7 @@ public:
     QString tablesCommand() const override;
     QString nameKey(const QString &name) const override;
     QString sessionSettingsCommand() const override;
-    void readSessionSettings(const QVariant &value) override;
+    void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;
     int batchRows() const override;
     int updateBatchRows() const override;
     qint64 batchBytes() const override;
@@ -77,20 +76,11 @@ private:
     // A point or polygon of WKB, after a four-byte SRID when sridFirst.
     QVariant spatialValue(const QVariant &value, int metaType, bool sridFirst) const;
 
-    // The UTC columns of the database, as table.column in nameKey() form.
-    QSet<QString> utcColumns;
-    // The column isUtcColumn() was last asked about, and its answer.
+    // The column isUtcColumn() was last asked about, its answer, and the
+    // profile's formsRevision it was given under.
     mutable SqlColumn lastColumn;
     mutable bool lastIsUtc = false;
-    // Whether one INSERT's new keys are consecutive, in steps of keyStep: the
-    // server allocates them at once for a multi-row INSERT unless
-    // innodb_autoinc_lock_mode is 2.
-    bool consecutiveKeys = false;
-    qlonglong keyStep = 1;
-    // NO_BACKSLASH_ESCAPES in the session's sql_mode: a backslash in '...' is itself.
-    bool noBackslashEscapes = false;
-    // The session's max_allowed_packet, in bytes; 0 when not known.
-    qlonglong maxPacket = 0;
+    mutable quint64 lastRevision = 0;
 };
 
 } // namespace Orv

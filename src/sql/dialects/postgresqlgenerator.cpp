@@ -16,6 +16,7 @@
 #include "databasemodel.h"
 #include "localtimecache_p.h"
 #include "postgresqlclient_p.h"
+#include "serverprofile_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -641,7 +642,7 @@ QString PostgreSqlGenerator::migrationError(const QString &statement, const QSql
 // an escape character.
 QString PostgreSqlGenerator::stringLiteral(const QString &text) const
 {
-    if (standardStrings || !text.contains(QLatin1Char('\\')))
+    if (profile()->standardStrings || !text.contains(QLatin1Char('\\')))
         return SqlGeneratorBase::stringLiteral(text);
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -660,9 +661,9 @@ QString PostgreSqlGenerator::sessionSettingsCommand() const
     return QStringLiteral("SHOW standard_conforming_strings");
 }
 
-void PostgreSqlGenerator::readSessionSettings(const QVariant &value)
+void PostgreSqlGenerator::readSessionSettings(const QVariant &value, ServerProfile *profile) const
 {
-    standardStrings = value.toString().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
+    profile->standardStrings = value.toString().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
 }
 
 static const char conformingStrings[] = "standard_conforming_strings";

@@ -62,15 +62,10 @@ public:
     QString stringLiteral(const QString &text) const override;
     QString sessionSettingsCommand() const override;
     int batchRows() const override;
-    void readSessionSettings(const QVariant &value) override;
+    void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;
     QByteArray openedSettings(const QSqlDriver *driver) const override;
     bool statementSettings(const QSqlDriver *driver, const QByteArray &opened,
                            QString *enter, QString *leave) const override;
-
-private:
-    // Whether the session reads a backslash in '...' as itself, as the server does
-    // by default.
-    bool standardStrings = true;
 };
 
 } // namespace Orv

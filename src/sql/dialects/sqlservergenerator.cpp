@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
+#include "serverprofile_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
 
@@ -262,6 +263,7 @@ QVariant SqlServerGenerator::bindableValue(const QVariant &v) const
 
 bool SqlServerGenerator::isLocalColumn(const SqlColumn &column) const
 {
+    const QSet<QString> &localColumns = profile()->columnForms;
     if (localColumns.isEmpty() || column.table.isEmpty())
         return false;
     return localColumns.contains(columnKey(column.table, column.column));
@@ -271,11 +273,6 @@ QString SqlServerGenerator::columnFormsCommand() const
 {
     return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS "
                           "WHERE DATA_TYPE IN ('datetime2', 'datetime', 'smalldatetime')");
-}
-
-void SqlServerGenerator::setColumnForms(const QList<QVariantList> &rows)
-{
-    localColumns = columnKeys(rows);
 }
 
 // A column of local times keeps its literal and its bound value without offset.

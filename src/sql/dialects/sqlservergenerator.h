@@ -33,7 +33,6 @@ public:
     QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QString columnFormsCommand() const override;
-    void setColumnForms(const QList<QVariantList> &rows) override;
     QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value, const SqlColumn &column) const override;
@@ -52,11 +51,9 @@ public:
 
 private:
     // Whether column is a DATETIME2 or DATETIME of an earlier version, which keeps
-    // local wall-clock time; the library's own are DATETIMEOFFSET.
+    // local wall-clock time; the library's own are DATETIMEOFFSET. Those columns
+    // are the profile's column forms.
     bool isLocalColumn(const SqlColumn &column) const;
-
-    // Those columns, as table.column in nameKey() form.
-    QSet<QString> localColumns;
 };
 
 } // namespace Orv
