@@ -14,6 +14,7 @@
 #include <QtSql/QSqlQuery>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "localtimecache_p.h"
 #include "serverprofile_p.h"
@@ -484,17 +485,22 @@ bool MySqlGenerator::isMissingDatabaseError(const QSqlError &error, const QStrin
     return error.text().contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
 }
 
-// Client errors 2006 (server gone away), 2013 (lost during a query), 2055 (lost
-// at a system call); server errors 1927 (connection killed) and 4031 (dropped
-// for inactivity).
-bool MySqlGenerator::isConnectionLost(const QSqlError &error) const
+// Whether the driver's native code of error is one of codes.
+static bool hasErrorCode(const QSqlError &error, std::initializer_list<const char *> codes)
 {
-    static const char *const codes[] = {"2006", "2013", "2055", "1927", "4031"};
     const QString code = error.nativeErrorCode();
     for (const char *c : codes)
         if (code == QLatin1String(c))
             return true;
     return false;
+}
+
+// Client errors 2006 (server gone away), 2013 (lost during a query), 2055 (lost
+// at a system call); server errors 1927 (connection killed) and 4031 (dropped
+// for inactivity).
+bool MySqlGenerator::isConnectionLost(const QSqlError &error) const
+{
+    return hasErrorCode(error, {"2006", "2013", "2055", "1927", "4031"});
 }
 
 // The server's own default character set may be latin1, which loses text.
@@ -556,12 +562,7 @@ QString MySqlGenerator::schemaUnlockCommand() const
 // of that name to drop, 1826 duplicate foreign key.
 bool MySqlGenerator::isSchemaConflict(const QSqlError &error) const
 {
-    static const char *const codes[] = {"1050", "1060", "1061", "1091", "1826"};
-    const QString code = error.nativeErrorCode();
-    for (const char *c : codes)
-        if (code == QLatin1String(c))
-            return true;
-    return false;
+    return hasErrorCode(error, {"1050", "1060", "1061", "1091", "1826"});
 }
 
 QString MySqlGenerator::tablesCommand() const
