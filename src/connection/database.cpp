@@ -543,7 +543,10 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         if (log)
             timer.start();
     }
-    if (mode == Direct || mode == Application || mode == Control) {
+    if (mode == Control && query->lastQuery() == statement.text) {
+        // Transaction control prepared before.
+        ok = query->exec();
+    } else if (mode == Direct || mode == Application || mode == Control) {
         ok = query->exec(statement.text);
     } else if (mode == PrepareOnly) {
         ok = query->prepare(statement.text);
@@ -855,8 +858,9 @@ bool Database::transaction()
     const QString begin = d->sqlGenertor && d->db.isOpen() ? d->sqlGenertor->beginTransactionCommand()
                                                            : QString();
     if (!begin.isEmpty()) {
-        QSqlQuery query(d->db);
-        if (!d->execute(&query, SqlStatement{ begin, {}, QString() }, DatabasePrivate::Control))
+        // Prepared once per connection: every save begins with it.
+        QSqlQuery *query = d->session.prepared(begin);
+        if (!query || !d->execute(query, SqlStatement{ begin, {}, QString() }, DatabasePrivate::Control))
             return false;
     } else if (!d->driverTransaction(DatabasePrivate::Begin)) {
         d->setError(d->db.lastError());

@@ -129,11 +129,14 @@ public:
         }
     };
 
+    // The statement of text, prepared once per connection and kept until
+    // dropPrepared(); null when it cannot be prepared.
+    QSqlQuery *prepared(const QString &text);
+
 private:
     // Each model class's place in orderedSets(), worked out once per connection.
     mutable QHash<QString, int> ranks;
 
-    QSqlQuery *prepared(const QString &text);
     // Appends the value bound for v as a value of column; false when it can't be
     // bound, or would take a placeholder of its own, which only the full rendering
     // knows how to write.
