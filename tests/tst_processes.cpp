@@ -89,84 +89,41 @@ public:
 };
 
 // Three tables whose second version changes two columns and adds two: three ALTER
-// TABLE statements that copy the rows.
-class AlphaV1 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 20)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(int, amount, amount, setAmount)
-public:
-    Q_INVOKABLE explicit AlphaV1(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
+// TABLE statements that copy the rows. One shape per version, three classes of it.
+#define PARTS_TABLE_V1(Name)                                                         \
+    class Name : public Orv::Table                                                   \
+    {                                                                                \
+        Q_OBJECT                                                                     \
+        ORV_PRIMARY_AUTO_INCREMENT(id)                                               \
+        ORV_DECLARE_FIELD(int, id, id, setId)                                        \
+        ORV_LEN(name, 20)                                                            \
+        ORV_DECLARE_FIELD(QString, name, name, setName)                              \
+        ORV_DECLARE_FIELD(int, amount, amount, setAmount)                            \
+    public:                                                                          \
+        Q_INVOKABLE explicit Name(QObject *parent = nullptr) : Orv::Table(parent) {} \
+    };
 
-class BetaV1 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 20)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(int, amount, amount, setAmount)
-public:
-    Q_INVOKABLE explicit BetaV1(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
+#define PARTS_TABLE_V2(Name)                                                         \
+    class Name : public Orv::Table                                                   \
+    {                                                                                \
+        Q_OBJECT                                                                     \
+        ORV_PRIMARY_AUTO_INCREMENT(id)                                               \
+        ORV_DECLARE_FIELD(int, id, id, setId)                                        \
+        ORV_LEN(name, 200)                                                           \
+        ORV_DECLARE_FIELD(QString, name, name, setName)                              \
+        ORV_DECLARE_FIELD(qlonglong, amount, amount, setAmount)                      \
+        ORV_DECLARE_FIELD(QString, note, note, setNote)                              \
+        ORV_DECLARE_FIELD(bool, checked, checked, setChecked)                        \
+    public:                                                                          \
+        Q_INVOKABLE explicit Name(QObject *parent = nullptr) : Orv::Table(parent) {} \
+    };
 
-class GammaV1 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 20)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(int, amount, amount, setAmount)
-public:
-    Q_INVOKABLE explicit GammaV1(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
-
-class AlphaV2 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 200)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(qlonglong, amount, amount, setAmount)
-    ORV_DECLARE_FIELD(QString, note, note, setNote)
-    ORV_DECLARE_FIELD(bool, checked, checked, setChecked)
-public:
-    Q_INVOKABLE explicit AlphaV2(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
-
-class BetaV2 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 200)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(qlonglong, amount, amount, setAmount)
-    ORV_DECLARE_FIELD(QString, note, note, setNote)
-    ORV_DECLARE_FIELD(bool, checked, checked, setChecked)
-public:
-    Q_INVOKABLE explicit BetaV2(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
-
-class GammaV2 : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_LEN(name, 200)
-    ORV_DECLARE_FIELD(QString, name, name, setName)
-    ORV_DECLARE_FIELD(qlonglong, amount, amount, setAmount)
-    ORV_DECLARE_FIELD(QString, note, note, setNote)
-    ORV_DECLARE_FIELD(bool, checked, checked, setChecked)
-public:
-    Q_INVOKABLE explicit GammaV2(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
+PARTS_TABLE_V1(AlphaV1)
+PARTS_TABLE_V1(BetaV1)
+PARTS_TABLE_V1(GammaV1)
+PARTS_TABLE_V2(AlphaV2)
+PARTS_TABLE_V2(BetaV2)
+PARTS_TABLE_V2(GammaV2)
 
 class PartsV1 : public Orv::Database
 {

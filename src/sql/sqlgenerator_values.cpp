@@ -134,12 +134,12 @@ QString dateTimeRangeError(const QDateTime &dt)
         return dt.isNull() ? QString()
                            : QStringLiteral("cannot store a date-time that names no moment (a local "
                                             "time the clocks skip, or a time zone that is not valid)");
-    const Qt::TimeSpec spec = dt.timeSpec();
+    const Qt::TimeSpec kind = dt.timeSpec();
     const int year = dt.date().year();
     // Offsets from UTC stay within a day: the UTC and local forms of the years inside
     // need no conversion, which for a local time would ask the C library.
     if (year >= 2 && year <= 9998
-            && (spec == Qt::LocalTime || spec == Qt::UTC || qAbs(dt.offsetFromUtc()) < 86400))
+            && (kind == Qt::LocalTime || kind == Qt::UTC || qAbs(dt.offsetFromUtc()) < 86400))
         return QString();
     const int utcYear = dt.toUTC().date().year();
     const int localYear = dt.toLocalTime().date().year();
