@@ -1231,7 +1231,7 @@ QString differences(const QDateTime &actual, const QDateTime &expected)
     if (actual.isValid() != expected.isValid() || actual.isNull() != expected.isNull())
         found << QStringLiteral("validity");
     if (actual.timeSpec() != expected.timeSpec())
-        found << QStringLiteral("time spec");
+        found << QStringLiteral("timeSpec()");
     if (actual != expected || actual.toMSecsSinceEpoch() != expected.toMSecsSinceEpoch())
         found << QStringLiteral("moment");
     if (actual.date() != expected.date() || actual.time() != expected.time())

@@ -43,8 +43,10 @@ public:
         WithoutOperand = 3
     };
 
+    // Of a fixed type, so that any number cast to it is a value the renderers can
+    // refuse by name.
     /// The operator of the node; the negations are the positive ones plus 10.
-    enum Condition {
+    enum Condition : int {
         NotAssign = 0,
         Equal = 1,
         Less = 2,
