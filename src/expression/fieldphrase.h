@@ -73,7 +73,7 @@ class ORV_EXPORT FieldPhrase<bool> : public AbstractFieldPhrase
     /// The assignment "the column becomes \a b".
     AssignmentPhrase operator=(const bool &b);
     using AbstractFieldPhrase::operator==;
-    /// The condition "the column equals the condition  c".
+    /// The condition "the column equals the condition \a c".
     /// Without it a condition built in place would be as close to the operators that
     /// compare two conditions, through the conversion below.
     ConditionalPhrase operator==(ConditionalPhrase &&c) const;

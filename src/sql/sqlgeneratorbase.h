@@ -398,15 +398,15 @@ public:
     /// The expression that adds \a count \a unit to \a expression.
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
-    /// The SQL of the arithmetic  op between  left and  right;  integral when
+    /// The SQL of the arithmetic \a op between \a left and \a right; \a integral when
     /// both sides are integers.
     virtual QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                          const QString &right, bool integral) const;
-    /// The literal of  value.
+    /// The literal of \a value.
     virtual QString doubleLiteral(double value) const;
-    /// The boolean  expression as the number 0 or 1, for a comparison with a number.
+    /// The boolean \a expression as the number 0 or 1, for a comparison with a number.
     virtual QString booleanAsNumber(const QString &expression) const;
-    /// How the server lists the name  declaredName in its catalog.
+    /// How the server lists the name \a declaredName in its catalog.
     virtual QString catalogName(const QString &declaredName) const;
     /// Whether opening \a databaseName creates it (as SQLite does).
     virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
