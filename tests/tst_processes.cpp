@@ -23,6 +23,7 @@
 #include <orv/tableset.h>
 
 #include "enginematrix.h"
+#include "notesschema.h"
 #include "weblogtest.h"
 
 class Entry : public Orv::Table
@@ -44,28 +45,6 @@ class EntryDatabase : public Orv::Database
     ORV_DECLARE_TABLE(Entry, entries)
 public:
     EntryDatabase() { m_entries = new Orv::TableSet<Entry>(this); }
-};
-
-// Two versions of one application's schema; the second adds a column.
-class Note : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_DECLARE_FIELD(QString, text, text, setText)
-public:
-    Q_INVOKABLE explicit Note(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
-
-class TaggedNote : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_DECLARE_FIELD(QString, text, text, setText)
-    ORV_DECLARE_FIELD(int, tag, tag, setTag)
-public:
-    Q_INVOKABLE explicit TaggedNote(QObject *parent = nullptr) : Orv::Table(parent) {}
 };
 
 class NotesV1 : public Orv::Database
@@ -200,8 +179,6 @@ public:
 };
 
 Q_DECLARE_METATYPE(Entry *)
-Q_DECLARE_METATYPE(Note *)
-Q_DECLARE_METATYPE(TaggedNote *)
 Q_DECLARE_METATYPE(AlphaV1 *)
 Q_DECLARE_METATYPE(BetaV1 *)
 Q_DECLARE_METATYPE(GammaV1 *)
@@ -745,3 +722,4 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_processes.moc"
+#include "moc_notesschema.cpp"

@@ -18,30 +18,8 @@
 #include "tableset.h"
 
 #include "serverconfig.h"
+#include "notesschema.h"
 #include "weblogtest.h"
-
-// Two generations of one table; the second adds a column, so opening it on a
-// file of the first migrates.
-class Note : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_DECLARE_FIELD(QString, text, text, setText)
-public:
-    Q_INVOKABLE explicit Note(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
-
-class TaggedNote : public Orv::Table
-{
-    Q_OBJECT
-    ORV_PRIMARY_AUTO_INCREMENT(id)
-    ORV_DECLARE_FIELD(int, id, id, setId)
-    ORV_DECLARE_FIELD(QString, text, text, setText)
-    ORV_DECLARE_FIELD(int, tag, tag, setTag)
-public:
-    Q_INVOKABLE explicit TaggedNote(QObject *parent = nullptr) : Orv::Table(parent) {}
-};
 
 class NotesV1 : public Orv::Database
 {
@@ -61,8 +39,6 @@ public:
     NotesV2() { m_notes = new Orv::TableSet<TaggedNote>(this); }
 };
 
-Q_DECLARE_METATYPE(Note *)
-Q_DECLARE_METATYPE(TaggedNote *)
 Q_DECLARE_METATYPE(NotesV1 *)
 Q_DECLARE_METATYPE(NotesV2 *)
 
@@ -217,3 +193,4 @@ void tst_Threads::databasesOnManyThreads()
 ORV_TEST_MAIN(tst_Threads)
 
 #include "tst_threads.moc"
+#include "moc_notesschema.cpp"
