@@ -197,6 +197,8 @@ private Q_SLOTS:
     // The same with a column the dialect adds, with a constant of its own.
     void addedColumn_data() { rows(); }
     void addedColumn();
+    // No database: the parameters of one change's statement bind another's values.
+    void parametersOfAnotherRow();
 
 private:
     void rows();
@@ -244,6 +246,53 @@ void tst_StatementSlots::reversedColumns()
 void tst_StatementSlots::addedColumn()
 {
     saveAndCheck(true);
+}
+
+void tst_StatementSlots::parametersOfAnotherRow()
+{
+    writing.addColumn = true;
+    ReversedGenerator<SqliteGenerator> generator;
+    RowChange first;
+    first.tableName = QStringLiteral("gauges");
+    first.keyName = QStringLiteral("id");
+    first.returnsKey = true;
+    first.columns = QStringList{QStringLiteral("level"), QStringLiteral("label"), QStringLiteral("serial")};
+    first.values = {1, QStringLiteral("one"), qlonglong(10)};
+    RowChange second = first;
+    second.values = {2, QStringLiteral("two"), qlonglong(20)};
+
+    SqlStatement insert = generator.rowStatement(first);
+    QVERIFY2(insert.isValid(), qPrintable(insert.error));
+    QCOMPARE(insert.parameters.size(), insert.values.size());
+    QVERIFY(generator.bindParameters(&insert, second));
+    QCOMPARE(insert.values, (QVector<QVariant>{qlonglong(20), QStringLiteral("two"), 2,
+                                               QStringLiteral("inserted")}));
+
+    // A batch UPDATE: each row's key and values where its WHENs are, then the keys.
+    first.kind = second.kind = RowChange::Update;
+    first.returnsKey = second.returnsKey = false;
+    first.key = 1;
+    second.key = 2;
+    SqlStatement update = generator.batchStatement({first, second});
+    QVERIFY2(update.isValid(), qPrintable(update.error));
+    RowChange third = first;
+    RowChange fourth = second;
+    third.values = {3, QStringLiteral("three"), qlonglong(30)};
+    fourth.values = {4, QStringLiteral("four"), qlonglong(40)};
+    QVERIFY(generator.bindParameters(&update, QVector<RowChange>{third, fourth}));
+    QCOMPARE(update.values, (QVector<QVariant>{1, qlonglong(30), 2, qlonglong(40),
+                                               1, QStringLiteral("three"), 2, QStringLiteral("four"),
+                                               1, 3, 2, 4, QStringLiteral("updated"), 1, 2}));
+    // Rows past those the statement was rendered for have no placeholders in it.
+    QVERIFY(!generator.bindParameters(&update, QVector<RowChange>{third}));
+
+    // Rendered without saying where its values come from, a statement fits only them.
+    writing.legacy = true;
+    ReversedGenerator<SqliteGenerator> earlier;
+    first.kind = second.kind = RowChange::Insert;
+    SqlStatement rendered = earlier.rowStatement(first);
+    QVERIFY2(rendered.isValid(), qPrintable(rendered.error));
+    QVERIFY(!earlier.bindParameters(&rendered, second));
 }
 
 void tst_StatementSlots::verifyStored(GaugeDatabase &db, const QMap<int, Expected> &expected)
