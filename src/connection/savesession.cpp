@@ -458,38 +458,51 @@ void SaveSession::dropPrepared()
     ranks.clear();
 }
 
-bool SaveSession::bindOne(const QVariant &v, const SqlColumn &column, SqlStatement *statement) const
+bool SaveSession::keep(QHash<Shape, Prepared> *cache, const Shape &shape,
+                       const SqlStatement &statement, QSqlQuery *query, quint64 columns)
 {
-    SqlGeneratorBase *generator = d->sqlGenertor;
-    QString error;
-    // Bound as a value of its column, which the dialect may keep in a form of its own.
-    QVariant value = generator->bindValue(v, &error, column);
-    if (!error.isEmpty() || generator->placeholder(v) != QLatin1String("?"))
+    if (statement.parameters.size() != statement.values.size())
         return false;
-    statement->values.append(std::move(value));
+    Prepared prepared{ statement, query, {} };
+    prepared.statement.values.clear();
+    prepared.statement.values.squeeze();
+    prepared.fields.reserve(qPopulationCount(columns));
+    for (int i = 0; columns; ++i, columns >>= 1)
+        if (columns & 1)
+            prepared.fields.append(i);
+    cache->insert(shape, std::move(prepared));
     return true;
 }
 
-bool SaveSession::bindRow(Table *t, const QString &tableName, RowChange::Kind kind, quint64 columns,
-                          SqlStatement *statement) const
+bool SaveSession::bindParameters(Table *const *rows, int count, const Prepared &prepared,
+                                 SqlStatement *statement) const
 {
-    const FieldProperties &properties = t->fieldProperties();
-    const TableModel *model = t->model();
-    if (!model)
-        return false;
-    const QList<FieldModel *> fields = model->fields();
-    for (int i = 0; columns; ++i, columns >>= 1) {
-        if (!(columns & 1))
+    const SqlGeneratorBase *generator = d->sqlGenertor;
+    const QVector<SqlParameter> &parameters = prepared.statement.parameters;
+    statement->values.reserve(parameters.size());
+    for (const SqlParameter &p : parameters) {
+        if (p.source == SqlParameter::Constant) {
+            if (!generator->bindParameter(statement, p, p.value))
+                return false;
             continue;
-        const FieldProperty &p = properties.properties.at(i);
-        const QVariant v = p.property.isReadable()
-                ? PropertyIndex::read(t, p)
-                : PropertyIndex::read(t, fields.at(i)->name);
-        if (!bindOne(v, SqlColumn{tableName, fields.at(i)->name}, statement))
+        }
+        if (p.row < 0 || p.row >= count)
+            return false;
+        Table *t = rows[p.row];
+        if (p.source == SqlParameter::Key) {
+            if (!generator->bindParameter(statement, p, findingKey(t)))
+                return false;
+            continue;
+        }
+        if (p.index < 0 || p.index >= prepared.fields.size())
+            return false;
+        const FieldProperty &field = t->fieldProperties().properties.at(prepared.fields.at(p.index));
+        const QVariant v = field.property.isReadable() ? PropertyIndex::read(t, field)
+                                                        : PropertyIndex::read(t, p.column.column);
+        if (!generator->bindParameter(statement, p, v))
             return false;
     }
-    return kind == RowChange::Insert
-            || bindOne(findingKey(t), SqlColumn{tableName, properties.primaryKeyName}, statement);
+    return true;
 }
 
 int SaveSession::saveRow(Table *t, const QString &tableName)
@@ -502,23 +515,23 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
     const quint32 edits = TablePrivate::get(t)->edits;
 
     // Rows of a shape seen before reuse its text and query and bind their values
-    // straight from the row; the generator writes the text once.
+    // straight from the row, where its parameters say; the generator writes the text
+    // once.
     SqlStatement statement;
     QSqlQuery *query = nullptr;
     quint64 columns = 0;
     const bool shaped = quickShape(t, kind, &columns);
     const Shape shape{ tableName, int(kind) | (returnsKey ? 4 : 0), columns };
     auto known = shaped ? shapes.constFind(shape) : shapes.constEnd();
-    statement.values.reserve(qPopulationCount(columns) + 1);
-    if (known != shapes.constEnd() && bindRow(t, tableName, kind, columns, &statement)) {
-        statement.text = known.value().text;
+    if (known != shapes.constEnd() && bindParameters(&t, 1, known.value(), &statement)) {
+        statement.text = known.value().statement.text;
         query = known.value().query;
     } else {
         statement = generator->rowStatement(describe(t, tableName));
         if (statement.error.isEmpty() && !statement.text.isEmpty()) {
             query = prepared(statement.text);
             if (query && shaped)
-                shapes.insert(shape, Prepared{ statement.text, query });
+                keep(&shapes, shape, statement, query, columns);
         }
     }
 
@@ -570,25 +583,6 @@ void SaveSession::saved(Table *t, RowChange::Kind kind, quint32 edits)
         t->setStatus(Table::Modified);
     else
         t->setStatus(Table::FetchedFromDb);
-}
-
-// bindRow() gives each row's columns and then its key; a batch UPDATE binds, column
-// by column, each row's key and value, and then the keys again.
-QVector<QVariant> SaveSession::updateOrder(const QVector<QVariant> &byRow, int rows)
-{
-    const int stride = byRow.size() / rows;
-    const int columns = stride - 1;
-    QVector<QVariant> values;
-    values.reserve(rows * (2 * columns + 1));
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            values.append(byRow.at(r * stride + columns));
-            values.append(byRow.at(r * stride + c));
-        }
-    }
-    for (int r = 0; r < rows; ++r)
-        values.append(byRow.at(r * stride + columns));
-    return values;
 }
 
 bool SaveSession::batchKeysFollow(const QString &tableName, const QString &keyName, int rows)
@@ -712,16 +706,10 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
     SqlStatement statement;
     QSqlQuery *query = nullptr;
     auto known = batches.constFind(shape);
-    bool bound = known != batches.constEnd();
+    const bool bound = known != batches.constEnd()
+            && bindParameters(rows.constData(), rows.size(), known.value(), &statement);
     if (bound) {
-        statement.values.reserve(rows.size() * (qPopulationCount(columns) + 1));
-        for (int i = 0; bound && i < rows.size(); ++i)
-            bound = bindRow(rows.at(i), tableName, kind, columns, &statement);
-        if (bound && kind == RowChange::Update)
-            statement.values = updateOrder(statement.values, rows.size());
-    }
-    if (bound) {
-        statement.text = known.value().text;
+        statement.text = known.value().statement.text;
         query = known.value().query;
     } else {
         QVector<RowChange> changes;
@@ -743,7 +731,7 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
     if (!bound) {
         query = statement.error.isEmpty() ? prepared(statement.text) : nullptr;
         if (query && !statement.text.isEmpty())
-            batches.insert(shape, Prepared{ statement.text, query });
+            keep(&batches, shape, statement, query, columns);
     }
     // As in saveRow(): each row's changes go with the statement, and come back if it fails.
     QVarLengthArray<TablePrivate::Changes, 32> written;

@@ -33,8 +33,9 @@ class TableSetBase;
 
 // Writes the rows of Database::saveChanges() and Table::save(). Each row's change is
 // described as a RowChange, which the generator turns into a statement with bound
-// values; a statement of each shape (table, kind, columns) is prepared once per
-// connection and reused with new values for every row of that shape. The journal
+// values and its parameters; a statement of each shape (table, kind, columns) is
+// prepared once per connection and reused for every row of that shape, whose values
+// are read from the row by walking the statement's parameters. The journal
 // keeps what the rows looked like before the save, so that a failure restores them.
 // Inside the caller's transaction the journal lives until the transaction ends: a
 // rollback restores every row its saves touched, and the rows that saveChanges(true)
@@ -137,18 +138,21 @@ private:
     // Each model class's place in orderedSets(), worked out once per connection.
     mutable QHash<QString, int> ranks;
 
-    // Appends the value bound for v as a value of column; false when it can't be
-    // bound, or would take a placeholder of its own, which only the full rendering
-    // knows how to write.
-    bool bindOne(const QVariant &v, const SqlColumn &column, SqlStatement *statement) const;
-    // The values of a row whose quickShape() gave columns, as the statement of its
-    // shape binds them, read from the row itself.
-    bool bindRow(Table *row, const QString &tableName, RowChange::Kind kind, quint64 columns,
-                 SqlStatement *statement) const;
+    struct Prepared;
+    // Keeps statement, rendered for rows of the shape columns, with its query; false
+    // when its parameters do not account for its values (a dialect that bound them
+    // otherwise), so that each row is rendered anew.
+    static bool keep(QHash<Shape, Prepared> *cache, const Shape &shape, const SqlStatement &statement,
+                     QSqlQuery *query, quint64 columns);
+    // The values of the statement of prepared for rows, which have its shape, read
+    // from the rows themselves as its parameters say; false when one can't be bound,
+    // or would take another placeholder, which only the full rendering knows how to
+    // write.
+    bool bindParameters(Table *const *rows, int count, const Prepared &prepared,
+                        SqlStatement *statement) const;
     // Whether the dialect can count the keys of rows new rows inserted by one
     // statement into tableName.
     bool batchKeysFollow(const QString &tableName, const QString &keyName, int rows);
-    static QVector<QVariant> updateOrder(const QVector<QVariant> &byRow, int rows);
     // Rows of one kind and the same columns (quickShape()) in one statement.
     int runBatch(const QVector<Table *> &rows, const QVector<quint32> &edits,
                  RowChange::Kind kind, quint64 columns, const QString &tableName);
@@ -180,11 +184,13 @@ private:
     };
     QVector<Held> held;
     QHash<QString, QSqlQuery *> statements;
-    // A statement of a shape and its prepared query, kept together so that rows of
-    // the shape need not find the query by its text.
+    // A statement of a shape (its text and parameters, no values) and its prepared
+    // query, kept together so that rows of the shape need not find the query by its
+    // text; fields holds, for each column of the shape's changes, its field index.
     struct Prepared {
-        QString text;
+        SqlStatement statement;
         QSqlQuery *query;
+        QVector<int> fields;
     };
     QHash<Shape, Prepared> shapes;
     // Multi-row statements; their shape's kind also counts the rows.

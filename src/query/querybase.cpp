@@ -100,7 +100,7 @@ bool QueryBase::isUsable()
     return true;
 }
 
-bool QueryBase::run(QSqlQuery &q, const std::function<QString()> &render)
+bool QueryBase::run(QSqlQuery &q, const std::function<QString(const SqlRenderContext &)> &render)
 {
     Q_D(Query);
     DatabasePrivate *db = DatabasePrivate::get(d->database);

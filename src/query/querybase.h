@@ -21,6 +21,7 @@ namespace Orv {
 
 class Database;
 class QueryPrivate;
+class SqlRenderContext;
 class Table;
 class TableSetBase;
 
@@ -106,9 +107,10 @@ protected:
 private:
     // False, with lastError() set, when the query cannot run at all.
     bool isUsable();
-    // Runs what render() writes with its constants bound (the generator's bound())
-    // on q, a query of the database; false, with lastError() set, on failure.
-    bool run(QSqlQuery &q, const std::function<QString()> &render);
+    // Runs what render() writes in the context it is given, its constants bound (the
+    // generator's bound()), on q, a query of the database; false, with lastError()
+    // set, on failure.
+    bool run(QSqlQuery &q, const std::function<QString(const SqlRenderContext &)> &render);
     void fail(const QSqlError &error);
     QVariant aggregate(int type, const AbstractFieldPhrase &f);
     void deleteLaterIfAuto();

@@ -38,8 +38,8 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
     // asking the server for their tables, and cannot while a result streams in.
     QSqlQuery q(d->database->database());
     q.setForwardOnly(d->fieldPhrase.data.isEmpty());
-    if (run(q, [&] {
-            return d->database->sqlGenertor()->resultSelectCommand(d->tableName, d->fieldPhrase,
+    if (run(q, [&](const SqlRenderContext &context) {
+            return d->database->sqlGenertor()->resultSelectCommand(context, d->tableName, d->fieldPhrase,
                     d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
         })) {
         Materializer materializer(*d, q.record());
@@ -70,8 +70,8 @@ QVariant QueryBase::aggregate(int type, const AbstractFieldPhrase &f)
     if (isUsable()) {
         QSqlQuery q(d->database->database());
         // An aggregate always has its one row; none means the statement failed.
-        if (run(q, [&] {
-                return d->database->sqlGenertor()->aggregateCommand(d->tableName,
+        if (run(q, [&](const SqlRenderContext &context) {
+                return d->database->sqlGenertor()->aggregateCommand(context, d->tableName,
                         static_cast<SqlGeneratorBase::AgregateType>(type), f.data, d->wherePhrase,
                         d->relations, -1, -1);
             })) {
@@ -90,9 +90,10 @@ int QueryBase::countRows()
     int count = -1;
     if (isUsable()) {
         QSqlQuery q(d->database->database());
-        if (run(q, [&] {
-                return d->database->sqlGenertor()->selectCommand(d->tableName,
-                        SqlGeneratorBase::Count, QStringLiteral("*"), d->wherePhrase, d->relations, -1, -1);
+        // COUNT(*): the aggregate of no column.
+        if (run(q, [&](const SqlRenderContext &context) {
+                return d->database->sqlGenertor()->aggregateCommand(context, d->tableName,
+                        SqlGeneratorBase::Count, nullptr, d->wherePhrase, d->relations, -1, -1);
             })) {
             const bool read = q.next();
             d->rowsLog.read(read ? 1 : 0);
@@ -127,8 +128,8 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
         // Read through the forms rows are read in, and made the field's values as
         // rows make them: the driver alone gives (0, 0) for a point it does not know.
         QSqlQuery q(d->database->database());
-        if (run(q, [&] {
-                return d->database->sqlGenertor()->valuesSelectCommand(d->tableName, PhraseList(f),
+        if (run(q, [&](const SqlRenderContext &context) {
+                return d->database->sqlGenertor()->valuesSelectCommand(context, d->tableName, PhraseList(f),
                         d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
             })) {
             const SqlGeneratorBase *generator = d->database->sqlGenertor();
@@ -160,8 +161,8 @@ int QueryBase::removeRows()
     int rows = -1;
     if (isUsable()) {
         QSqlQuery q(d->database->database());
-        if (run(q, [&] {
-                return d->database->sqlGenertor()->deleteCommand(d->tableName, d->wherePhrase);
+        if (run(q, [&](const SqlRenderContext &context) {
+                return d->database->sqlGenertor()->deleteCommand(context, d->tableName, d->wherePhrase);
             }))
             rows = q.numRowsAffected();
     }
@@ -175,8 +176,8 @@ int QueryBase::updateRows(const AssignmentPhraseList &ph)
     int rows = -1;
     if (isUsable()) {
         QSqlQuery q(d->database->database());
-        if (run(q, [&] {
-                return d->database->sqlGenertor()->updateCommand(d->tableName, ph, d->wherePhrase);
+        if (run(q, [&](const SqlRenderContext &context) {
+                return d->database->sqlGenertor()->updateCommand(context, d->tableName, ph, d->wherePhrase);
             }))
             rows = q.numRowsAffected();
     }
@@ -195,7 +196,9 @@ QVariant QueryBase::insertRow(const AssignmentPhraseList &ph)
         const TableModel *table = d->database->model().tableByName(d->tableName);
         const FieldModel *keyField = table ? table->field(table->primaryKey()) : nullptr;
         const bool madeKey = !keyField || keyField->isAutoIncrement;
-        if (run(q, [&] { return d->database->sqlGenertor()->insertCommand(d->tableName, ph); })
+        if (run(q, [&](const SqlRenderContext &context) {
+                    return d->database->sqlGenertor()->insertCommand(context, d->tableName, ph);
+                })
                 && madeKey)
             key = d->database->sqlGenertor()->readKey(d->database->sqlGenertor()->insertedKey(q));
     }
@@ -223,7 +226,11 @@ QSqlQueryModel *QueryBase::createModel()
 
     QSqlQuery q(d->database->database());
     QSqlQueryModel *model = nullptr;
-    if (run(q, [this] { return selectStatement(); })) {
+    if (run(q, [&](const SqlRenderContext &context) {
+            return d->database->sqlGenertor()->selectCommand(context, d->tableName, d->fieldPhrase,
+                                                             d->wherePhrase, d->orderPhrase,
+                                                             d->relations, d->pagingSkip(), d->take);
+        })) {
         // The model outlives a self-deleting query: it has no parent, the caller owns it.
         model = new QSqlQueryModel;
         model->setQuery(q);

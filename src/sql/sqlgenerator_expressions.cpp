@@ -28,8 +28,14 @@ SqlColumn SqlGeneratorBase::columnOf(const PhraseData *field) const
 QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Condition op,
                                             const PhraseData *d) const
 {
+    return specialComparison(legacyContext(), left, op, d);
+}
+
+QString SqlGeneratorBase::specialComparison(const SqlRenderContext &context, const QString &left,
+                                            PhraseData::Condition op, const PhraseData *d) const
+{
     const QVariant &v = d->operand;
-    if (!v.isValid() && !_assigning && (op == PhraseData::Equal || op == PhraseData::NotEqual))
+    if (!v.isValid() && !context.assigning && (op == PhraseData::Equal || op == PhraseData::NotEqual))
         return left + QLatin1Char(' ')
                 + operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
     if ((op != PhraseData::In && op != PhraseData::NotIn)
@@ -38,12 +44,12 @@ QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Con
     const QVariantList items = v.toList();
     if (items.isEmpty())
         return op == PhraseData::In ? QStringLiteral("1 = 0") : QStringLiteral("1 = 1");
-    if (!_binding)
+    if (!context.statement)
         return QString();
     const SqlColumn column = columnOf(d->left);
     QStringList texts;
     for (const QVariant &item : items)
-        texts.append(valueText(item, column));
+        texts.append(valueText(context, item, column));
     return left + QLatin1Char(' ') + operatorString(op) + QLatin1String(" (")
             + texts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
@@ -54,17 +60,23 @@ QString SqlGeneratorBase::specialComparison(const QString &left, PhraseData::Con
 // form and fails the statement.
 QString SqlGeneratorBase::fieldText(const PhraseData *d) const
 {
+    return fieldText(legacyContext(), d);
+}
+
+QString SqlGeneratorBase::fieldText(const SqlRenderContext &context, const PhraseData *d) const
+{
     // Outside a statement the renderers write the field form itself.
-    if (!_resolveNames)
+    if (!context.resolveNames)
         return d->toString();
     if (d->type != PhraseData::Field || !d->fieldName || !*d->fieldName)
-        return refuseConstruct(QStringLiteral("an expression where a column is expected"), d->toString());
+        return refuseConstruct(context, QStringLiteral("an expression where a column is expected"),
+                               d->toString());
     const QString field = quotedName(QString::fromLatin1(d->fieldName));
-    if (!_qualifyFields)
+    if (!context.qualifyFields)
         return field;
     const TableModel *table = _model.tableByClassName(QString::fromLatin1(d->className));
     if (!table)
-        return refuseConstruct(QStringLiteral("the column %1: its class is no table of the database")
+        return refuseConstruct(context, QStringLiteral("the column %1: its class is no table of the database")
                                        .arg(d->toString()),
                                d->toString());
     return tableReference(table->name()) + QLatin1Char('.') + field;
@@ -72,40 +84,45 @@ QString SqlGeneratorBase::fieldText(const PhraseData *d) const
 
 QString SqlGeneratorBase::phrase(const PhraseData *d) const
 {
+    return phraseText(legacyContext(), d);
+}
+
+QString SqlGeneratorBase::phraseText(const SqlRenderContext &context, const PhraseData *d) const
+{
     if (!d)
         return QString();
 
     QString ret;
     switch (d->type) {
     case PhraseData::Field:
-        ret = fieldText(d);
+        ret = fieldText(context, d);
         break;
     case PhraseData::WithVariant:
         if (d->operatorCond == PhraseData::Between && d->operand.type() == QVariant::List) {
             const QVariantList range = d->operand.toList();
             // In the order of the text: that is the order the values are bound in.
             const SqlColumn column = columnOf(d->left);
-            ret = phrase(d->left);
-            ret += QLatin1String(" BETWEEN ") + valueText(range.value(0), column);
-            ret += QLatin1String(" AND ") + valueText(range.value(1), column);
+            ret = phraseText(context, d->left);
+            ret += QLatin1String(" BETWEEN ") + valueText(context, range.value(0), column);
+            ret += QLatin1String(" AND ") + valueText(context, range.value(1), column);
         } else {
-            const QString left = phrase(d->left);
-            ret = specialComparison(left, d->operatorCond, d);
+            const QString left = phraseText(context, d->left);
+            ret = specialComparison(context, left, d->operatorCond, d);
             if (ret.isNull())
                 ret = left + QLatin1Char(' ') + operatorString(d->operatorCond)
-                        + QLatin1Char(' ') + valueText(d->operand, columnOf(d->left));
+                        + QLatin1Char(' ') + valueText(context, d->operand, columnOf(d->left));
         }
         break;
     case PhraseData::WithOther:
-        ret = phrase(d->left);
+        ret = phraseText(context, d->left);
         ret += QLatin1Char(' ') + operatorString(d->operatorCond) + QLatin1Char(' ');
-        ret += phrase(d->right);
+        ret += phraseText(context, d->right);
         break;
     case PhraseData::WithoutOperand:
-        ret = phrase(d->left) + QLatin1Char(' ') + operatorString(d->operatorCond);
+        ret = phraseText(context, d->left) + QLatin1Char(' ') + operatorString(d->operatorCond);
         break;
     default:
-        ret = refuseConstruct(QStringLiteral("an expression node of type %1").arg(int(d->type)),
+        ret = refuseConstruct(context, QStringLiteral("an expression node of type %1").arg(int(d->type)),
                               QStringLiteral("<FAIL>"));
     }
 
@@ -309,8 +326,8 @@ bool isBinaryComparison(PhraseData::Condition op)
 class ExpressionWriter
 {
 public:
-    explicit ExpressionWriter(const SqlGeneratorBase &generator)
-        : g(generator), model(generator.model())
+    ExpressionWriter(const SqlGeneratorBase &generator, const SqlRenderContext &context)
+        : g(generator), ctx(context), model(generator.model())
     {
     }
 
@@ -328,7 +345,7 @@ private:
     // statement it fails the statement, which is then never sent.
     QString failedOperand(PhraseData::Condition op, const char *what) const
     {
-        return g.refuseConstruct(QStringLiteral("the condition %1 with %2")
+        return g.refuseConstruct(ctx, QStringLiteral("the condition %1 with %2")
                                          .arg(SqlGeneratorBase::conditionName(op), QLatin1String(what)),
                                  QStringLiteral("<FAIL operand>"));
     }
@@ -338,12 +355,12 @@ private:
         const PhraseData::Condition op = effectiveOperator(d);
         if (d->type != PhraseData::Field
                 && (!d->left || (d->type == PhraseData::WithOther && !d->right)))
-            return g.refuseConstruct(QStringLiteral("the condition %1 without one of its sides")
+            return g.refuseConstruct(ctx, QStringLiteral("the condition %1 without one of its sides")
                                              .arg(SqlGeneratorBase::conditionName(op)),
                                      QStringLiteral("<FAIL operand>"));
         switch (d->type) {
         case PhraseData::Field:
-            return g.fieldText(d);
+            return g.fieldText(ctx, d);
         case PhraseData::WithVariant:
         case PhraseData::WithOther:
             if (d->operatorCond == PhraseData::And || d->operatorCond == PhraseData::Or)
@@ -359,13 +376,13 @@ private:
             return comparison(d, op);
         case PhraseData::WithoutOperand:
             if (op != PhraseData::Null && op != PhraseData::NotNull) {
-                g.refuseConstruct(QStringLiteral("the condition %1 without an operand")
+                g.refuseConstruct(ctx, QStringLiteral("the condition %1 without an operand")
                                           .arg(SqlGeneratorBase::conditionName(op)),
                                   QString());
             }
-            return operand(d->left, ComparisonLevel) + QLatin1Char(' ') + g.operatorString(op);
+            return operand(d->left, ComparisonLevel) + QLatin1Char(' ') + operatorText(op);
         default:
-            return g.refuseConstruct(QStringLiteral("an expression node of type %1").arg(int(d->type)),
+            return g.refuseConstruct(ctx, QStringLiteral("an expression node of type %1").arg(int(d->type)),
                                      QStringLiteral("<FAIL phrase>"));
         }
     }
@@ -393,7 +410,7 @@ private:
                 : d->operand.type() == QVariant::Bool ? constant(d->operand, Kind::Boolean)
                                                       : failedOperand(d->operatorCond, "an operand that is no boolean");
         return QLatin1Char('(') + left + QLatin1Char(' ')
-                + g.operatorString(d->operatorCond) + QLatin1Char(' ') + right + QLatin1Char(')');
+                + operatorText(d->operatorCond) + QLatin1Char(' ') + right + QLatin1Char(')');
     }
 
     QString comparison(const PhraseData *d, PhraseData::Condition op) const
@@ -410,21 +427,21 @@ private:
                     : op == PhraseData::In || op == PhraseData::NotIn ? "an operand that is no list"
                                                                       : "a constant operand";
             const QString failed = failedOperand(op, what);
-            return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failed;
+            return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ') + failed;
         }
         if (d->type == PhraseData::WithVariant) {
             if (isList(d->operand))
-                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ')
+                return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ')
                         + failedOperand(op, "a list as its operand");
             // Compared with no value, a column is NULL or not; assigned none, it is NULL.
-            if (!d->operand.isValid() && !g.isAssigning()
+            if (!d->operand.isValid() && !ctx.assigning
                     && (op == PhraseData::Equal || op == PhraseData::NotEqual))
                 return left + QLatin1Char(' ')
-                        + g.operatorString(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
-            const QString own = g.comparison(left, op, d->operand, g.columnOf(d->left));
+                        + operatorText(op == PhraseData::Equal ? PhraseData::Null : PhraseData::NotNull);
+            const QString own = g.comparison(ctx, left, op, d->operand, g.columnOf(d->left));
             if (!own.isNull())
                 return own;
-            right = constant(d->operand, leftKind, g.columnOf(d->left), !g.isAssigning());
+            right = constant(d->operand, leftKind, g.columnOf(d->left), !ctx.assigning);
             rightKind = kindOfType(d->operand.type());
         } else {
             right = operand(d->right, ComparisonLevel);
@@ -435,7 +452,7 @@ private:
             left = g.booleanAsNumber(left);
         else if (rightKind == Kind::Boolean && isNumber(leftKind) && d->type == PhraseData::WithOther)
             right = g.booleanAsNumber(right);
-        return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + right;
+        return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ') + right;
     }
 
     // IN and NOT IN; each item is written as the same value compared alone would be.
@@ -456,14 +473,14 @@ private:
         bool numbers = false;
         for (const QVariant &item : items) {
             if (isList(item))
-                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ')
+                return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ')
                         + failedOperand(op, "a list among its items");
             texts.append(constant(item, leftKind, column, true));
             numbers = numbers || isNumber(kindOfType(item.type()));
         }
         if (leftKind == Kind::Boolean && numbers)
             left = g.booleanAsNumber(left);
-        return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1String(" (")
+        return left + QLatin1Char(' ') + operatorText(op) + QLatin1String(" (")
                 + texts.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
 
@@ -496,7 +513,7 @@ private:
         Kind rightKind;
         if (d->type == PhraseData::WithVariant) {
             if (isList(d->operand))
-                return left + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ')
+                return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ')
                         + failedOperand(op, "a list as its operand");
             rightKind = kindOfType(d->operand.type());
             right = constant(d->operand, Kind::Integer, g.columnOf(d->left));
@@ -508,7 +525,7 @@ private:
             left = g.booleanAsNumber(left);
         if (rightKind == Kind::Boolean && d->type == PhraseData::WithOther)
             right = g.booleanAsNumber(right);
-        return g.arithmeticExpression(op, left, right, isIntegral(leftKind) && isIntegral(rightKind));
+        return g.arithmeticExpression(ctx, op, left, right, isIntegral(leftKind) && isIntegral(rightKind));
     }
 
     QString dateAddition(const PhraseData *d, PhraseData::Condition op) const
@@ -517,7 +534,7 @@ private:
         // The count is written into the text: only a whole number may be.
         if (kindOfType(d->operand.type()) != Kind::Integer) {
             const QString failed = failedOperand(op, "a count that is no whole number");
-            return node(d->left) + QLatin1Char(' ') + g.operatorString(op) + QLatin1Char(' ') + failed;
+            return node(d->left) + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ') + failed;
         }
         return g.dateAddition(QLatin1String(units[op - PhraseData::AddYears]), d->operand.toString(),
                               node(d->left));
@@ -582,10 +599,10 @@ private:
     QString constant(const QVariant &v, Kind other, const SqlColumn &column = SqlColumn(),
                      bool compared = false) const
     {
-        if (g.isBinding()) {
+        if (ctx.isBinding()) {
             if (v.type() == QVariant::Bool && isNumber(other))
-                return g.valueText(QVariant(v.toBool() ? 1 : 0), column);
-            return compared ? g.comparedValueText(v, column) : g.valueText(v, column);
+                return g.valueText(ctx, QVariant(v.toBool() ? 1 : 0), column);
+            return compared ? g.comparedValueText(ctx, v, column) : g.valueText(ctx, v, column);
         }
         switch (int(v.type())) {
         case QVariant::Bool:
@@ -600,7 +617,18 @@ private:
         }
     }
 
+    // The operator's text; one no dialect knows fails the statement of this rendering.
+    QString operatorText(PhraseData::Condition cond) const
+    {
+        const QString text = g.operatorString(cond);
+        if (text.startsWith(QLatin1String("<FAIL cond>")))
+            g.refuseConstruct(ctx, QStringLiteral("the condition %1")
+                                           .arg(SqlGeneratorBase::conditionName(cond)), text);
+        return text;
+    }
+
     const SqlGeneratorBase &g;
+    const SqlRenderContext &ctx;
     const DatabaseModel model;
 };
 
@@ -608,7 +636,13 @@ private:
 
 QString SqlGeneratorBase::createConditionalPhrase(const PhraseData *d) const
 {
-    return ExpressionWriter(*this).node(d);
+    return createConditionalPhrase(legacyContext(), d);
+}
+
+QString SqlGeneratorBase::createConditionalPhrase(const SqlRenderContext &context,
+                                                  const PhraseData *d) const
+{
+    return ExpressionWriter(*this, context).node(d);
 }
 
 // The common form, an operator between the two, is the expression writer's.
@@ -620,6 +654,14 @@ QString SqlGeneratorBase::comparison(const QString &left, PhraseData::Condition 
     Q_UNUSED(value)
     Q_UNUSED(column)
     return QString();
+}
+
+QString SqlGeneratorBase::comparison(const SqlRenderContext &context, const QString &left,
+                                     PhraseData::Condition cond, const QVariant &value,
+                                     const SqlColumn &column) const
+{
+    Q_UNUSED(context)
+    return comparison(left, cond, value, column);
 }
 
 // The text a double constant is written as: what is integral in value still reads
@@ -641,6 +683,14 @@ QString SqlGeneratorBase::arithmeticExpression(PhraseData::Condition op, const Q
 {
     Q_UNUSED(integral)
     return left + QLatin1Char(' ') + operatorString(op) + QLatin1Char(' ') + right;
+}
+
+QString SqlGeneratorBase::arithmeticExpression(const SqlRenderContext &context,
+                                               PhraseData::Condition op, const QString &left,
+                                               const QString &right, bool integral) const
+{
+    Q_UNUSED(context)
+    return arithmeticExpression(op, left, right, integral);
 }
 
 // Engines whose booleans are numbers compare them with numbers as they are.

@@ -10,18 +10,22 @@ namespace Orv {
 
 namespace {
 
-// Restores a flag when the rendering that cleared it returns.
-struct FlagScope
+// The context of a statement that runs: fields named by their tables.
+SqlRenderContext statementContext(const SqlRenderContext &context)
 {
-    FlagScope(bool &flag, bool value) : flag(flag), saved(flag) { flag = value; }
-    ~FlagScope() { flag = saved; }
-    bool &flag;
-    const bool saved;
-};
+    SqlRenderContext inner = context;
+    inner.resolveNames = true;
+    return inner;
+}
 
 } // namespace
 
 QString SqlGeneratorBase::fieldFormText(const QString &text) const
+{
+    return fieldFormText(legacyContext(), text);
+}
+
+QString SqlGeneratorBase::fieldFormText(const SqlRenderContext &context, const QString &text) const
 {
     // "[" class "]." field, as PhraseData::toString() writes it; anything else is
     // taken as it stands.
@@ -33,7 +37,7 @@ QString SqlGeneratorBase::fieldFormText(const QString &text) const
     const TableModel *table = _model.tableByClassName(className);
     if (!table || field.isEmpty() || field.contains(QLatin1Char(' ')))
         return text;
-    if (!_qualifyFields)
+    if (!context.qualifyFields)
         return quotedName(field);
     return tableReference(table->name()) + QLatin1Char('.') + quotedName(field);
 }
@@ -96,7 +100,15 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const PhraseLi
                                         const ConditionalPhrase &where, const PhraseList &order,
                                         QList<RelationModel *> joins, int skip, int take)
 {
-    return selectText(tableName, fields, where, order, joins, skip, take, StoredForm);
+    return selectText(legacyContext(), tableName, fields, where, order, joins, skip, take, StoredForm);
+}
+
+QString SqlGeneratorBase::selectCommand(const SqlRenderContext &context, const QString &tableName,
+                                        const PhraseList &fields, const ConditionalPhrase &where,
+                                        const PhraseList &order,
+                                        const QList<RelationModel *> &joins, int skip, int take)
+{
+    return selectText(context, tableName, fields, where, order, joins, skip, take, StoredForm);
 }
 
 QString SqlGeneratorBase::resultSelectCommand(const QString &tableName, const PhraseList &fields,
@@ -105,7 +117,17 @@ QString SqlGeneratorBase::resultSelectCommand(const QString &tableName, const Ph
                                               const QList<RelationModel *> &joins, int skip,
                                               int take)
 {
-    return selectText(tableName, fields, where, order, joins, skip, take, RecordsForm);
+    return selectText(legacyContext(), tableName, fields, where, order, joins, skip, take, RecordsForm);
+}
+
+QString SqlGeneratorBase::resultSelectCommand(const SqlRenderContext &context,
+                                              const QString &tableName, const PhraseList &fields,
+                                              const ConditionalPhrase &where,
+                                              const PhraseList &order,
+                                              const QList<RelationModel *> &joins, int skip,
+                                              int take)
+{
+    return selectText(context, tableName, fields, where, order, joins, skip, take, RecordsForm);
 }
 
 QString SqlGeneratorBase::valuesSelectCommand(const QString &tableName, const PhraseList &field,
@@ -114,16 +136,26 @@ QString SqlGeneratorBase::valuesSelectCommand(const QString &tableName, const Ph
                                               const QList<RelationModel *> &joins, int skip,
                                               int take)
 {
-    return selectText(tableName, field, where, order, joins, skip, take, ValuesForm);
+    return selectText(legacyContext(), tableName, field, where, order, joins, skip, take, ValuesForm);
 }
 
-QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList &fields,
-                                     const ConditionalPhrase &where, const PhraseList &order,
-                                     const QList<RelationModel *> &joins, int skip, int take,
-                                     SelectForm form)
+QString SqlGeneratorBase::valuesSelectCommand(const SqlRenderContext &context,
+                                              const QString &tableName, const PhraseList &field,
+                                              const ConditionalPhrase &where,
+                                              const PhraseList &order,
+                                              const QList<RelationModel *> &joins, int skip,
+                                              int take)
+{
+    return selectText(context, tableName, field, where, order, joins, skip, take, ValuesForm);
+}
+
+QString SqlGeneratorBase::selectText(const SqlRenderContext &outer, const QString &tableName,
+                                     const PhraseList &fields, const ConditionalPhrase &where,
+                                     const PhraseList &order, const QList<RelationModel *> &joins,
+                                     int skip, int take, SelectForm form)
 {
     const DatabaseModel &model = _model;
-    FlagScope resolve(_resolveNames, true);
+    const SqlRenderContext context = statementContext(outer);
 
     QString select;
     if (form == ValuesForm && fields.data.size() == 1) {
@@ -132,9 +164,9 @@ QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList 
         const SqlColumn column = columnOf(field);
         const TableModel *table = model.tableByName(column.table);
         const FieldModel *f = table ? table->field(column.column) : nullptr;
-        select = f ? resultColumn(fieldText(field), f) : fieldText(field);
+        select = f ? resultColumn(fieldText(context, field), f) : fieldText(context, field);
     } else if (!fields.data.isEmpty()) {
-        select = createFieldPhrase(fields);
+        select = createFieldPhrase(context, fields);
     } else {
         // Each table once, the main table first.
         QList<TableModel *> tables;
@@ -152,8 +184,8 @@ QString SqlGeneratorBase::selectText(const QString &tableName, const PhraseList 
         select = phrases.join(QStringLiteral(", "));
     }
 
-    const QString orderText = createOrderPhrase(order);
-    const QString whereText = createConditionalPhrase(where.data);
+    const QString orderText = createOrderPhrase(context, order);
+    const QString whereText = createConditionalPhrase(context, where.data);
     QStringList joinedOrders;
     const QString from = join(tableName, joins, &joinedOrders);
 
@@ -171,7 +203,9 @@ QString SqlGeneratorBase::selectCommand(const QString &tableName, const Agregate
                                         const ConditionalPhrase &where,
                                         const QList<RelationModel *> &joins, int skip, int take)
 {
-    return aggregateText(tableName, t, fieldFormText(agregateArg), where, joins, skip, take);
+    const SqlRenderContext context = legacyContext();
+    return aggregateText(context, tableName, t, fieldFormText(context, agregateArg), where, joins,
+                         skip, take);
 }
 
 // The column is named from its node, as conditions name it: no text of it is read again.
@@ -179,23 +213,32 @@ QString SqlGeneratorBase::aggregateCommand(const QString &tableName, AgregateTyp
                                            const PhraseData *field, const ConditionalPhrase &where,
                                            const QList<RelationModel *> &joins, int skip, int take)
 {
-    FlagScope resolve(_resolveNames, true);
+    return aggregateCommand(legacyContext(), tableName, t, field, where, joins, skip, take);
+}
+
+QString SqlGeneratorBase::aggregateCommand(const SqlRenderContext &outer, const QString &tableName,
+                                           AgregateType t, const PhraseData *field,
+                                           const ConditionalPhrase &where,
+                                           const QList<RelationModel *> &joins, int skip, int take)
+{
+    const SqlRenderContext context = statementContext(outer);
     QString column;
     if (field)
-        column = fieldText(field);
+        column = fieldText(context, field);
     else if (t == Count)
         column = QStringLiteral("*");
     else
-        column = refuseConstruct(QStringLiteral("an aggregate of no column"), QString());
-    return aggregateText(tableName, t, column, where, joins, skip, take);
+        column = refuseConstruct(context, QStringLiteral("an aggregate of no column"), QString());
+    return aggregateText(context, tableName, t, column, where, joins, skip, take);
 }
 
-QString SqlGeneratorBase::aggregateText(const QString &tableName, AgregateType t,
-                                        const QString &column, const ConditionalPhrase &where,
+QString SqlGeneratorBase::aggregateText(const SqlRenderContext &outer, const QString &tableName,
+                                        AgregateType t, const QString &column,
+                                        const ConditionalPhrase &where,
                                         const QList<RelationModel *> &joins, int skip, int take)
 {
-    FlagScope resolve(_resolveNames, true);
-    const QString whereText = createConditionalPhrase(where.data);
+    const SqlRenderContext context = statementContext(outer);
+    const QString whereText = createConditionalPhrase(context, where.data);
     QStringList joinedOrders;
     const QString from = join(tableName, joins, &joinedOrders);
 
@@ -216,9 +259,15 @@ void SqlGeneratorBase::appendWhere(QString &sql, const QString &whereText)
 
 QString SqlGeneratorBase::deleteCommand(const QString &tableName, const ConditionalPhrase &where)
 {
-    FlagScope resolve(_resolveNames, true);
+    return deleteCommand(legacyContext(), tableName, where);
+}
+
+QString SqlGeneratorBase::deleteCommand(const SqlRenderContext &outer, const QString &tableName,
+                                        const ConditionalPhrase &where)
+{
+    const SqlRenderContext context = statementContext(outer);
     QString sql = QLatin1String("DELETE FROM ") + quotedName(tableName);
-    const QString whereText = createConditionalPhrase(where.data);
+    const QString whereText = createConditionalPhrase(context, where.data);
     appendWhere(sql, whereText);
     return sql;
 }
@@ -227,36 +276,51 @@ QString SqlGeneratorBase::updateCommand(const QString &tableName,
                                         const AssignmentPhraseList &assigments,
                                         const ConditionalPhrase &where)
 {
+    return updateCommand(legacyContext(), tableName, assigments, where);
+}
+
+QString SqlGeneratorBase::updateCommand(const SqlRenderContext &outer, const QString &tableName,
+                                        const AssignmentPhraseList &assigments,
+                                        const ConditionalPhrase &where)
+{
     // One table: SET and WHERE name its columns bare.
-    FlagScope resolve(_resolveNames, true);
-    FlagScope bare(_qualifyFields, false);
+    SqlRenderContext context = statementContext(outer);
+    context.qualifyFields = false;
     QStringList items;
     {
         // An assignment of a null value writes NULL; it is no IS NULL test.
-        FlagScope assigning(_assigning, true);
+        SqlRenderContext assigning = context;
+        assigning.assigning = true;
         for (const PhraseData *d : assigments.data) {
             // Anything but column = value would be read as a condition, or not at all.
             if (!d || d->type == PhraseData::Field || d->type == PhraseData::WithoutOperand
                     || d->operatorCond != PhraseData::Equal || d->isNot || !d->left
                     || d->left->type != PhraseData::Field) {
-                items.append(refuseConstruct(QStringLiteral("an assignment that is no column = value"),
-                                             createConditionalPhrase(d)));
+                items.append(refuseConstruct(assigning,
+                                             QStringLiteral("an assignment that is no column = value"),
+                                             createConditionalPhrase(assigning, d)));
                 continue;
             }
-            items.append(createConditionalPhrase(d));
+            items.append(createConditionalPhrase(assigning, d));
         }
         if (items.isEmpty())
-            refuseConstruct(QStringLiteral("an UPDATE that sets no column"), QString());
+            refuseConstruct(assigning, QStringLiteral("an UPDATE that sets no column"), QString());
     }
 
     QString sql = QLatin1String("UPDATE ") + quotedName(tableName) + QLatin1String(" SET ")
             + items.join(QStringLiteral(", "));
-    const QString whereText = createConditionalPhrase(where.data);
+    const QString whereText = createConditionalPhrase(context, where.data);
     appendWhere(sql, whereText);
     return sql;
 }
 
 QString SqlGeneratorBase::insertCommand(const QString &tableName,
+                                        const AssignmentPhraseList &assigments)
+{
+    return insertCommand(legacyContext(), tableName, assigments);
+}
+
+QString SqlGeneratorBase::insertCommand(const SqlRenderContext &context, const QString &tableName,
                                         const AssignmentPhraseList &assigments)
 {
     QStringList columns;
@@ -266,12 +330,13 @@ QString SqlGeneratorBase::insertCommand(const QString &tableName,
         // A new row takes constants only: an expression's operand would be written as NULL.
         if (!d || d->type != PhraseData::WithVariant || d->operatorCond != PhraseData::Equal
                 || d->isNot || !d->left || d->left->type != PhraseData::Field || column.isEmpty()) {
-            refuseConstruct(QStringLiteral("an INSERT value that is no column = constant"), QString());
+            refuseConstruct(context, QStringLiteral("an INSERT value that is no column = constant"),
+                            QString());
             if (!d)
                 continue;
         }
         columns.append(quotedName(column));
-        values.append(valueText(d->operand, SqlColumn{tableName, column}));
+        values.append(valueText(context, d->operand, SqlColumn{tableName, column}));
     }
 
     QString keyClause;
@@ -300,20 +365,30 @@ void SqlGeneratorBase::appendSkipTake(QString &sql, int skip, int take)
 
 QString SqlGeneratorBase::createFieldPhrase(const PhraseList &ph)
 {
+    return createFieldPhrase(legacyContext(), ph);
+}
+
+QString SqlGeneratorBase::createFieldPhrase(const SqlRenderContext &context, const PhraseList &ph) const
+{
     QStringList items;
     for (const PhraseData *d : qAsConst(ph.data)) {
         if (d->isNot)
             qCDebug(orvSql) << "Operator ! is ignored in fields phrase";
-        items.append(fieldText(d));
+        items.append(fieldText(context, d));
     }
     return items.join(QStringLiteral(", "));
 }
 
 QString SqlGeneratorBase::createOrderPhrase(const PhraseList &ph)
 {
+    return createOrderPhrase(legacyContext(), ph);
+}
+
+QString SqlGeneratorBase::createOrderPhrase(const SqlRenderContext &context, const PhraseList &ph) const
+{
     QStringList items;
     for (const PhraseData *d : qAsConst(ph.data)) {
-        QString item = fieldText(d);
+        QString item = fieldText(context, d);
         if (d->isNot)
             item += QLatin1String(" DESC");
         items.append(item);

@@ -116,9 +116,44 @@ RowChange SqlGeneratorBase::describeRow(Table *t, const QString &tableName,
 
 QString SqlGeneratorBase::rowText(const RowChange &c) const
 {
+    return rowText(legacyContext(), c);
+}
+
+QString SqlGeneratorBase::columnValueText(const SqlRenderContext &context, const RowChange &change,
+                                          int index, int row) const
+{
+    const SqlColumn column{change.tableName, change.columns.value(index)};
+    const QVariant &v = index >= 0 && index < change.values.size() ? change.values.at(index)
+                                                                     : QVariant();
+    if (!context.statement)
+        return escapeColumnValue(v, column);
+    SqlParameter parameter;
+    parameter.source = SqlParameter::Column;
+    parameter.index = index;
+    parameter.row = row;
+    parameter.column = column;
+    return parameterText(context, std::move(parameter), v);
+}
+
+QString SqlGeneratorBase::keyValueText(const SqlRenderContext &context, const RowChange &change,
+                                       int row) const
+{
+    const SqlColumn column{change.tableName, change.keyName};
+    if (!context.statement)
+        return escapeColumnValue(change.key, column);
+    SqlParameter parameter;
+    parameter.source = SqlParameter::Key;
+    parameter.row = row;
+    parameter.column = column;
+    return parameterText(context, std::move(parameter), change.key);
+}
+
+QString SqlGeneratorBase::rowText(const SqlRenderContext &context, const RowChange &c) const
+{
+    const bool binding = context.statement;
     // A value the database cannot keep has no literal: the text is then null, as no
     // statement could write the row.
-    if (!_binding)
+    if (!binding)
         for (const QVariant &v : c.values)
             if (!storeError(v).isEmpty())
                 return QString();
@@ -141,7 +176,7 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
                     values += separator;
                 }
                 sql += quotedName(c.columns.at(i));
-                values += valueText(c.values.at(i), SqlColumn{c.tableName, c.columns.at(i)});
+                values += columnValueText(context, c, i);
             }
             sql += QLatin1String(") VALUES (");
             sql += values;
@@ -163,13 +198,13 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
                 sql += separator;
             sql += quotedName(c.columns.at(i));
             sql += QLatin1Char('=');
-            sql += valueText(c.values.at(i), SqlColumn{c.tableName, c.columns.at(i)});
+            sql += columnValueText(context, c, i);
         }
         sql += QLatin1String(" WHERE ");
         sql += quotedName(c.keyName);
         sql += QLatin1Char('=');
-        if (_binding)
-            sql += valueText(c.key, SqlColumn{c.tableName, c.keyName});
+        if (binding)
+            sql += keyValueText(context, c);
         else
             sql += isNumberType(c.key.type()) ? c.key.toString() : stringLiteral(c.key.toString());
         return sql;
@@ -177,7 +212,7 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
     case RowChange::Delete:
         sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
                 + quotedName(c.keyName) + QLatin1Char('=');
-        sql += _binding ? valueText(c.key, SqlColumn{c.tableName, c.keyName}) : stringLiteral(c.key.toString());
+        sql += binding ? keyValueText(context, c) : stringLiteral(c.key.toString());
         return sql;
     }
     return sql;
@@ -185,7 +220,61 @@ QString SqlGeneratorBase::rowText(const RowChange &c) const
 
 SqlStatement SqlGeneratorBase::rowStatement(const RowChange &change)
 {
-    return bound([this, &change] { return rowText(change); });
+    return bound([this, &change](const SqlRenderContext &context) { return rowText(context, change); });
+}
+
+bool SqlGeneratorBase::bindParameter(SqlStatement *statement, const SqlParameter &parameter,
+                                     const QVariant &value) const
+{
+    // A value only its rendering knows the source of can't be found for another row.
+    if (parameter.source == SqlParameter::Rendered)
+        return false;
+    QString error;
+    // Bound as a value of its column, which the dialect may keep in a form of its own.
+    QVariant bound = bindValue(value, &error, parameter.column);
+    // A value that needs another placeholder needs another text.
+    if (!error.isEmpty() || placeholder(value) != parameter.placeholder)
+        return false;
+    statement->values.append(std::move(bound));
+    return true;
+}
+
+bool SqlGeneratorBase::bindParameters(SqlStatement *statement, const RowChange &change) const
+{
+    statement->values.clear();
+    statement->values.reserve(statement->parameters.size());
+    for (const SqlParameter &p : qAsConst(statement->parameters)) {
+        const QVariant &v = p.source == SqlParameter::Constant ? p.value
+                : p.source == SqlParameter::Key ? change.key
+                : p.index >= 0 && p.index < change.values.size() ? change.values.at(p.index)
+                                                                  : QVariant();
+        if (p.row != 0 || (p.source == SqlParameter::Column && p.index >= change.values.size())
+                || !bindParameter(statement, p, v))
+            return false;
+    }
+    return true;
+}
+
+bool SqlGeneratorBase::bindParameters(SqlStatement *statement, const QVector<RowChange> &changes) const
+{
+    statement->values.clear();
+    statement->values.reserve(statement->parameters.size());
+    for (const SqlParameter &p : qAsConst(statement->parameters)) {
+        if (p.source == SqlParameter::Constant) {
+            if (!bindParameter(statement, p, p.value))
+                return false;
+            continue;
+        }
+        if (p.row < 0 || p.row >= changes.size())
+            return false;
+        const RowChange &change = changes.at(p.row);
+        if (p.source == SqlParameter::Column && (p.index < 0 || p.index >= change.values.size()))
+            return false;
+        if (!bindParameter(statement, p, p.source == SqlParameter::Key ? change.key
+                                                                       : change.values.at(p.index)))
+            return false;
+    }
+    return true;
 }
 
 int SqlGeneratorBase::batchRows() const
@@ -246,70 +335,75 @@ SqlStatement SqlGeneratorBase::batchStatement(const QVector<RowChange> &changes)
             return refused;
         }
     }
-    return bound([this, &changes] {
-        if (changes.isEmpty())
-            return QString();
-        const RowChange &first = changes.first();
-        const QString table = quotedName(first.tableName);
-        const QLatin1String separator(", ");
-        QString sql;
-        if (first.kind == RowChange::Delete) {
-            sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
-                    + quotedName(first.keyName) + QLatin1String(" IN (");
-            for (int i = 0; i < changes.size(); ++i) {
-                if (i)
-                    sql += separator;
-                sql += valueText(changes.at(i).key, SqlColumn{first.tableName, first.keyName});
-            }
-            return sql + QLatin1Char(')');
+    return bound([this, &changes](const SqlRenderContext &context) {
+        return batchText(context, changes);
+    });
+}
+
+QString SqlGeneratorBase::batchText(const SqlRenderContext &context,
+                                    const QVector<RowChange> &changes) const
+{
+    if (changes.isEmpty())
+        return QString();
+    const RowChange &first = changes.first();
+    const QString table = quotedName(first.tableName);
+    const QLatin1String separator(", ");
+    QString sql;
+    if (first.kind == RowChange::Delete) {
+        sql = QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE ")
+                + quotedName(first.keyName) + QLatin1String(" IN (");
+        for (int i = 0; i < changes.size(); ++i) {
+            if (i)
+                sql += separator;
+            sql += keyValueText(context, changes.at(i), i);
         }
-        if (first.kind == RowChange::Update) {
-            // Each row's values go by its key; the keys are distinct, so no WHEN hides
-            // another.
-            const QString key = quotedName(first.keyName);
-            sql = QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
-            for (int i = 0; i < first.columns.size(); ++i) {
-                if (i)
-                    sql += separator;
-                sql += quotedName(first.columns.at(i)) + QLatin1String(" = CASE ") + key;
-                // One value at a time: valueText() binds in the order it is called.
-                for (const RowChange &c : changes) {
-                    sql += QLatin1String(" WHEN ");
-                    sql += valueText(c.key, SqlColumn{first.tableName, first.keyName});
-                    sql += QLatin1String(" THEN ");
-                    sql += valueText(c.values.value(i), SqlColumn{first.tableName, first.columns.at(i)});
-                }
-                sql += QLatin1String(" END");
-            }
-            sql += QLatin1String(" WHERE ") + key + QLatin1String(" IN (");
-            for (int i = 0; i < changes.size(); ++i) {
-                if (i)
-                    sql += separator;
-                sql += valueText(changes.at(i).key, SqlColumn{first.tableName, first.keyName});
-            }
-            return sql + QLatin1Char(')');
-        }
-        sql = QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
+        return sql + QLatin1Char(')');
+    }
+    if (first.kind == RowChange::Update) {
+        // Each row's values go by its key; the keys are distinct, so no WHEN hides
+        // another.
+        const QString key = quotedName(first.keyName);
+        sql = QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
         for (int i = 0; i < first.columns.size(); ++i) {
             if (i)
                 sql += separator;
-            sql += quotedName(first.columns.at(i));
-        }
-        sql += QLatin1String(") VALUES ");
-        for (int r = 0; r < changes.size(); ++r) {
-            const RowChange &c = changes.at(r);
-            sql += r ? QLatin1String(", (") : QLatin1String("(");
-            for (int i = 0; i < c.values.size(); ++i) {
-                if (i)
-                    sql += separator;
-                sql += valueText(c.values.at(i), SqlColumn{first.tableName, first.columns.value(i)});
+            sql += quotedName(first.columns.at(i)) + QLatin1String(" = CASE ") + key;
+            for (int r = 0; r < changes.size(); ++r) {
+                sql += QLatin1String(" WHEN ");
+                sql += keyValueText(context, changes.at(r), r);
+                sql += QLatin1String(" THEN ");
+                sql += columnValueText(context, changes.at(r), i, r);
             }
-            sql += QLatin1Char(')');
+            sql += QLatin1String(" END");
         }
-        if (first.returnsKey)
-            sql += batchKeyClause(quotedName(first.keyName));
-        return sql;
-    });
+        sql += QLatin1String(" WHERE ") + key + QLatin1String(" IN (");
+        for (int i = 0; i < changes.size(); ++i) {
+            if (i)
+                sql += separator;
+            sql += keyValueText(context, changes.at(i), i);
+        }
+        return sql + QLatin1Char(')');
+    }
+    sql = QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
+    for (int i = 0; i < first.columns.size(); ++i) {
+        if (i)
+            sql += separator;
+        sql += quotedName(first.columns.at(i));
+    }
+    sql += QLatin1String(") VALUES ");
+    for (int r = 0; r < changes.size(); ++r) {
+        const RowChange &c = changes.at(r);
+        sql += r ? QLatin1String(", (") : QLatin1String("(");
+        for (int i = 0; i < c.values.size(); ++i) {
+            if (i)
+                sql += separator;
+            sql += columnValueText(context, c, i, r);
+        }
+        sql += QLatin1Char(')');
+    }
+    if (first.returnsKey)
+        sql += batchKeyClause(quotedName(first.keyName));
+    return sql;
 }
 
 QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)

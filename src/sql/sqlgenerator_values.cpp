@@ -342,23 +342,47 @@ QString SqlGeneratorBase::valueText(const QVariant &v, const QString &column) co
 
 QString SqlGeneratorBase::valueText(const QVariant &v, const SqlColumn &column) const
 {
-    if (!_binding)
+    return valueText(legacyContext(), v, column);
+}
+
+QString SqlGeneratorBase::valueText(const SqlRenderContext &context, const QVariant &v,
+                                    const SqlColumn &column) const
+{
+    if (!context.statement)
         return escapeColumnValue(v, column);
+    SqlParameter parameter;
+    parameter.column = column;
+    parameter.value = v;
+    return parameterText(context, std::move(parameter), v);
+}
+
+QString SqlGeneratorBase::parameterText(const SqlRenderContext &context, SqlParameter parameter,
+                                        const QVariant &v) const
+{
     QString error;
-    const QVariant value = bindValue(v, &error, column);
+    QVariant value = bindValue(v, &error, parameter.column);
     if (!error.isEmpty())
-        return refuseValue(v, column, error);
-    _binding->values.append(value);
-    return placeholder(v);
+        return refuseValue(context, v, parameter.column, error);
+    parameter.placeholder = placeholder(v);
+    context.statement->values.append(std::move(value));
+    context.statement->parameters.append(std::move(parameter));
+    return context.statement->parameters.constLast().placeholder;
 }
 
 QString SqlGeneratorBase::refuseValue(const QVariant &v, const SqlColumn &column,
                                       const QString &error) const
 {
+    return refuseValue(legacyContext(), v, column, error);
+}
+
+QString SqlGeneratorBase::refuseValue(const SqlRenderContext &context, const QVariant &v,
+                                      const SqlColumn &column, const QString &error) const
+{
     // The first failure is the one reported; the statement never runs.
-    if (_binding && _binding->error.isEmpty()) {
+    SqlStatement *statement = context.statement;
+    if (statement && statement->error.isEmpty()) {
         const QString type = QLatin1String(v.typeName() ? v.typeName() : "invalid");
-        _binding->error = column.column.isEmpty()
+        statement->error = column.column.isEmpty()
                 ? QStringLiteral("A value of type %1: %2").arg(type, error)
                 : QStringLiteral("Column %1, a value of type %2: %3").arg(column.column, type, error);
     }
@@ -367,9 +391,15 @@ QString SqlGeneratorBase::refuseValue(const QVariant &v, const SqlColumn &column
 
 QString SqlGeneratorBase::refuseConstruct(const QString &construct, const QString &text) const
 {
+    return refuseConstruct(legacyContext(), construct, text);
+}
+
+QString SqlGeneratorBase::refuseConstruct(const SqlRenderContext &context, const QString &construct,
+                                          const QString &text) const
+{
     // As with values, the first failure is the one reported.
-    if (_binding && _binding->error.isEmpty())
-        _binding->error = QStringLiteral("The %1 dialect cannot write %2").arg(dialectName(), construct);
+    if (context.statement && context.statement->error.isEmpty())
+        context.statement->error = QStringLiteral("The %1 dialect cannot write %2").arg(dialectName(), construct);
     return text;
 }
 
@@ -400,23 +430,49 @@ static bool isStoredAsNull(const QVariant &v)
 
 QString SqlGeneratorBase::comparedValueText(const QVariant &v, const SqlColumn &column) const
 {
+    return comparedValueText(legacyContext(), v, column);
+}
+
+QString SqlGeneratorBase::comparedValueText(const SqlRenderContext &context, const QVariant &v,
+                                            const SqlColumn &column) const
+{
     // NULL equals nothing, itself included: the condition would match no row, or
     // (negated) every row but the NULLs, on every engine.
-    if (_binding && isStoredAsNull(v))
-        return refuseValue(v, column,
+    if (context.statement && isStoredAsNull(v))
+        return refuseValue(context, v, column,
                            QStringLiteral("a null value in a comparison matches no row; "
                                           "ask for the rows without a value with isNull()"));
-    return valueText(v, column);
+    return valueText(context, v, column);
 }
 
 SqlStatement SqlGeneratorBase::bound(const std::function<QString()> &render)
 {
     SqlStatement statement;
-    SqlStatement *outer = _binding;
-    _binding = &statement;
+    SqlRenderContext context;
+    context.statement = &statement;
+    const SqlRenderContext *outer = _legacy;
+    _legacy = &context;
     statement.text = render();
-    _binding = outer;
+    _legacy = outer;
+    // Whether a value is the row's or a constant, render() did not say.
+    for (SqlParameter &p : statement.parameters)
+        if (p.source == SqlParameter::Constant)
+            p.source = SqlParameter::Rendered;
     return statement;
+}
+
+SqlStatement SqlGeneratorBase::bound(const std::function<QString(const SqlRenderContext &)> &render) const
+{
+    SqlStatement statement;
+    SqlRenderContext context;
+    context.statement = &statement;
+    statement.text = render(context);
+    return statement;
+}
+
+SqlRenderContext SqlGeneratorBase::legacyContext() const
+{
+    return _legacy ? *_legacy : SqlRenderContext();
 }
 
 void SqlGeneratorBase::appendValue(QString &sql, const QVariant &v) const

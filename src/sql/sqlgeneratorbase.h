@@ -217,7 +217,43 @@ public:
     virtual QString insertCommand(const QString &tableName,
                                   const AssignmentPhraseList &assigments);
 
-    /// The statement of one row's change, with bound values.
+    /// The query statements above, rendered in \a context: with its statement set,
+    /// every constant is a placeholder with a Constant parameter. The overloads
+    /// without a context render in the one of bound(std::function<QString()>), or
+    /// write literals outside it.
+    QString selectCommand(const SqlRenderContext &context, const QString &tableName,
+                          const PhraseList &fields, const ConditionalPhrase &where,
+                          const PhraseList &order, const QList<RelationModel *> &joins,
+                          int skip, int take);
+    /// resultSelectCommand() in \a context.
+    QString resultSelectCommand(const SqlRenderContext &context, const QString &tableName,
+                                const PhraseList &fields, const ConditionalPhrase &where,
+                                const PhraseList &order, const QList<RelationModel *> &joins,
+                                int skip, int take);
+    /// valuesSelectCommand() in \a context.
+    QString valuesSelectCommand(const SqlRenderContext &context, const QString &tableName,
+                                const PhraseList &field, const ConditionalPhrase &where,
+                                const PhraseList &order, const QList<RelationModel *> &joins,
+                                int skip, int take);
+    /// aggregateCommand() in \a context.
+    QString aggregateCommand(const SqlRenderContext &context, const QString &tableName,
+                             AgregateType t, const PhraseData *field,
+                             const ConditionalPhrase &where, const QList<RelationModel *> &joins,
+                             int skip, int take);
+    /// deleteCommand() in \a context.
+    QString deleteCommand(const SqlRenderContext &context, const QString &tableName,
+                          const ConditionalPhrase &where);
+    /// updateCommand() in \a context.
+    QString updateCommand(const SqlRenderContext &context, const QString &tableName,
+                          const AssignmentPhraseList &assigments, const ConditionalPhrase &where);
+    /// insertCommand() in \a context.
+    QString insertCommand(const SqlRenderContext &context, const QString &tableName,
+                          const AssignmentPhraseList &assigments);
+
+    /// The statement of one row's change, with bound values and its parameters: a
+    /// dialect that writes it otherwise renders its text with columnValueText(),
+    /// keyValueText() and valueText() in a context of its statement, so that the
+    /// values of every later row of the shape land where the text names them.
     virtual SqlStatement rowStatement(const RowChange &change);
     /// How many rows one statement of batchStatement() writes at most; 1 for a
     /// dialect that writes a row at a time, as the base does.
@@ -235,6 +271,18 @@ public:
     /// set by a CASE on the key; or DELETEs, by key. Changes of different kinds,
     /// tables or columns give a statement with an error and no text.
     virtual SqlStatement batchStatement(const QVector<RowChange> &changes);
+    /// Fills the values of \a statement, a statement of rowStatement() or
+    /// batchStatement() for changes of the same shape, from \a change (the one row)
+    /// or \a changes (the rows of the batch), by walking its parameters. False, with
+    /// the values left incomplete, when a value can't be bound or needs another
+    /// placeholder than the text has: then the statement must be rendered anew.
+    bool bindParameters(SqlStatement *statement, const RowChange &change) const;
+    /// bindParameters() for the rows of a batch.
+    bool bindParameters(SqlStatement *statement, const QVector<RowChange> &changes) const;
+    /// Appends to the values of \a statement \a value bound for \a parameter; false
+    /// as bindParameters() fails.
+    bool bindParameter(SqlStatement *statement, const SqlParameter &parameter,
+                       const QVariant &value) const;
     /// What ends a batch INSERT that returns its new keys.
     virtual QString batchKeyClause(const QString &keyName) const;
     /// The new keys of the rows a batch INSERT of \a rows rows wrote, in any order;
@@ -250,6 +298,9 @@ public:
     /// What render() writes, with a placeholder and a bound value wherever it would
     /// write a literal: bound(... selectCommand(...) ...) is the select to run.
     SqlStatement bound(const std::function<QString()> &render);
+    /// What \a render writes in the context it is given, whose statement is the one
+    /// returned: its placeholders, values and parameters.
+    SqlStatement bound(const std::function<QString(const SqlRenderContext &)> &render) const;
 
     /// For the expression renderers. The literal of v, or its placeholder while
     /// bound() renders; column names the column in the error of a value that can't
@@ -269,6 +320,26 @@ public:
     /// cannot write <construct>". Returns \a text, what the text functions show in
     /// its place; a statement with it never runs.
     QString refuseConstruct(const QString &construct, const QString &text) const;
+    /// valueText() in \a context: a placeholder with a Constant parameter there.
+    QString valueText(const SqlRenderContext &context, const QVariant &v,
+                      const SqlColumn &column) const;
+    /// The value of the column \a index of \a change, row \a row of a batch, in
+    /// \a context: a placeholder with a Column parameter, or its literal.
+    QString columnValueText(const SqlRenderContext &context, const RowChange &change, int index,
+                            int row = 0) const;
+    /// The key \a change finds its row by, row \a row of a batch, in \a context: a
+    /// placeholder with a Key parameter, or its literal.
+    QString keyValueText(const SqlRenderContext &context, const RowChange &change,
+                         int row = 0) const;
+    /// comparedValueText() in \a context.
+    QString comparedValueText(const SqlRenderContext &context, const QVariant &v,
+                              const SqlColumn &column) const;
+    /// refuseValue() in \a context.
+    QString refuseValue(const SqlRenderContext &context, const QVariant &v,
+                        const SqlColumn &column, const QString &error) const;
+    /// refuseConstruct() in \a context: the statement it fills fails.
+    QString refuseConstruct(const SqlRenderContext &context, const QString &construct,
+                            const QString &text) const;
     /// The dialect's name in the errors of refuseConstruct(): "SQLite" and so on;
     /// "common" for the base.
     virtual QString dialectName() const;
@@ -279,10 +350,13 @@ public:
     SqlColumn columnOf(const PhraseData *field) const;
     /// A field as the statement being rendered names it; its field form outside one.
     QString fieldText(const PhraseData *d) const;
-    /// True while bound() renders.
-    bool isBinding() const { return _binding; }
-    /// True while the SET list of an UPDATE renders.
-    bool isAssigning() const { return _assigning; }
+    /// fieldText() in \a context.
+    QString fieldText(const SqlRenderContext &context, const PhraseData *d) const;
+    /// True while bound(std::function<QString()>) renders; renderers with a context
+    /// ask it instead.
+    bool isBinding() const { return _legacy && _legacy->statement; }
+    /// True while the SET list of an UPDATE renders in bound(std::function<QString()>).
+    bool isAssigning() const { return _legacy && _legacy->assigning; }
 
     /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string,
     /// with a warning, for a value no column holds.
@@ -356,6 +430,12 @@ public:
     /// the operator between them does. The constant is written with valueText().
     virtual QString comparison(const QString &left, PhraseData::Condition cond,
                                const QVariant &value, const SqlColumn &column) const;
+    /// comparison() in \a context, which the condition renderer calls: a dialect whose
+    /// text binds the constant writes it with valueText(context, ...). The base calls
+    /// the overload without a context.
+    virtual QString comparison(const SqlRenderContext &context, const QString &left,
+                               PhraseData::Condition cond, const QVariant &value,
+                               const SqlColumn &column) const;
     /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 
@@ -402,6 +482,12 @@ public:
     /// both sides are integers.
     virtual QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                          const QString &right, bool integral) const;
+    /// arithmeticExpression() in \a context, which the condition renderer calls: a
+    /// dialect that refuses an operation does it here, with refuseConstruct(context, ...).
+    /// The base calls the overload without a context.
+    virtual QString arithmeticExpression(const SqlRenderContext &context, PhraseData::Condition op,
+                                         const QString &left, const QString &right,
+                                         bool integral) const;
     /// The literal of \a value.
     virtual QString doubleLiteral(double value) const;
     /// The boolean \a expression as the number 0 or 1, for a comparison with a number.
@@ -494,10 +580,16 @@ protected:
 
     /// The SQL of the condition \a d.
     QString createConditionalPhrase(const PhraseData *d) const;
+    /// The SQL of the condition \a d in \a context.
+    QString createConditionalPhrase(const SqlRenderContext &context, const PhraseData *d) const;
     /// The column list of \a ph.
     QString createFieldPhrase(const PhraseList &ph);
+    /// The column list of \a ph in \a context.
+    QString createFieldPhrase(const SqlRenderContext &context, const PhraseList &ph) const;
     /// The ORDER BY list of \a ph.
     QString createOrderPhrase(const PhraseList &ph);
+    /// The ORDER BY list of \a ph in \a context.
+    QString createOrderPhrase(const SqlRenderContext &context, const PhraseList &ph) const;
     /// The select list of the aggregate \a t of \a arg.
     QString agregateText(const AgregateType &t, const QString &arg = QString()) const;
     /// The FROM clause of \a tableName with the join to \a joinClassName.
@@ -507,21 +599,35 @@ protected:
     static void appendWhere(QString &sql, const QString &whereText);
     /// The text of a row's change, literals or placeholders as valueText() writes them.
     QString rowText(const RowChange &change) const;
+    /// rowText() in \a context: with its statement set, placeholders with their
+    /// parameters.
+    QString rowText(const SqlRenderContext &context, const RowChange &change) const;
+    /// The text of a batch of changes as batchStatement() writes it, in \a context.
+    QString batchText(const SqlRenderContext &context, const QVector<RowChange> &changes) const;
     /// The change \a kind of \a t as its public interface shows it, for the text
     /// functions.
     RowChange describeRow(Table *t, const QString &tableName, RowChange::Kind kind) const;
     /// A field form "[Class].field" given as text, resolved as fieldText() does.
     QString fieldFormText(const QString &text) const;
+    /// fieldFormText() in \a context.
+    QString fieldFormText(const SqlRenderContext &context, const QString &text) const;
     /// A comparison of \a left with a null or a list constant as phrase() writes it;
     /// a null string for any other.
     QString specialComparison(const QString &left, PhraseData::Condition op,
                               const PhraseData *d) const;
+    /// specialComparison() in \a context.
+    QString specialComparison(const SqlRenderContext &context, const QString &left,
+                              PhraseData::Condition op, const PhraseData *d) const;
     /// Replaces the class names in \a command by table names.
     void replaceTableNames(QString &command);
     /// The literal of \a value in local time.
     QString localDateTimeLiteral(const QDateTime &value) const;
     /// Whether the local wall-clock time of \a value names another moment as well.
     static bool isAmbiguousLocalTime(const QDateTime &value);
+    /// The context the overloads without one render in: that of
+    /// bound(std::function<QString()>) while it runs, otherwise one that writes
+    /// literals and field forms.
+    SqlRenderContext legacyContext() const;
     /// Appends the text that SqlGeneratorBase::escapeValue() gives v for text, integers
     /// and date-times without building it apart; false, with nothing appended, for
     /// every other value.
@@ -529,29 +635,31 @@ protected:
 
 private:
     QString recordsText(TableModel *table, bool forResult);
-    QString aggregateText(const QString &tableName, AgregateType t, const QString &column,
+    // The placeholder of v, filled as parameter says, with its value bound.
+    QString parameterText(const SqlRenderContext &context, SqlParameter parameter,
+                          const QVariant &v) const;
+    QString phraseText(const SqlRenderContext &context, const PhraseData *d) const;
+    QString aggregateText(const SqlRenderContext &context, const QString &tableName,
+                          AgregateType t, const QString &column,
                           const ConditionalPhrase &where, const QList<RelationModel *> &joins,
                           int skip, int take);
     // The columns as stored (selectCommand()), every column of the records in the
     // forms rows are read in (resultSelectCommand()), or one field in its form.
     enum SelectForm { StoredForm, RecordsForm, ValuesForm };
-    QString selectText(const QString &tableName, const PhraseList &fields,
-                       const ConditionalPhrase &where, const PhraseList &order,
-                       const QList<RelationModel *> &joins, int skip, int take, SelectForm form);
+    QString selectText(const SqlRenderContext &context, const QString &tableName,
+                       const PhraseList &fields, const ConditionalPhrase &where,
+                       const PhraseList &order, const QList<RelationModel *> &joins, int skip,
+                       int take, SelectForm form);
 
     DatabaseModel _model;
     // The profile read: the connection's, or _ownProfile.
     ServerProfile *_profile;
     ServerProfile *_ownProfile;
     int _lockTimeout = 5000;
-    /// The statement bound() fills, while it renders.
-    mutable SqlStatement *_binding = nullptr;
-    /// Cleared while UPDATE renders, whose fields are all of the one table.
-    mutable bool _qualifyFields = true;
-    /// Set while a statement renders: fields are then named by their tables.
-    mutable bool _resolveNames = false;
-    // Set while the SET list of an UPDATE renders.
-    mutable bool _assigning = false;
+    // Only for the overloads without a context, which keep working inside
+    // bound(std::function<QString()>): the context it renders in, while it does.
+    // Every rendering with a context passes its own and never reads this.
+    const SqlRenderContext *_legacy = nullptr;
 };
 
 } // namespace Orv

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// SqlStatement, SqlColumn and RowChange: what the generator hands the connection to run,
-// and what it is told of one row's change.
+// SqlStatement, its parameters, the render context and RowChange: what the generator
+// hands the connection to run, and what it is told of one row's change.
 #ifndef ORV_SQLSTATEMENT_H
 #define ORV_SQLSTATEMENT_H
 
@@ -13,25 +13,6 @@
 
 namespace Orv {
 
-/// \brief A statement as the connection runs it.
-///
-/// Text with a placeholder for every value, and the values to bind to them in
-/// order. A statement with an error must not run; the error says which value could
-/// not be bound and why.
-class ORV_EXPORT SqlStatement
-{
-public:
-    /// The statement, with placeholders where values go.
-    QString text;
-    /// The values, in the order of their placeholders.
-    QVector<QVariant> values;
-    /// Why the statement must not run; empty when it may.
-    QString error;
-
-    /// True when there is a statement and nothing keeps it from running.
-    bool isValid() const { return error.isEmpty() && !text.isEmpty(); }
-};
-
 /// \brief A column by its table: where a value is written to, compared with or read
 /// from, for a dialect that keeps some columns of a type in a form of their own.
 class ORV_EXPORT SqlColumn
@@ -41,6 +22,96 @@ public:
     QString table;
     /// The column's name; empty when not known.
     QString column;
+};
+
+/// \brief One placeholder of a statement: where its value comes from.
+///
+/// A statement rendered for a row change knows, for each placeholder in the order
+/// of its text, which value fills it, so that the values of another row of the same
+/// shape are found by walking the parameters, whatever order the dialect wrote the
+/// columns in (SqlGeneratorBase::bindParameters()).
+class ORV_EXPORT SqlParameter
+{
+public:
+    /// What fills the placeholder.
+    enum Source : quint8 {
+        /// value, the same for every row: a query's constant, or one the dialect adds.
+        Constant,
+        /// The value of column index of the row change.
+        Column,
+        /// The key the row change finds its row by (RowChange::key).
+        Key,
+        /// value, written by a rendering that did not say where it came from
+        /// (bound() of a function without a context): the statement fits only the
+        /// values it was rendered with.
+        Rendered
+    };
+
+    /// What fills the placeholder.
+    Source source = Constant;
+    /// For Column: the index in RowChange::columns and RowChange::values.
+    int index = -1;
+    /// For a statement of several rows: the row of the batch, 0 for the first.
+    int row = 0;
+    /// The column the value is bound for (SqlGeneratorBase::bindValue()).
+    SqlColumn column;
+    /// For Constant: the value.
+    QVariant value;
+    /// The text the placeholder was written as; a value of another row that needs
+    /// another one can't use the statement's text.
+    QString placeholder;
+};
+
+/// \brief A statement as the connection runs it.
+///
+/// Text with a placeholder for every value, and the values to bind to them in
+/// order. A statement with an error must not run; the error says which value could
+/// not be bound and why. A statement rendered with bound values also lists its
+/// parameters: for each placeholder, where its value comes from.
+class ORV_EXPORT SqlStatement
+{
+public:
+    /// A statement of \a text with \a values, or failed with \a error; its parameters
+    /// are filled by the rendering.
+    SqlStatement(const QString &text = QString(), const QVector<QVariant> &values = QVector<QVariant>(),
+                 const QString &error = QString())
+        : text(text), values(values), error(error)
+    {
+    }
+
+    /// The statement, with placeholders where values go.
+    QString text;
+    /// The values, in the order of their placeholders.
+    QVector<QVariant> values;
+    /// Why the statement must not run; empty when it may.
+    QString error;
+    /// Where each value comes from, in the order of the placeholders; as many as
+    /// values once the statement is rendered.
+    QVector<SqlParameter> parameters;
+
+    /// True when there is a statement and nothing keeps it from running.
+    bool isValid() const { return error.isEmpty() && !text.isEmpty(); }
+};
+
+/// \brief How one rendering writes: passed through the rendering functions, so that
+/// renderings on one generator share no state.
+class ORV_EXPORT SqlRenderContext
+{
+public:
+    /// The statement whose placeholders and parameters the rendering fills; null to
+    /// write literals, as the text functions do.
+    SqlStatement *statement = nullptr;
+    /// Fields are named by their tables' names, as a statement that runs names them;
+    /// false for the field forms the text functions show.
+    bool resolveNames = false;
+    /// Fields are qualified by their table; false in an UPDATE, whose fields are all
+    /// of the one table.
+    bool qualifyFields = true;
+    /// The SET list of an UPDATE renders: a null value is NULL, no IS NULL test.
+    bool assigning = false;
+
+    /// True when the rendering binds values.
+    bool isBinding() const { return statement != nullptr; }
 };
 
 /// \brief One row's change as a save writes it; the generator needs nothing else of
@@ -71,5 +142,6 @@ public:
 
 Q_DECLARE_TYPEINFO(Orv::RowChange, Q_MOVABLE_TYPE);
 Q_DECLARE_TYPEINFO(Orv::SqlColumn, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(Orv::SqlParameter, Q_MOVABLE_TYPE);
 
 #endif // ORV_SQLSTATEMENT_H

@@ -573,16 +573,23 @@ QString PostgreSqlGenerator::storeError(const QVariant &v) const
 
 // Points and polygons have no = here; ~= is their "same as". An assignment of the
 // update command keeps its =.
+QString PostgreSqlGenerator::comparison(const SqlRenderContext &context, const QString &left,
+                                        PhraseData::Condition cond, const QVariant &value,
+                                        const SqlColumn &column) const
+{
+    const SpatialValues::Kind kind = SpatialValues::kindOf(value);
+    if (!context.assigning && (kind == SpatialValues::Point || kind == SpatialValues::Polygon)
+        && (cond == PhraseData::Equal || cond == PhraseData::NotEqual)) {
+        const QString same = left + QLatin1String(" ~= ") + valueText(context, value, column);
+        return cond == PhraseData::Equal ? same : QLatin1String("NOT (") + same + QLatin1Char(')');
+    }
+    return QString();
+}
+
 QString PostgreSqlGenerator::comparison(const QString &left, PhraseData::Condition cond,
                                         const QVariant &value, const SqlColumn &column) const
 {
-    const SpatialValues::Kind kind = SpatialValues::kindOf(value);
-    if (!isAssigning() && (kind == SpatialValues::Point || kind == SpatialValues::Polygon)
-        && (cond == PhraseData::Equal || cond == PhraseData::NotEqual)) {
-        const QString same = left + QLatin1String(" ~= ") + valueText(value, column);
-        return cond == PhraseData::Equal ? same : QLatin1String("NOT (") + same + QLatin1Char(')');
-    }
-    return SqlGeneratorBase::comparison(left, cond, value, column);
+    return comparison(legacyContext(), left, cond, value, column);
 }
 
 // The driver hands over the texts of the types it does not know: points as

@@ -49,6 +49,9 @@ public:
     QString storeError(const QVariant &v) const override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value, const SqlColumn &column) const override;
+    QString comparison(const SqlRenderContext &context, const QString &left,
+                       PhraseData::Condition cond, const QVariant &value,
+                       const SqlColumn &column) const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     using SqlGeneratorBase::readValue;
     QStringList migrationCommands(const DatabaseModel &lastModel,

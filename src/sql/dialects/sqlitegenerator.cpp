@@ -512,18 +512,25 @@ bool SqliteGenerator::canDropColumns() const
 
 // % turns both operands into integers first; mod() keeps the fraction, as fmod() does.
 // It came with SQLite 3.35: an older library has no form for it.
-QString SqliteGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
+QString SqliteGenerator::arithmeticExpression(const SqlRenderContext &context,
+                                              PhraseData::Condition op, const QString &left,
                                               const QString &right, bool integral) const
 {
     if (op == PhraseData::Mod && !integral) {
         const QString text = QStringLiteral("mod(%1, %2)").arg(left, right);
         if (!serverVersion().isNull() && serverVersion() < QVersionNumber(3, 35, 0))
-            return refuseConstruct(QStringLiteral("the remainder of a fraction before SQLite 3.35 "
+            return refuseConstruct(context, QStringLiteral("the remainder of a fraction before SQLite 3.35 "
                                                   "(this is %1)").arg(serverVersion().toString()),
                                    text);
         return text;
     }
     return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
+}
+
+QString SqliteGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
+                                              const QString &right, bool integral) const
+{
+    return arithmeticExpression(legacyContext(), op, left, right, integral);
 }
 
 } // namespace Orv

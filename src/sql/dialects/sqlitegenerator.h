@@ -43,6 +43,9 @@ public:
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
+    QString arithmeticExpression(const SqlRenderContext &context, PhraseData::Condition op,
+                                 const QString &left, const QString &right,
+                                 bool integral) const override;
 
     /// SQLite takes one change per ALTER TABLE and changes no column in place: added
     /// and dropped columns get a statement each, anything else rebuilds the table

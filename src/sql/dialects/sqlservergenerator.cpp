@@ -314,14 +314,21 @@ QString SqlServerGenerator::storeError(const QVariant &v) const
 }
 
 // GEOGRAPHY has no = here; STEquals() is its equality.
-QString SqlServerGenerator::comparison(const QString &left, PhraseData::Condition cond,
-                                       const QVariant &value, const SqlColumn &column) const
+QString SqlServerGenerator::comparison(const SqlRenderContext &context, const QString &left,
+                                       PhraseData::Condition cond, const QVariant &value,
+                                       const SqlColumn &column) const
 {
     if (SpatialValues::kindOf(value) == SpatialValues::Geography
         && (cond == PhraseData::Equal || cond == PhraseData::NotEqual))
         return QStringLiteral("%1.STEquals(%2) = %3")
-                .arg(left, valueText(value, column), cond == PhraseData::Equal ? QStringLiteral("1") : QStringLiteral("0"));
-    return SqlGeneratorBase::comparison(left, cond, value, column);
+                .arg(left, valueText(context, value, column), cond == PhraseData::Equal ? QStringLiteral("1") : QStringLiteral("0"));
+    return QString();
+}
+
+QString SqlServerGenerator::comparison(const QString &left, PhraseData::Condition cond,
+                                       const QVariant &value, const SqlColumn &column) const
+{
+    return comparison(legacyContext(), left, cond, value, column);
 }
 
 QVariant SqlServerGenerator::readValue(const QVariant &value, int metaType) const

@@ -36,6 +36,9 @@ public:
     QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value, const SqlColumn &column) const override;
+    QString comparison(const SqlRenderContext &context, const QString &left,
+                       PhraseData::Condition cond, const QVariant &value,
+                       const SqlColumn &column) const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     using SqlGeneratorBase::readValue;
     void appendSkipTake(QString &sql, int skip, int take) override;
