@@ -131,8 +131,6 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
         b.name = name.toLatin1();
         b.source = SqlColumn{level.table->name(), name};
         const FieldModel *field = level.table->field(name);
-        const QString column = prefix + name;
-        const bool otherForm = field && generator->resultColumn(column, field) != column;
         const int index = metaObject->indexOfProperty(b.name.constData());
         if (index >= 0) {
             b.property = metaObject->property(index);
@@ -156,8 +154,9 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
         }
         // A date-time column read in another form is made a date-time first when the
         // property is of another type, as the driver would have given it.
-        b.dateTimeFirst = otherForm && field->type == QVariant::DateTime
-                && b.type != QMetaType::QDateTime;
+        b.dateTimeFirst = field && int(field->type) == QMetaType::QDateTime
+                && b.type != QMetaType::QDateTime
+                && generator->codec()->readsResultForm(QMetaType::QDateTime);
         level.columns.append(b);
     }
     level.masterBindings.resize(level.masterFields.count());
