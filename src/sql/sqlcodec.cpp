@@ -399,6 +399,17 @@ QString SqlCodec::dateTimeLiteral(const QDateTime &value) const
     return stringLiteral(dateTimeText(value));
 }
 
+QString SqlCodec::boundLiteral(const QVariant &v) const
+{
+    QString text = valuePlaceholder(v);
+    const QString literal = escapeValue(bindableValue(v));
+    const int at = text.indexOf(QLatin1Char('?'));
+    if (at < 0)
+        return literal;
+    text.replace(at, 1, literal);
+    return text;
+}
+
 // For columns that hold no zone and come back from the driver as local time: the
 // local wall-clock time keeps the moment, whatever zone the value was given in.
 // Such servers take no empty text for a date-time, so a null one is NULL.

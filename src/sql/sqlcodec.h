@@ -140,6 +140,11 @@ public:
     /// The literal of \a value: what is integral in it still reads as a double.
     virtual QString doubleLiteral(double value) const;
 
+    /// The literal of what is bound for \a v: valuePlaceholder(v) with its ? replaced
+    /// by the literal of bindableValue(v), so that the statement a log shows reads
+    /// as the one the server is sent. For a type whose bound value is a text or a
+    /// number, never of its own type.
+    QString boundLiteral(const QVariant &v) const;
     /// The literal of \a value in local time.
     QString localDateTimeLiteral(const QDateTime &value) const;
     /// Whether the local wall-clock time of \a value names another moment as well:

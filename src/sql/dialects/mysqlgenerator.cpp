@@ -108,21 +108,9 @@ void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
 
 QString MySqlCodec::escapeValue(const QVariant &v) const
 {
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-        return QLatin1String("ST_GeomFromText(") + stringLiteral(SpatialValues::wkt(v))
-                + QLatin1Char(')');
-    case SpatialValues::Polygon:
-        return QLatin1String("ST_GeomFromText(")
-                + stringLiteral(QLatin1String("LINESTRING(")
-                                + SpatialValues::wktPoints(SpatialValues::pointsOf(v)) + QLatin1Char(')'))
-                + QLatin1Char(')');
-    case SpatialValues::Geography:
-        return QLatin1String("ST_GeomFromText(") + stringLiteral(SpatialValues::wkt(v))
-                + QLatin1String(", 4326)");
-    case SpatialValues::NotSpatial:
-        break;
-    }
+    // Geometry is the well-known text bound for it, in its placeholder's function.
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return boundLiteral(v);
     return SqlCodec::escapeValue(v);
 }
 
@@ -277,8 +265,11 @@ QVariant MySqlCodec::bindableValue(const QVariant &v) const
     case SpatialValues::NotSpatial:
         break;
     }
-    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid())
-        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid()) {
+        const QDateTime local = v.toDateTime().toLocalTime();
+        const QString text = isoDateTimeText(local.date(), local.time(), ' ', true);
+        return text.isEmpty() ? local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : text;
+    }
     if (v.userType() == QMetaType::QTime && v.toTime().isValid())
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
     return SqlCodec::bindableValue(v);

@@ -521,14 +521,11 @@ QVariant PostgreSqlCodec::bindableValue(const QVariant &v) const
 
 QString PostgreSqlCodec::doubleLiteral(double value) const
 {
-    if (qIsNaN(value))
-        return QStringLiteral("'NaN'::double precision");
-    if (qIsInf(value))
-        return value > 0 ? QStringLiteral("'Infinity'::double precision")
-                         : QStringLiteral("'-Infinity'::double precision");
-    // A bare -0 is the integer 0.
-    if (value == 0 && std::signbit(value))
-        return QStringLiteral("'-0'::double precision");
+    // NaN, the infinities and -0 (a bare -0 is the integer 0) are the texts bound
+    // for them, cast.
+    const QVariant v(value);
+    if (isSpecialDouble(v))
+        return boundLiteral(v);
     return SqlCodec::doubleLiteral(value);
 }
 
@@ -540,19 +537,12 @@ QString PostgreSqlCodec::escapeValue(const QVariant &v) const
         return QStringLiteral("point(%1, %2)").arg(SpatialValues::number(p.x()),
                                                    SpatialValues::number(p.y()));
     }
-    case SpatialValues::Polygon: {
-        QString text;
-        const QVector<QPointF> points = SpatialValues::pointsOf(v);
-        for (const QPointF &p : points)
-            text += (text.isEmpty() ? QLatin1String("(") : QLatin1String(",("))
-                    + SpatialValues::number(p.x()) + QLatin1Char(',')
-                    + SpatialValues::number(p.y()) + QLatin1Char(')');
-        return QLatin1String("polygon ") + stringLiteral(QLatin1Char('(') + text + QLatin1Char(')'));
-    }
+    // A polygon is the text bound for it, typed; geography the bound text in its
+    // placeholder's function.
+    case SpatialValues::Polygon:
+        return QLatin1String("polygon ") + stringLiteral(bindableValue(v).toString());
     case SpatialValues::Geography:
-        return QLatin1String("ST_GeogFromText(")
-                + stringLiteral(QLatin1String("SRID=4326;") + SpatialValues::wkt(v))
-                + QLatin1Char(')');
+        return boundLiteral(v);
     case SpatialValues::NotSpatial:
         break;
     }

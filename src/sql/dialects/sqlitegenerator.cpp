@@ -87,19 +87,9 @@ QString SqliteCodec::fieldType(FieldModel *field) const
 
 QString SqliteCodec::escapeValue(const QVariant &v) const
 {
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-    case SpatialValues::Polygon:
-        return stringLiteral(SpatialValues::wkt(v));
-    case SpatialValues::Geography: {
-        // The geography value's own text form, with every digit kept.
-        const QPointF p = SpatialValues::pointsOf(v).value(0);
-        return stringLiteral(SpatialValues::number(p.x()) + QLatin1Char(',')
-                             + SpatialValues::number(p.y()));
-    }
-    case SpatialValues::NotSpatial:
-        break;
-    }
+    // Points, polygons and geography points are the texts bound for them.
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return boundLiteral(v);
     return SqlCodec::escapeValue(v);
 }
 
@@ -194,6 +184,7 @@ QVariant SqliteCodec::bindableValue(const QVariant &v) const
     case SpatialValues::Polygon:
         return SpatialValues::wkt(v);
     case SpatialValues::Geography: {
+        // The geography value's own text form, with every digit kept.
         const QPointF p = SpatialValues::pointsOf(v).value(0);
         return QString(SpatialValues::number(p.x()) + QLatin1Char(',') + SpatialValues::number(p.y()));
     }

@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
+#include "localtimecache_p.h"
 #include "serverprofile_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -70,9 +71,13 @@ bool ordersRows(const QString &sql)
 QString offsetText(const QDateTime &value)
 {
     const QDateTime local = value.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const QString fast = isoDateTimeText(local.date(), local.time(), 'T', local.time().msec() != 0,
+                                         offset);
+    if (!fast.isEmpty())
+        return fast;
     QString text = local.toString(local.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
                                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const int offset = local.offsetFromUtc();
     if (!offset)
         return text + QLatin1Char('Z');
     const int minutes = qAbs(offset) / 60;
@@ -234,7 +239,7 @@ QString SqlServerCodec::escapeValue(const QVariant &v) const
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point:
     case SpatialValues::Polygon:
-        return QLatin1Char('N') + stringLiteral(SpatialValues::wkt(v));
+        return boundLiteral(v);
     case SpatialValues::Geography: {
         // Latitude first.
         const QPointF p = SpatialValues::pointsOf(v).value(0);
