@@ -83,24 +83,23 @@ void Materializer::findRepeatingKeys()
 
 namespace {
 
-// A non-null integer of any of the drivers' integer types.
+// A non-null integer of any of the integer types (SqlCodec::isInteger()); the two
+// the drivers give most are read in place.
 inline bool integerValue(const QVariant &v, qlonglong *n)
 {
-    switch (v.userType()) {
+    const int type = v.userType();
+    switch (type) {
     case QMetaType::LongLong:
         *n = *static_cast<const qlonglong *>(v.constData());
         break;
     case QMetaType::Int:
         *n = *static_cast<const int *>(v.constData());
         break;
-    case QMetaType::UInt:
-        *n = *static_cast<const uint *>(v.constData());
-        break;
-    case QMetaType::ULongLong:
-        *n = qlonglong(*static_cast<const qulonglong *>(v.constData()));
-        break;
     default:
-        return false;
+        if (!SqlCodec::isInteger(type))
+            return false;
+        *n = v.toLongLong();
+        break;
     }
     return !v.isNull();
 }

@@ -28,8 +28,9 @@ struct ServerProfile;
 /// Every generator has one (SqlGeneratorBase::codec()), made by its dialect; the
 /// generator's value functions of the same names forward to it. A dialect derives
 /// from SqlCodec, implements fieldType() and overrides what its server keeps in
-/// forms of its own. A literal is made of the same text as the value bound for it,
-/// so that what a log or sqlCommand() shows is what the server is sent.
+/// forms of its own. The literal of a value bound in a form of its own is made of
+/// the text bound for it (boundLiteral()), so that what a log or sqlCommand()
+/// shows is what the server is sent.
 /// A codec keeps nothing of the server: what it needs of the session it reads from
 /// its generator's profile() at every value.
 class ORV_EXPORT SqlCodec

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Values: literals, bound values, what a dialect cannot store, and values read back.
+// Values in statements: each one's literal, or its placeholder and bound value, and
+// the failure of one that cannot be bound.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 
