@@ -67,11 +67,12 @@ bool ordersRows(const QString &sql)
     return false;
 }
 
-// The local wall-clock time of value with its offset, as DATETIMEOFFSET reads it.
+// The local wall-clock time of value with its offset, as DATETIMEOFFSET reads it; the
+// offset asked as the other dialects ask it, without the C library for most values.
 QString offsetText(const QDateTime &value)
 {
     const QDateTime local = value.toLocalTime();
-    const int offset = local.offsetFromUtc();
+    const int offset = localOffsetFromUtc(local);
     const QString fast = isoDateTimeText(local.date(), local.time(), 'T', local.time().msec() != 0,
                                          offset);
     if (!fast.isEmpty())
