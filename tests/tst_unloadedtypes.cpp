@@ -79,14 +79,24 @@ bool guiLoaded()
 }
 
 // An SQLite dialect of the application's that gives every type a text column.
+class TextForAnyTypeCodec : public Orv::SqliteCodec
+{
+public:
+    using Orv::SqliteCodec::SqliteCodec;
+    QString fieldType(Orv::FieldModel *field) const override
+    {
+        const QString type = Orv::SqliteCodec::fieldType(field);
+        return type.isEmpty() ? QStringLiteral("text") : type;
+    }
+};
+
 class TextForAnyTypeGenerator : public Orv::SqliteGenerator
 {
 public:
-    using Orv::SqliteGenerator::SqliteGenerator;
-    QString fieldType(Orv::FieldModel *field) override
+    explicit TextForAnyTypeGenerator(QObject *parent = nullptr)
+        : Orv::SqliteGenerator(parent)
     {
-        const QString type = Orv::SqliteGenerator::fieldType(field);
-        return type.isEmpty() ? QStringLiteral("text") : type;
+        setCodec(new TextForAnyTypeCodec(this));
     }
 };
 

@@ -83,24 +83,23 @@ void Materializer::findRepeatingKeys()
 
 namespace {
 
-// A non-null integer of any of the drivers' integer types.
+// A non-null integer of any of the integer types (SqlCodec::isInteger()); the two
+// the drivers give most are read in place.
 inline bool integerValue(const QVariant &v, qlonglong *n)
 {
-    switch (v.userType()) {
+    const int type = v.userType();
+    switch (type) {
     case QMetaType::LongLong:
         *n = *static_cast<const qlonglong *>(v.constData());
         break;
     case QMetaType::Int:
         *n = *static_cast<const int *>(v.constData());
         break;
-    case QMetaType::UInt:
-        *n = *static_cast<const uint *>(v.constData());
-        break;
-    case QMetaType::ULongLong:
-        *n = qlonglong(*static_cast<const qulonglong *>(v.constData()));
-        break;
     default:
-        return false;
+        if (!SqlCodec::isInteger(type))
+            return false;
+        *n = v.toLongLong();
+        break;
     }
     return !v.isNull();
 }
@@ -131,8 +130,6 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
         b.name = name.toLatin1();
         b.source = SqlColumn{level.table->name(), name};
         const FieldModel *field = level.table->field(name);
-        const QString column = prefix + name;
-        const bool otherForm = field && generator->resultColumn(column, field) != column;
         const int index = metaObject->indexOfProperty(b.name.constData());
         if (index >= 0) {
             b.property = metaObject->property(index);
@@ -156,8 +153,9 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
         }
         // A date-time column read in another form is made a date-time first when the
         // property is of another type, as the driver would have given it.
-        b.dateTimeFirst = otherForm && field->type == QVariant::DateTime
-                && b.type != QMetaType::QDateTime;
+        b.dateTimeFirst = field && int(field->type) == QMetaType::QDateTime
+                && b.type != QMetaType::QDateTime
+                && generator->codec()->readsResultForm(QMetaType::QDateTime);
         level.columns.append(b);
     }
     level.masterBindings.resize(level.masterFields.count());

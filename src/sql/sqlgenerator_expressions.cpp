@@ -664,18 +664,6 @@ QString SqlGeneratorBase::comparison(const SqlRenderContext &context, const QStr
     return comparison(left, cond, value, column);
 }
 
-// The text a double constant is written as: what is integral in value still reads
-// as a double, so that the engine divides as C++ does.
-QString SqlGeneratorBase::doubleLiteral(double value) const
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))
-            && qIsFinite(value)) {
-        text += QLatin1String(".0");
-    }
-    return text;
-}
-
 // op is one of Add, Minus, Multiple, Divide and Mod; integral when both operands are
 // whole numbers, where / is C++'s integer division and % its remainder.
 QString SqlGeneratorBase::arithmeticExpression(PhraseData::Condition op, const QString &left,

@@ -69,12 +69,6 @@ QString SqlGeneratorBase::recordsText(TableModel *table, bool forResult)
     return items.join(QStringLiteral(", "));
 }
 
-QString SqlGeneratorBase::resultColumn(const QString &column, const FieldModel *field) const
-{
-    Q_UNUSED(field)
-    return column;
-}
-
 // The row as its public interface shows it: the changed columns in field order,
 // then names that are no column, sorted, so that the text does not depend on hashing.
 RowChange SqlGeneratorBase::describeRow(Table *t, const QString &tableName,

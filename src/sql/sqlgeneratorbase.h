@@ -11,10 +11,12 @@
 #include <QtCore/QVersionNumber>
 
 #include <functional>
+#include <memory>
 
 #include "defines.h"
 #include "databasemodel.h"
 #include "phrase.h"
+#include "sqlcodec.h"
 #include "sqlstatement.h"
 
 QT_FORWARD_DECLARE_CLASS(QDate)
@@ -35,22 +37,18 @@ struct RelationModel;
 
 /// \brief The dialect-neutral SQL writer, the base of every dialect.
 ///
-/// The dialect-neutral SQL writer. A dialect derives from it, implements fieldType()
+/// The dialect-neutral SQL writer. A dialect derives from it, gives it its codec()
 /// and overrides only what its server spells differently, calling the base for the rest:
-///  - column types: fieldType(); column changes: diff(FieldModel*, FieldModel*);
-///  - values read back: readValue(), readResultValue() for the rows of a result, and
-///    keepsDriverValues() for the types that readValue() leaves as they are;
-///  - bound values: bindValue() for what a value is bound as, placeholder() for how
-///    the statement names it;
-///  - literals: escapeValue(), booleanLiteral(), stringLiteral(), blobLiteral(),
-///    dateLiteral(), timeLiteral(), dateTimeLiteral(), and appendValue() for how the
-///    record statements append a value's literal; valuePlaceholder() and
-///    bindableValue() for a value bound instead; storeError() for the values the
-///    server cannot keep; date arithmetic: dateAddition();
+///  - values of every type: the column type, the literal, the placeholder and bound
+///    value, what the server cannot keep and how the driver's value reads back are
+///    the codec's (SqlCodec, one subclass per dialect, set with setCodec()); the
+///    generator's functions of the same names (fieldType(), escapeValue(),
+///    bindValue(), readValue() and the others) forward to it;
+///    column changes: diff(FieldModel*, FieldModel*); date arithmetic: dateAddition();
 ///  - columns of one type kept in forms of their own (a form chosen when the column
 ///    was made, as the server tells): columnFormsCommand() for what the connection
-///    reads of them (into profile()->columnForms), escapeColumnValue(), bindableColumnValue()
-///    and readColumnValue() for their values, columnChange() for changing one;
+///    reads of them (into profile()->columnForms), the codec for their values,
+///    columnChange() for changing one;
 ///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber(), and
 ///    comparison() for a value type the server compares with an operator of its own;
 ///    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
@@ -132,8 +130,9 @@ public:
     virtual QString masterDatabaseName(QString databaseName);
     /// The CREATE TABLE statement of \a table.
     virtual QString createTable(TableModel *table);
-    /// The column type of \a field in the dialect; empty for a type it cannot store.
-    virtual QString fieldType(FieldModel *field) = 0;
+    /// The column type of \a field in the dialect (SqlCodec::fieldType()); empty for a
+    /// type it cannot store.
+    QString fieldType(FieldModel *field) { return _codec->fieldType(field); }
     /// The declaration of \a field in a CREATE or ALTER TABLE.
     virtual QString fieldDeclare(FieldModel *field);
     /// The declaration of the foreign key \a relation.
@@ -193,10 +192,12 @@ public:
                                 const ConditionalPhrase &where, const PhraseList &order,
                                 const QList<RelationModel *> &joins, int skip, int take);
     /// The expression through which a select that fills objects reads \a column
-    /// (table name, a point, column name) of \a field: the column itself by default.
-    /// A dialect whose driver converts a type at a high cost may read it in a cheaper
-    /// form, which readResultValue() turns into what the driver would have given.
-    virtual QString resultColumn(const QString &column, const FieldModel *field) const;
+    /// (table name, a point, column name) of \a field: the column itself unless the
+    /// codec reads its type in a form of its own (SqlCodec::resultForm()).
+    QString resultColumn(const QString &column, const FieldModel *field) const
+    {
+        return _codec->resultColumn(column, field);
+    }
     /// The aggregate SELECT \a t of \a agregateArg.
     virtual QString selectCommand(const QString &tableName, const AgregateType &t,
                                   const QString &agregateArg, const ConditionalPhrase &where,
@@ -358,28 +359,39 @@ public:
     /// True while the SET list of an UPDATE renders in bound(std::function<QString()>).
     bool isAssigning() const { return _legacy && _legacy->assigning; }
 
-    /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string,
-    /// with a warning, for a value no column holds.
-    virtual QString escapeValue(const QVariant &v) const;
+    /// The values of the dialect: each type's column type, literal, bound value and
+    /// value read back. Never null.
+    const SqlCodec *codec() const { return _codec.get(); }
+
+    /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string
+    /// for a value no column holds (SqlCodec::escapeValue()).
+    QString escapeValue(const QVariant &v) const { return _codec->escapeValue(v); }
     /// Why this dialect cannot store \a v, or an empty string when it can. A value it
     /// cannot store has no literal: the record statements are then null strings and
     /// the save fails with this text.
-    virtual QString storeError(const QVariant &v) const;
+    QString storeError(const QVariant &v) const { return _codec->storeError(v); }
     /// For a statement that binds \a v instead of writing its literal: the text that
-    /// stands in its place, with one ? for the value. The base: a bare ?.
-    virtual QString valuePlaceholder(const QVariant &v) const;
-    /// What is bound in valuePlaceholder(); the base: \a v, as the driver converts it.
-    virtual QVariant bindableValue(const QVariant &v) const;
-    /// The literal of \a v written to or compared with \a column. The base: escapeValue();
-    /// a dialect that keeps some columns of the type in a form of their own writes
-    /// the value in that form here.
-    virtual QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const;
-    /// What is bound for \a v as a value of \a column; the base: bindableValue().
-    virtual QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const;
-    /// readResultValue() of a value read from \a column; the base: readResultValue().
-    /// \a cache may be null.
-    virtual QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
-                                     LocalTimeCache *cache) const;
+    /// stands in its place, with one ? for the value.
+    QString valuePlaceholder(const QVariant &v) const { return _codec->valuePlaceholder(v); }
+    /// What is bound in valuePlaceholder().
+    QVariant bindableValue(const QVariant &v) const { return _codec->bindableValue(v); }
+    /// The literal of \a v written to or compared with \a column, in the form the
+    /// column keeps.
+    QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const
+    {
+        return _codec->escapeColumnValue(v, column);
+    }
+    /// What is bound for \a v as a value of \a column.
+    QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const
+    {
+        return _codec->bindableColumnValue(v, column);
+    }
+    /// readResultValue() of a value read from \a column; \a cache may be null.
+    QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
+                             LocalTimeCache *cache) const
+    {
+        return _codec->readColumnValue(value, metaType, column, cache);
+    }
     /// The statement whose rows, table name and column name first, list the columns
     /// the dialect must know the form of, run by the connection at every opening
     /// and after every migration; empty when the dialect keeps every type in one form.
@@ -395,32 +407,39 @@ public:
     /// The value to bind for \a v: storeError() decides whether it can be stored
     /// at all (\a error is then set and the result invalid), bindableValue() what the
     /// driver takes; a text is also refused for a surrogate without its other half.
-    QVariant bindValue(const QVariant &v, QString *error) const;
+    QVariant bindValue(const QVariant &v, QString *error) const { return _codec->bindValue(v, error); }
     /// bindValue() of \a v as a value of \a column, through bindableColumnValue().
-    QVariant bindValue(const QVariant &v, QString *error, const SqlColumn &column) const;
+    QVariant bindValue(const QVariant &v, QString *error, const SqlColumn &column) const
+    {
+        return _codec->bindValue(v, error, column);
+    }
     /// valuePlaceholder(), for the values that bindValue() gives.
-    QString placeholder(const QVariant &v) const;
-    /// Appends escapeValue(v) to sql. A dialect that keeps the literals of this class
-    /// may write the common ones in place with appendBaseLiteral().
-    virtual void appendValue(QString &sql, const QVariant &v) const;
+    QString placeholder(const QVariant &v) const { return _codec->valuePlaceholder(v); }
+    /// Appends escapeValue(v) to sql.
+    void appendValue(QString &sql, const QVariant &v) const { _codec->appendValue(sql, v); }
     /// The value of a column of \a type as the driver gave it in \a dbValue.
-    virtual QVariant readValue(const QVariant::Type &type, const QVariant &dbValue);
+    QVariant readValue(const QVariant::Type &type, const QVariant &dbValue)
+    {
+        return _codec->readValue(dbValue, int(type));
+    }
     /// A column's value as the driver gave it, made ready for a property of type
-    /// metaType (a QMetaType id); the property system converts the rest. A dialect
-    /// that stores a type in a form of its own reads it back here.
-    virtual QVariant readValue(const QVariant &value, int metaType) const;
+    /// metaType (a QMetaType id); the property system converts the rest.
+    QVariant readValue(const QVariant &value, int metaType) const
+    {
+        return _codec->readValue(value, metaType);
+    }
     /// readValue() for the rows of one result: \a cache is kept from one row to the
-    /// next, for a dialect that makes local date-times of stored text. The base, and
-    /// every value a dialect does not speed up, go to readValue().
-    virtual QVariant readResultValue(const QVariant &value, int metaType,
-                                     LocalTimeCache *cache) const;
+    /// next.
+    QVariant readResultValue(const QVariant &value, int metaType, LocalTimeCache *cache) const
+    {
+        return _codec->readResultValue(value, metaType, cache);
+    }
     /// True when readValue() hands values for properties of \a metaType over as the
-    /// driver gave them, so that a result's rows can skip it for such columns. A
-    /// dialect that reads one of these types in a way of its own says false for it.
-    virtual bool keepsDriverValues(int metaType) const;
+    /// driver gave them, so that a result's rows can skip it for such columns.
+    bool keepsDriverValues(int metaType) const { return _codec->keepsDriverValues(metaType); }
     /// A key the server made, as callers get it whatever the driver: integers as
     /// qlonglong.
-    virtual QVariant readKey(const QVariant &key) const;
+    QVariant readKey(const QVariant &key) const { return _codec->readKey(key); }
     /// The SQL of the expression \a d.
     virtual QString phrase(const PhraseData *d) const;
     /// The SQL operator of \a cond.
@@ -453,7 +472,7 @@ public:
     /// The alias of a column in a select.
     virtual QString recordAlias(const QString &tableName, const QString &fieldName) const;
     /// The literal of \a value.
-    virtual QString booleanLiteral(bool value) const;
+    QString booleanLiteral(bool value) const { return _codec->booleanLiteral(value); }
     /// What an INSERT adds to return the new key \a keyName; empty if the driver reports it.
     virtual QString insertKeyClause(const QString &keyName) const;
     /// The INSERT of a record with no value to write.
@@ -466,15 +485,15 @@ public:
     /// What the failure \a error of \a statement, one of the migrationCommands(), means.
     virtual QString migrationError(const QString &statement, const QSqlError &error) const;
     /// The literal of \a text.
-    virtual QString stringLiteral(const QString &text) const;
+    QString stringLiteral(const QString &text) const { return _codec->stringLiteral(text); }
     /// The literal of \a data.
-    virtual QString blobLiteral(const QByteArray &data) const;
+    QString blobLiteral(const QByteArray &data) const { return _codec->blobLiteral(data); }
     /// The literal of \a value.
-    virtual QString dateLiteral(const QDate &value) const;
+    QString dateLiteral(const QDate &value) const { return _codec->dateLiteral(value); }
     /// The literal of \a value.
-    virtual QString timeLiteral(const QTime &value) const;
+    QString timeLiteral(const QTime &value) const { return _codec->timeLiteral(value); }
     /// The literal of \a value.
-    virtual QString dateTimeLiteral(const QDateTime &value) const;
+    QString dateTimeLiteral(const QDateTime &value) const { return _codec->dateTimeLiteral(value); }
     /// The expression that adds \a count \a unit to \a expression.
     virtual QString dateAddition(const QString &unit, const QString &count,
                                  const QString &expression) const;
@@ -489,7 +508,7 @@ public:
                                          const QString &left, const QString &right,
                                          bool integral) const;
     /// The literal of \a value.
-    virtual QString doubleLiteral(double value) const;
+    QString doubleLiteral(double value) const { return _codec->doubleLiteral(value); }
     /// The boolean \a expression as the number 0 or 1, for a comparison with a number.
     virtual QString booleanAsNumber(const QString &expression) const;
     /// How the server lists the name \a declaredName in its catalog.
@@ -621,19 +640,33 @@ protected:
     /// Replaces the class names in \a command by table names.
     void replaceTableNames(QString &command);
     /// The literal of \a value in local time.
-    QString localDateTimeLiteral(const QDateTime &value) const;
+    QString localDateTimeLiteral(const QDateTime &value) const
+    {
+        return _codec->localDateTimeLiteral(value);
+    }
     /// Whether the local wall-clock time of \a value names another moment as well.
-    static bool isAmbiguousLocalTime(const QDateTime &value);
+    static bool isAmbiguousLocalTime(const QDateTime &value)
+    {
+        return SqlCodec::isAmbiguousLocalTime(value);
+    }
     /// The context the overloads without one render in: that of
     /// bound(std::function<QString()>) while it runs, otherwise one that writes
     /// literals and field forms.
     SqlRenderContext legacyContext() const;
-    /// Appends the text that SqlGeneratorBase::escapeValue() gives v for text, integers
+    /// Appends the text that SqlCodec::escapeValue() gives v for text, integers
     /// and date-times without building it apart; false, with nothing appended, for
     /// every other value.
-    bool appendBaseLiteral(QString &sql, const QVariant &v) const;
+    bool appendBaseLiteral(QString &sql, const QVariant &v) const
+    {
+        return _codec->appendBaseLiteral(sql, v);
+    }
+    /// Makes \a codec, which the generator then owns, the one its values go through;
+    /// a dialect's constructor sets its own. Null is taken for the common codec.
+    void setCodec(SqlCodec *codec);
 
 private:
+    friend class SqlCodec;
+
     QString recordsText(TableModel *table, bool forResult);
     // The placeholder of v, filled as parameter says, with its value bound.
     QString parameterText(const SqlRenderContext &context, SqlParameter parameter,
@@ -655,6 +688,8 @@ private:
     // The profile read: the connection's, or _ownProfile.
     ServerProfile *_profile;
     ServerProfile *_ownProfile;
+    // The values' codec, owned; never null.
+    std::unique_ptr<SqlCodec> _codec{new SqlCodec(this)};
     int _lockTimeout = 5000;
     // Only for the overloads without a context, which keep working inside
     // bound(std::function<QString()>): the context it renders in, while it does.

@@ -2,7 +2,6 @@
 // The local date-time cache: days of one UTC offset, made once and shifted for every value.
 #include "localtimecache_p.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,6 +130,13 @@ struct QuietStretch
     int offset = 0;
 };
 
+// The one stretch of each thread, which every question about local offsets shares.
+QuietStretch &quietStretch()
+{
+    thread_local QuietStretch quiet;
+    return quiet;
+}
+
 qint64 wallClockOf(const QDateTime &local)
 {
     return local.date().toJulianDay() * msecsPerDay + local.time().msecsSinceStartOfDay();
@@ -140,6 +146,11 @@ bool sameZone(const QuietStretch &quiet)
 {
     const char *tz = ::getenv("TZ");
     return quiet.hasZone == (tz != nullptr) && (!tz || quiet.zone == tz);
+}
+
+bool isInside(const QuietStretch &quiet, qint64 wallClock)
+{
+    return quiet.known && wallClock >= quiet.from && wallClock <= quiet.to && sameZone(quiet);
 }
 
 void learnStretch(QuietStretch &quiet, const QDateTime &local)
@@ -170,27 +181,30 @@ int localOffsetFromUtc(const QDateTime &value)
 {
     if (value.timeSpec() != Qt::LocalTime || !value.isValid())
         return value.offsetFromUtc();
-    thread_local QuietStretch quiet;
-    const qint64 wallClock = wallClockOf(value);
-    if (quiet.known && wallClock >= quiet.from && wallClock <= quiet.to && sameZone(quiet))
+    QuietStretch &quiet = quietStretch();
+    if (isInside(quiet, wallClockOf(value)))
         return quiet.offset;
     learnStretch(quiet, value);
     return value.offsetFromUtc();
 }
 
-namespace {
-
-const int noOffset = INT_MIN;
-
-// The text of the fields, then the offset as Qt::ISODate writes it (Z for none) unless noOffset.
-QString isoText(int year, int month, int day, int msecsOfDay, char separator, bool withMsecs,
-                int offsetSeconds = noOffset)
+bool hasSteadyOffset(const QDateTime &local)
 {
-    if (year < 1 || year > 9999)
-        return QString();
-    const int offsetSize = offsetSeconds == noOffset ? 0 : offsetSeconds == 0 ? 1 : 6;
-    QString text(19 + (withMsecs ? 4 : 0) + offsetSize, Qt::Uninitialized);
-    QChar *c = text.data();
+    if (local.timeSpec() != Qt::LocalTime || !local.isValid())
+        return false;
+    QuietStretch &quiet = quietStretch();
+    if (isInside(quiet, wallClockOf(local)))
+        return true;
+    learnStretch(quiet, local);
+    return quiet.known;
+}
+
+int putIsoDateTime(QChar *c, int year, int month, int day, int msecsOfDay, char separator,
+                   bool withMsecs, int offsetSeconds)
+{
+    if (year < 1 || year > 9999 || msecsOfDay < 0)
+        return 0;
+    QChar *const start = c;
     auto put = [&c](int v, int digits) {
         for (int i = digits - 1; i >= 0; --i, v /= 10)
             c[i] = QLatin1Char(char('0' + v % 10));
@@ -202,21 +216,32 @@ QString isoText(int year, int month, int day, int msecsOfDay, char separator, bo
     put(seconds / 3600, 2), sep(':'), put(seconds / 60 % 60, 2), sep(':'), put(seconds % 60, 2);
     if (withMsecs)
         sep('.'), put(msecsOfDay % 1000, 3);
-    if (offsetSize == 1) {
+    if (offsetSeconds == 0) {
         sep('Z');
-    } else if (offsetSize) {
+    } else if (offsetSeconds != NoIsoOffset) {
         const int magnitude = qAbs(offsetSeconds);
         sep(offsetSeconds < 0 ? '-' : '+'), put(magnitude / 3600 % 100, 2), sep(':');
         put(magnitude % 3600 / 60, 2);
     }
-    return text;
+    return int(c - start);
+}
+
+namespace {
+
+QString isoText(int year, int month, int day, int msecsOfDay, char separator, bool withMsecs,
+                int offsetSeconds = NoIsoOffset)
+{
+    QChar buffer[MaxIsoDateTimeSize];
+    const int n = putIsoDateTime(buffer, year, month, day, msecsOfDay, separator, withMsecs,
+                                 offsetSeconds);
+    return n ? QString(buffer, n) : QString();
 }
 
 } // namespace
 
 QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs)
 {
-    return isoDateTimeText(date, time, separator, withMsecs, noOffset);
+    return isoDateTimeText(date, time, separator, withMsecs, NoIsoOffset);
 }
 
 QString isoDateTimeText(const QDate &date, const QTime &time, char separator, bool withMsecs,

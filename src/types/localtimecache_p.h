@@ -14,6 +14,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 
+#include <climits>
+
 namespace Orv {
 
 // Makes local date-times for the rows of one result without asking the C library
@@ -60,6 +62,20 @@ private:
 // values: the offset of the stretch of wall-clock time last found with one offset
 // throughout (per thread, learnt again when TZ changes) answers the values inside it.
 int localOffsetFromUtc(const QDateTime &value);
+// Whether the offset of the local date-time holds for half a day either side of it,
+// asked through the same stretch as localOffsetFromUtc(): then no other moment has
+// its wall-clock time. False for a value that is no valid local time.
+bool hasSteadyOffset(const QDateTime &local);
+
+// What putIsoDateTime() writes for no offset at all, and the most it writes.
+const int NoIsoOffset = INT_MIN;
+enum { MaxIsoDateTimeSize = 29 };
+// The one writer of ISO date-times: the date, separator, HH:mm:ss, then .zzz when
+// withMsecs, then the offset from UTC as Qt::ISODate writes it (Z for 0, +hh:mm or
+// -hh:mm) unless NoIsoOffset, to c, which has room for MaxIsoDateTimeSize
+// characters. Returns the length; 0 for years outside 1 to 9999, left to Qt.
+int putIsoDateTime(QChar *c, int year, int month, int day, int msecsOfDay, char separator,
+                   bool withMsecs, int offsetSeconds = NoIsoOffset);
 
 // The text yyyy-MM-dd, separator, HH:mm:ss, then .zzz when withMsecs, as
 // QDateTime::toString() writes it but without the printf it formats through; empty

@@ -27,6 +27,12 @@ namespace Orv {
 MySqlGenerator::MySqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    setCodec(new MySqlCodec(this));
+}
+
+MySqlCodec::MySqlCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
 }
 
 QString MySqlGenerator::dialectName() const
@@ -34,53 +40,53 @@ QString MySqlGenerator::dialectName() const
     return QStringLiteral("MySQL/MariaDB");
 }
 
-QString MySqlGenerator::fieldType(FieldModel *field)
+QString MySqlCodec::fieldType(FieldModel *field) const
 {
     // MariaDB's column attribute for the SRID; MySQL skips the comment.
     if (SpatialValues::kindOf(int(field->type)) == SpatialValues::Geography)
         return QStringLiteral("POINT /*M! REF_SYSTEM_ID=4326 */");
 
     switch (field->type) {
-    case QVariant::Bool:
+    case QMetaType::Bool:
         return QStringLiteral("BOOLEAN");
-    case QVariant::Int:
+    case QMetaType::Int:
         return field->isAutoIncrement ? QStringLiteral("INT(4) AUTO_INCREMENT")
                                       : QStringLiteral("INT(4)");
-    case QVariant::UInt:
+    case QMetaType::UInt:
         return field->isAutoIncrement ? QStringLiteral("INT UNSIGNED AUTO_INCREMENT")
                                       : QStringLiteral("INT UNSIGNED");
-    case QVariant::LongLong:
+    case QMetaType::LongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGINT AUTO_INCREMENT")
                                       : QStringLiteral("BIGINT");
-    case QVariant::ULongLong:
+    case QMetaType::ULongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGINT UNSIGNED AUTO_INCREMENT")
                                       : QStringLiteral("BIGINT UNSIGNED");
-    case QVariant::Double:
+    case QMetaType::Double:
         // REAL is single precision under REAL_AS_FLOAT.
         return QStringLiteral("DOUBLE");
-    case QVariant::String:
+    case QMetaType::QString:
         if (field->length)
             return QStringLiteral("VARCHAR(%1)").arg(field->length);
         // TEXT ends at 64 KB.
         return QStringLiteral("LONGTEXT");
-    case QVariant::ByteArray:
+    case QMetaType::QByteArray:
         return QStringLiteral("LONGBLOB");
-    case QVariant::Date:
+    case QMetaType::QDate:
         return QStringLiteral("DATE");
     // Without a precision the server drops the milliseconds.
-    case QVariant::Time:
+    case QMetaType::QTime:
         return QStringLiteral("TIME(3)");
-    case QVariant::DateTime:
+    case QMetaType::QDateTime:
         return QStringLiteral("DATETIME(3)");
-    case QVariant::Point:
-    case QVariant::PointF:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
         return QStringLiteral("POINT");
-    case QVariant::Uuid:
+    case QMetaType::QUuid:
         return QStringLiteral("VARCHAR(64)");
     // A POLYGON here is a closed ring of four points or more; a QPolygon is any
     // list of points, which a line string keeps as it is.
-    case QVariant::Polygon:
-    case QVariant::PolygonF:
+    case QMetaType::QPolygon:
+    case QMetaType::QPolygonF:
         return QStringLiteral("LINESTRING");
     default:
         // No column type: the connection refuses the schema and says why.
@@ -100,27 +106,15 @@ void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
         sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
-QString MySqlGenerator::escapeValue(const QVariant &v) const
+QString MySqlCodec::escapeValue(const QVariant &v) const
 {
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-        return QLatin1String("ST_GeomFromText(") + stringLiteral(SpatialValues::wkt(v))
-                + QLatin1Char(')');
-    case SpatialValues::Polygon:
-        return QLatin1String("ST_GeomFromText(")
-                + stringLiteral(QLatin1String("LINESTRING(")
-                                + SpatialValues::wktPoints(SpatialValues::pointsOf(v)) + QLatin1Char(')'))
-                + QLatin1Char(')');
-    case SpatialValues::Geography:
-        return QLatin1String("ST_GeomFromText(") + stringLiteral(SpatialValues::wkt(v))
-                + QLatin1String(", 4326)");
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    return SqlGeneratorBase::escapeValue(v);
+    // Geometry is the well-known text bound for it, in its placeholder's function.
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return boundLiteral(v);
+    return SqlCodec::escapeValue(v);
 }
 
-QString MySqlGenerator::valuePlaceholder(const QVariant &v) const
+QString MySqlCodec::valuePlaceholder(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point:
@@ -131,7 +125,7 @@ QString MySqlGenerator::valuePlaceholder(const QVariant &v) const
     case SpatialValues::NotSpatial:
         break;
     }
-    return SqlGeneratorBase::valuePlaceholder(v);
+    return SqlCodec::valuePlaceholder(v);
 }
 
 namespace {
@@ -162,6 +156,13 @@ QString utcText(const QDateTime &value)
 
 } // namespace
 
+// Whether the codec, a MySqlCodec unless a subclass gave another, keeps column in UTC.
+static bool utcColumn(const SqlCodec *codec, const SqlColumn &column)
+{
+    const MySqlCodec *own = dynamic_cast<const MySqlCodec *>(codec);
+    return own && own->isUtcColumn(column);
+}
+
 // New DATETIME columns hold UTC, so that the hour the clocks repeat in autumn keeps
 // its two moments apart; TIMESTAMP would, but ends in 2038.
 QString MySqlGenerator::fieldDeclare(FieldModel *field)
@@ -178,14 +179,14 @@ QString MySqlGenerator::columnChange(const QString &tableName, FieldModel *oldFi
                                      FieldModel *newField)
 {
     if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
-            && !isUtcColumn(SqlColumn{tableName, oldField->name}))
+            && !utcColumn(codec(), SqlColumn{tableName, oldField->name}))
         return QLatin1String("MODIFY COLUMN ") + SqlGeneratorBase::fieldDeclare(newField);
     return SqlGeneratorBase::columnChange(tableName, oldField, newField);
 }
 
 // A result asks for the same column row after row: the last answer is kept, which
 // spares the key's text. The UTC columns are the profile's column forms.
-bool MySqlGenerator::isUtcColumn(const SqlColumn &column) const
+bool MySqlCodec::isUtcColumn(const SqlColumn &column) const
 {
     const ServerProfile *server = profile();
     if (server->columnForms.isEmpty() || column.table.isEmpty())
@@ -206,28 +207,28 @@ QString MySqlGenerator::columnFormsCommand() const
                           "AND column_comment = '%1'").arg(QLatin1String(utcComment));
 }
 
-QString MySqlGenerator::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
+QString MySqlCodec::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
 {
-    if (v.type() == QVariant::DateTime && isUtcColumn(column)) {
+    if (v.userType() == QMetaType::QDateTime && isUtcColumn(column)) {
         const QDateTime value = v.toDateTime();
         return value.isValid() ? stringLiteral(utcText(value)) : QStringLiteral("NULL");
     }
-    return SqlGeneratorBase::escapeColumnValue(v, column);
+    return SqlCodec::escapeColumnValue(v, column);
 }
 
-QVariant MySqlGenerator::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
+QVariant MySqlCodec::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
 {
-    if (v.type() == QVariant::DateTime && v.toDateTime().isValid() && isUtcColumn(column))
+    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid() && isUtcColumn(column))
         return utcText(v.toDateTime());
-    return SqlGeneratorBase::bindableColumnValue(v, column);
+    return SqlCodec::bindableColumnValue(v, column);
 }
 
 // Read back as the local date-time the other columns give.
-QVariant MySqlGenerator::readColumnValue(const QVariant &value, int metaType,
+QVariant MySqlCodec::readColumnValue(const QVariant &value, int metaType,
                                          const SqlColumn &column, LocalTimeCache *cache) const
 {
     if (metaType != QMetaType::QDateTime || !isUtcColumn(column))
-        return SqlGeneratorBase::readColumnValue(value, metaType, column, cache);
+        return SqlCodec::readColumnValue(value, metaType, column, cache);
     if (value.isNull())
         return QVariant(QVariant::DateTime);
     QDate date;
@@ -252,7 +253,7 @@ QVariant MySqlGenerator::readColumnValue(const QVariant &value, int metaType,
 
 // The driver binds a date-time's fields as they are, whatever its zone, and the
 // columns of earlier versions keep local time.
-QVariant MySqlGenerator::bindableValue(const QVariant &v) const
+QVariant MySqlCodec::bindableValue(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point:
@@ -264,18 +265,21 @@ QVariant MySqlGenerator::bindableValue(const QVariant &v) const
     case SpatialValues::NotSpatial:
         break;
     }
-    if (v.type() == QVariant::DateTime && v.toDateTime().isValid())
-        return v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (v.type() == QVariant::Time && v.toTime().isValid())
+    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid()) {
+        const QDateTime local = v.toDateTime().toLocalTime();
+        const QString text = isoDateTimeText(local.date(), local.time(), ' ', true);
+        return text.isEmpty() ? local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : text;
+    }
+    if (v.userType() == QMetaType::QTime && v.toTime().isValid())
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    return SqlGeneratorBase::bindableValue(v);
+    return SqlCodec::bindableValue(v);
 }
 
-QString MySqlGenerator::storeError(const QVariant &v) const
+QString MySqlCodec::storeError(const QVariant &v) const
 {
     const SpatialValues::Kind kind = SpatialValues::kindOf(v);
     if (kind == SpatialValues::NotSpatial) {
-        if (v.type() == QVariant::Double) {
+        if (v.userType() == QMetaType::Double) {
             const double d = *static_cast<const double *>(v.constData());
             if (!qIsFinite(d))
                 return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
@@ -288,7 +292,7 @@ QString MySqlGenerator::storeError(const QVariant &v) const
         const QString tooLarge = packetError(v);
         if (!tooLarge.isEmpty())
             return tooLarge;
-        return SqlGeneratorBase::storeError(v);
+        return SqlCodec::storeError(v);
     }
     if (kind == SpatialValues::Polygon && SpatialValues::pointsOf(v).size() < 2)
         return QStringLiteral("MariaDB and MySQL cannot store a polygon of fewer than two points");
@@ -298,15 +302,15 @@ QString MySqlGenerator::storeError(const QVariant &v) const
 // The server ends the session on a statement larger than its max_allowed_packet,
 // with no word of why; a value that alone is larger is refused before it is sent.
 // Some hundred bytes of the packet are the statement's own.
-QString MySqlGenerator::packetError(const QVariant &v) const
+QString MySqlCodec::packetError(const QVariant &v) const
 {
     const qlonglong maxPacket = profile()->maxPacket;
     if (maxPacket <= 0)
         return QString();
     qint64 bytes = 0;
-    if (v.type() == QVariant::ByteArray) {
+    if (v.userType() == QMetaType::QByteArray) {
         bytes = v.toByteArray().size();
-    } else if (v.type() == QVariant::String) {
+    } else if (v.userType() == QMetaType::QString) {
         const QString text = v.toString();
         // UTF-8 takes at most three bytes for a UTF-16 unit; counted only when that could be too many.
         if (qint64(text.size()) * 3 + 1024 <= maxPacket)
@@ -322,14 +326,14 @@ QString MySqlGenerator::packetError(const QVariant &v) const
 }
 
 // Geometry comes as the server keeps it: a four-byte SRID, then WKB.
-QVariant MySqlGenerator::readValue(const QVariant &value, int metaType) const
+QVariant MySqlCodec::readValue(const QVariant &value, int metaType) const
 {
     if (SpatialValues::kindOf(metaType) == SpatialValues::NotSpatial)
-        return SqlGeneratorBase::readValue(value, metaType);
+        return SqlCodec::readValue(value, metaType);
     return spatialValue(value, metaType, true);
 }
 
-QVariant MySqlGenerator::spatialValue(const QVariant &value, int metaType, bool sridFirst) const
+QVariant MySqlCodec::spatialValue(const QVariant &value, int metaType, bool sridFirst) const
 {
     if (value.isNull())
         return QVariant();
@@ -352,25 +356,24 @@ QVariant MySqlGenerator::spatialValue(const QVariant &value, int metaType, bool 
 // The driver reads texts through Qt's UTF-8 conversion, which takes a leading U+FEFF
 // for a byte-order mark and drops it: the server sends such a text with its first
 // character twice (ORD() of U+FEFF in UTF-8 is 0xEFBBBF).
-QString MySqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
+QString MySqlCodec::resultForm(int metaType) const
 {
-    if (field && field->type == QVariant::DateTime)
-        return QLatin1String("CAST(") + column + QLatin1String(" AS CHAR)");
-    if (field && field->type == QVariant::String)
-        return QLatin1String("IF(ORD(") + column + QLatin1String(") = 15711167, CONCAT(LEFT(") + column
-                + QLatin1String(", 1), ") + column + QLatin1String("), ") + column + QLatin1Char(')');
-    if (field && SpatialValues::kindOf(field->type) != SpatialValues::NotSpatial)
-        return QLatin1String("ST_AsBinary(") + column + QLatin1Char(')');
-    return SqlGeneratorBase::resultColumn(column, field);
+    if (metaType == QMetaType::QDateTime)
+        return QStringLiteral("CAST(%1 AS CHAR)");
+    if (metaType == QMetaType::QString)
+        return QStringLiteral("IF(ORD(%1) = 15711167, CONCAT(LEFT(%1, 1), %1), %1)");
+    if (SpatialValues::kindOf(metaType) != SpatialValues::NotSpatial)
+        return QStringLiteral("ST_AsBinary(%1)");
+    return SqlCodec::resultForm(metaType);
 }
 
-QVariant MySqlGenerator::readResultValue(const QVariant &value, int metaType,
+QVariant MySqlCodec::readResultValue(const QVariant &value, int metaType,
                                          LocalTimeCache *cache) const
 {
     if (SpatialValues::kindOf(metaType) != SpatialValues::NotSpatial)
         return spatialValue(value, metaType, false);
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
-        return SqlGeneratorBase::readResultValue(value, metaType, cache);
+        return SqlCodec::readResultValue(value, metaType, cache);
     return dateTimeFromText(value, cache, false);
 }
 
@@ -381,13 +384,13 @@ QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fie
 
 // The server reads a backslash in a literal as an escape character, unless the
 // session's sql_mode says otherwise.
-QString MySqlGenerator::stringLiteral(const QString &text) const
+QString MySqlCodec::stringLiteral(const QString &text) const
 {
     if (profile()->noBackslashEscapes || !text.contains(QLatin1Char('\\')))
-        return SqlGeneratorBase::stringLiteral(text);
+        return SqlCodec::stringLiteral(text);
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return SqlGeneratorBase::stringLiteral(escaped);
+    return SqlCodec::stringLiteral(escaped);
 }
 
 
@@ -464,18 +467,18 @@ QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
 
 // The server takes no empty text for a date or a time: null ones are NULL, as a
 // null date-time is.
-QString MySqlGenerator::dateLiteral(const QDate &value) const
+QString MySqlCodec::dateLiteral(const QDate &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? SqlCodec::dateLiteral(value) : QStringLiteral("NULL");
 }
 
-QString MySqlGenerator::timeLiteral(const QTime &value) const
+QString MySqlCodec::timeLiteral(const QTime &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? SqlCodec::timeLiteral(value) : QStringLiteral("NULL");
 }
 
 // DATETIME keeps no zone, and the server rejects a zone designator in the text.
-QString MySqlGenerator::dateTimeLiteral(const QDateTime &value) const
+QString MySqlCodec::dateTimeLiteral(const QDateTime &value) const
 {
     return localDateTimeLiteral(value);
 }
@@ -590,7 +593,7 @@ QString MySqlGenerator::arithmeticExpression(PhraseData::Condition op, const QSt
 
 // 2.5 would be a DECIMAL, whose quotients keep four more digits only; with an
 // exponent the constant is a DOUBLE.
-QString MySqlGenerator::doubleLiteral(double value) const
+QString MySqlCodec::doubleLiteral(double value) const
 {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     if (qIsFinite(value) && !text.contains(QLatin1Char('e')))

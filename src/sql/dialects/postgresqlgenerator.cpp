@@ -24,7 +24,7 @@
 namespace Orv {
 
 // The date-time's text of dateTimeLiteral(), which the column's type reads as it should.
-static QString dateTimeText(const QDateTime &value)
+static QString zonedDateTimeText(const QDateTime &value)
 {
     if (value.timeSpec() == Qt::LocalTime && value.isValid()) {
         // Formatting through Qt took half of what a save of many moments costs.
@@ -171,6 +171,12 @@ static bool isSpecialDouble(const QVariant &v)
 PostgreSqlGenerator::PostgreSqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    setCodec(new PostgreSqlCodec(this));
+}
+
+PostgreSqlCodec::PostgreSqlCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
 }
 
 QString PostgreSqlGenerator::dialectName() const
@@ -207,48 +213,48 @@ bool PostgreSqlGenerator::isConnectionLost(const QSqlError &error) const
             || text.contains(QLatin1String("terminating connection due to"));
 }
 
-QString PostgreSqlGenerator::fieldType(FieldModel *field)
+QString PostgreSqlCodec::fieldType(FieldModel *field) const
 {
     // PostGIS's type; a point on the WGS 84 ellipsoid, as the value is.
     if (SpatialValues::kindOf(int(field->type)) == SpatialValues::Geography)
         return QStringLiteral("GEOGRAPHY(POINT, 4326)");
 
     switch (field->type) {
-    case QVariant::Bool:
+    case QMetaType::Bool:
         return QStringLiteral("BOOLEAN");
-    case QVariant::Int:
+    case QMetaType::Int:
         return field->isAutoIncrement ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER");
     // INTEGER is signed: a uint above 2^31 needs the wider column.
-    case QVariant::UInt:
-    case QVariant::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
-    case QVariant::ULongLong:
+    case QMetaType::ULongLong:
         // No serial type holds the unsigned range.
         return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
-    case QVariant::Double:
+    case QMetaType::Double:
         // REAL is single precision here; a double would lose digits.
         return QStringLiteral("DOUBLE PRECISION");
-    case QVariant::String:
+    case QMetaType::QString:
         if (field->length)
             return QStringLiteral("VARCHAR(%1)").arg(field->length);
         return QStringLiteral("TEXT");
-    case QVariant::ByteArray:
+    case QMetaType::QByteArray:
         return QStringLiteral("BYTEA");
-    case QVariant::Date:
+    case QMetaType::QDate:
         return QStringLiteral("DATE");
-    case QVariant::Time:
+    case QMetaType::QTime:
         return QStringLiteral("TIME");
-    case QVariant::DateTime:
+    case QMetaType::QDateTime:
         // A moment, whatever the zone: TIMESTAMP keeps the wall-clock time only,
         // which names two moments in the hour that repeats in autumn.
         return QStringLiteral("TIMESTAMP WITH TIME ZONE");
-    case QVariant::Point:
-    case QVariant::PointF:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
         return QStringLiteral("POINT");
-    case QVariant::Uuid:
+    case QMetaType::QUuid:
         return QStringLiteral("UUID");
-    case QVariant::Polygon:
-    case QVariant::PolygonF:
+    case QMetaType::QPolygon:
+    case QMetaType::QPolygonF:
         return QStringLiteral("POLYGON");
     default:
         qCDebug(orvTrace) << "Type for " << int(field->type) << field->type << "("
@@ -362,18 +368,21 @@ QString PostgreSqlGenerator::tableReference(const QString &tableName) const
 // for a byte-order mark and drops it: the server sends such a text with its first
 // character twice. The character is taken from the text, so that a database of
 // another encoding, which holds no U+FEFF, reads no constant it cannot encode.
-QString PostgreSqlGenerator::resultColumn(const QString &column, const FieldModel *field) const
+QString PostgreSqlCodec::resultForm(int metaType) const
 {
-    if (field && (field->type == QVariant::DateTime || field->type == QVariant::ULongLong))
-        return QLatin1String("CAST(") + column + QLatin1String(" AS TEXT)");
-    if (field && field->type == QVariant::String)
-        return QLatin1String("CASE WHEN ascii(substr(") + column + QLatin1String(", 1, 1)) = 65279 THEN substr(")
-                + column + QLatin1String(", 1, 1) || ") + column + QLatin1String(" ELSE ") + column
-                + QLatin1String(" END");
-    return SqlGeneratorBase::resultColumn(column, field);
+    switch (metaType) {
+    case QMetaType::QDateTime:
+    case QMetaType::ULongLong:
+        return QStringLiteral("CAST(%1 AS TEXT)");
+    case QMetaType::QString:
+        return QStringLiteral("CASE WHEN ascii(substr(%1, 1, 1)) = 65279 THEN substr(%1, 1, 1) || %1 "
+                              "ELSE %1 END");
+    default:
+        return SqlCodec::resultForm(metaType);
+    }
 }
 
-QVariant PostgreSqlGenerator::readResultValue(const QVariant &value, int metaType,
+QVariant PostgreSqlCodec::readResultValue(const QVariant &value, int metaType,
                                               LocalTimeCache *cache) const
 {
     if (value.userType() == QMetaType::QString && metaType == QMetaType::ULongLong) {
@@ -382,7 +391,7 @@ QVariant PostgreSqlGenerator::readResultValue(const QVariant &value, int metaTyp
         return value.isNull() ? QVariant(QVariant::ULongLong) : ok ? QVariant(n) : value;
     }
     if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
-        return SqlGeneratorBase::readResultValue(value, metaType, cache);
+        return SqlCodec::readResultValue(value, metaType, cache);
     if (value.isNull())
         return QVariant(QVariant::DateTime);
     if (!cache) {
@@ -400,7 +409,7 @@ QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString
     return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
 }
 
-QString PostgreSqlGenerator::booleanLiteral(bool value) const
+QString PostgreSqlCodec::booleanLiteral(bool value) const
 {
     return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
@@ -421,7 +430,7 @@ QVariant PostgreSqlGenerator::insertedKey(QSqlQuery &query) const
 }
 
 // decode() reads the same whatever standard_conforming_strings says.
-QString PostgreSqlGenerator::blobLiteral(const QByteArray &data) const
+QString PostgreSqlCodec::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
             + QLatin1String("', 'hex')");
@@ -429,27 +438,27 @@ QString PostgreSqlGenerator::blobLiteral(const QByteArray &data) const
 
 // The server takes no empty text for a date or a time: null ones are NULL, as a
 // null date-time is.
-QString PostgreSqlGenerator::dateLiteral(const QDate &value) const
+QString PostgreSqlCodec::dateLiteral(const QDate &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? SqlCodec::dateLiteral(value) : QStringLiteral("NULL");
 }
 
-QString PostgreSqlGenerator::timeLiteral(const QTime &value) const
+QString PostgreSqlCodec::timeLiteral(const QTime &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? SqlCodec::timeLiteral(value) : QStringLiteral("NULL");
 }
 
 // The local wall-clock time with its offset: a TIMESTAMP column of an older
 // schema keeps the wall-clock time as it always has and drops the offset, a
 // TIMESTAMP WITH TIME ZONE one keeps the moment.
-QString PostgreSqlGenerator::dateTimeLiteral(const QDateTime &value) const
+QString PostgreSqlCodec::dateTimeLiteral(const QDateTime &value) const
 {
     if (!value.isValid())
         return QStringLiteral("NULL");
-    return stringLiteral(dateTimeText(value));
+    return stringLiteral(zonedDateTimeText(value));
 }
 
-QString PostgreSqlGenerator::valuePlaceholder(const QVariant &v) const
+QString PostgreSqlCodec::valuePlaceholder(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point:
@@ -463,11 +472,11 @@ QString PostgreSqlGenerator::valuePlaceholder(const QVariant &v) const
     }
     if (isSpecialDouble(v))
         return QStringLiteral("?::double precision");
-    return SqlGeneratorBase::valuePlaceholder(v);
+    return SqlCodec::valuePlaceholder(v);
 }
 
 // What the literals hold, as text the placeholder's cast reads.
-QVariant PostgreSqlGenerator::bindableValue(const QVariant &v) const
+QVariant PostgreSqlCodec::bindableValue(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point: {
@@ -497,33 +506,30 @@ QVariant PostgreSqlGenerator::bindableValue(const QVariant &v) const
             return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
         return QStringLiteral("-0");
     }
-    switch (v.type()) {
+    switch (v.userType()) {
     // A text the parameter's boolean type reads, whatever the driver makes of a bool.
-    case QVariant::Bool:
+    case QMetaType::Bool:
         return QVariant(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-    case QVariant::Time:
+    case QMetaType::QTime:
         return v.toTime().isValid() ? QVariant(v.toTime().toString(Qt::ISODateWithMs)) : QVariant(QVariant::Time);
-    case QVariant::DateTime:
-        return v.toDateTime().isValid() ? QVariant(dateTimeText(v.toDateTime())) : QVariant(QVariant::DateTime);
+    case QMetaType::QDateTime:
+        return v.toDateTime().isValid() ? QVariant(zonedDateTimeText(v.toDateTime())) : QVariant(QVariant::DateTime);
     default:
-        return SqlGeneratorBase::bindableValue(v);
+        return SqlCodec::bindableValue(v);
     }
 }
 
-QString PostgreSqlGenerator::doubleLiteral(double value) const
+QString PostgreSqlCodec::doubleLiteral(double value) const
 {
-    if (qIsNaN(value))
-        return QStringLiteral("'NaN'::double precision");
-    if (qIsInf(value))
-        return value > 0 ? QStringLiteral("'Infinity'::double precision")
-                         : QStringLiteral("'-Infinity'::double precision");
-    // A bare -0 is the integer 0.
-    if (value == 0 && std::signbit(value))
-        return QStringLiteral("'-0'::double precision");
-    return SqlGeneratorBase::doubleLiteral(value);
+    // NaN, the infinities and -0 (a bare -0 is the integer 0) are the texts bound
+    // for them, cast.
+    const QVariant v(value);
+    if (isSpecialDouble(v))
+        return boundLiteral(v);
+    return SqlCodec::doubleLiteral(value);
 }
 
-QString PostgreSqlGenerator::escapeValue(const QVariant &v) const
+QString PostgreSqlCodec::escapeValue(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point: {
@@ -531,36 +537,29 @@ QString PostgreSqlGenerator::escapeValue(const QVariant &v) const
         return QStringLiteral("point(%1, %2)").arg(SpatialValues::number(p.x()),
                                                    SpatialValues::number(p.y()));
     }
-    case SpatialValues::Polygon: {
-        QString text;
-        const QVector<QPointF> points = SpatialValues::pointsOf(v);
-        for (const QPointF &p : points)
-            text += (text.isEmpty() ? QLatin1String("(") : QLatin1String(",("))
-                    + SpatialValues::number(p.x()) + QLatin1Char(',')
-                    + SpatialValues::number(p.y()) + QLatin1Char(')');
-        return QLatin1String("polygon ") + stringLiteral(QLatin1Char('(') + text + QLatin1Char(')'));
-    }
+    // A polygon is the text bound for it, typed; geography the bound text in its
+    // placeholder's function.
+    case SpatialValues::Polygon:
+        return QLatin1String("polygon ") + stringLiteral(bindableValue(v).toString());
     case SpatialValues::Geography:
-        return QLatin1String("ST_GeogFromText(")
-                + stringLiteral(QLatin1String("SRID=4326;") + SpatialValues::wkt(v))
-                + QLatin1Char(')');
+        return boundLiteral(v);
     case SpatialValues::NotSpatial:
         break;
     }
-    return SqlGeneratorBase::escapeValue(v);
+    return SqlCodec::escapeValue(v);
 }
 
-QString PostgreSqlGenerator::storeError(const QVariant &v) const
+QString PostgreSqlCodec::storeError(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::NotSpatial:
         // DOUBLE PRECISION keeps NaN and both infinities.
-        if (v.type() == QVariant::Double)
+        if (v.userType() == QMetaType::Double)
             return QString();
-        if ((v.type() == QVariant::String || v.type() == QVariant::Char)
+        if ((v.userType() == QMetaType::QString || v.userType() == QMetaType::QChar)
                 && v.toString().contains(QChar(0)))
             return QStringLiteral("PostgreSQL cannot store a NUL character in a text");
-        return SqlGeneratorBase::storeError(v);
+        return SqlCodec::storeError(v);
     case SpatialValues::Polygon:
         if (SpatialValues::pointsOf(v).isEmpty())
             return QStringLiteral("PostgreSQL cannot store a polygon without points");
@@ -594,11 +593,11 @@ QString PostgreSqlGenerator::comparison(const QString &left, PhraseData::Conditi
 
 // The driver hands over the texts of the types it does not know: points as
 // (x,y), polygons as ((x,y),...), geography as PostGIS's EWKB in hex.
-QVariant PostgreSqlGenerator::readValue(const QVariant &value, int metaType) const
+QVariant PostgreSqlCodec::readValue(const QVariant &value, int metaType) const
 {
     const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
     if (kind == SpatialValues::NotSpatial)
-        return SqlGeneratorBase::readValue(value, metaType);
+        return SqlCodec::readValue(value, metaType);
     if (value.isNull())
         return QVariant();
     QVariant v;
@@ -647,13 +646,13 @@ QString PostgreSqlGenerator::migrationError(const QString &statement, const QSql
 
 // With standard_conforming_strings off the session reads a backslash in a literal as
 // an escape character.
-QString PostgreSqlGenerator::stringLiteral(const QString &text) const
+QString PostgreSqlCodec::stringLiteral(const QString &text) const
 {
     if (profile()->standardStrings || !text.contains(QLatin1Char('\\')))
-        return SqlGeneratorBase::stringLiteral(text);
+        return SqlCodec::stringLiteral(text);
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return SqlGeneratorBase::stringLiteral(escaped);
+    return SqlCodec::stringLiteral(escaped);
 }
 
 

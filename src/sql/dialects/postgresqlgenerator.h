@@ -7,6 +7,33 @@
 
 namespace Orv {
 
+/// \brief The values of PostgreSQL: points and polygons of the server's own types,
+/// geography of PostGIS; the overrides are documented in SqlCodec.
+class ORV_EXPORT PostgreSqlCodec : public SqlCodec
+{
+public:
+    /// The codec of \a generator.
+    explicit PostgreSqlCodec(const SqlGeneratorBase *generator);
+
+    QString fieldType(FieldModel *field) const override;
+    QString resultForm(int metaType) const override;
+    QVariant readResultValue(const QVariant &value, int metaType,
+                             LocalTimeCache *cache) const override;
+    QString booleanLiteral(bool value) const override;
+    QString blobLiteral(const QByteArray &data) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QString doubleLiteral(double value) const override;
+    QString escapeValue(const QVariant &v) const override;
+    QString valuePlaceholder(const QVariant &v) const override;
+    QVariant bindableValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
+    QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlCodec::readValue;
+    QString stringLiteral(const QString &text) const override;
+};
+
 /// \brief The SQL dialect of PostgreSQL ("QPSQL"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT PostgreSqlGenerator : public SqlGeneratorBase
 {
@@ -19,7 +46,6 @@ public:
     QString masterDatabaseName(QString databaseName) override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
     bool isConnectionLost(const QSqlError &error) const override;
-    QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
     using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
@@ -32,28 +58,13 @@ public:
     QString catalogName(const QString &declaredName) const override;
     QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
-    QString resultColumn(const QString &column, const FieldModel *field) const override;
-    QVariant readResultValue(const QVariant &value, int metaType,
-                             LocalTimeCache *cache) const override;
-    QString booleanLiteral(bool value) const override;
     QString insertKeyClause(const QString &keyName) const override;
     QVariant insertedKey(QSqlQuery &query) const override;
-    QString blobLiteral(const QByteArray &data) const override;
-    QString dateLiteral(const QDate &value) const override;
-    QString timeLiteral(const QTime &value) const override;
-    QString dateTimeLiteral(const QDateTime &value) const override;
-    QString doubleLiteral(double value) const override;
-    QString escapeValue(const QVariant &v) const override;
-    QString valuePlaceholder(const QVariant &v) const override;
-    QVariant bindableValue(const QVariant &v) const override;
-    QString storeError(const QVariant &v) const override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value, const SqlColumn &column) const override;
     QString comparison(const SqlRenderContext &context, const QString &left,
                        PhraseData::Condition cond, const QVariant &value,
                        const SqlColumn &column) const override;
-    QVariant readValue(const QVariant &value, int metaType) const override;
-    using SqlGeneratorBase::readValue;
     QStringList migrationCommands(const DatabaseModel &lastModel,
                                   const DatabaseModel &newModel) override;
     QString migrationError(const QString &statement, const QSqlError &error) const override;
@@ -62,7 +73,6 @@ public:
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
     QString booleanAsNumber(const QString &expression) const override;
-    QString stringLiteral(const QString &text) const override;
     QString sessionSettingsCommand() const override;
     int batchRows() const override;
     void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;

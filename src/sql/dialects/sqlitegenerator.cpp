@@ -36,6 +36,12 @@ bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCach
 SqliteGenerator::SqliteGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    setCodec(new SqliteCodec(this));
+}
+
+SqliteCodec::SqliteCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
 }
 
 QString SqliteGenerator::dialectName() const
@@ -43,33 +49,33 @@ QString SqliteGenerator::dialectName() const
     return QStringLiteral("SQLite");
 }
 
-QString SqliteGenerator::fieldType(FieldModel *field)
+QString SqliteCodec::fieldType(FieldModel *field) const
 {
     switch (field->type) {
-    case QVariant::Bool:
+    case QMetaType::Bool:
         return QStringLiteral("int");
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
         return QStringLiteral("integer");
     // INTEGER holds signed 64-bit values only: no column keeps a qulonglong above
     // 2^63 as a number, so the declaration is refused rather than wrapped.
-    case QVariant::Double:
+    case QMetaType::Double:
         return QStringLiteral("real");
-    case QVariant::String:
+    case QMetaType::QString:
         if (field->length)
             return QStringLiteral("varchar(%1)").arg(field->length);
         return QStringLiteral("text");
-    case QVariant::ByteArray:
+    case QMetaType::QByteArray:
         return QStringLiteral("blob");
-    case QVariant::Date:
+    case QMetaType::QDate:
         return QStringLiteral("date");
-    case QVariant::Time:
+    case QMetaType::QTime:
         return QStringLiteral("time");
-    case QVariant::DateTime:
+    case QMetaType::QDateTime:
         return QStringLiteral("datetime");
-    case QVariant::Char:
-    case QVariant::Uuid:
+    case QMetaType::QChar:
+    case QMetaType::QUuid:
         return QStringLiteral("text");
     default:
         // Points, polygons and geography points as text, which reads back exactly.
@@ -79,22 +85,12 @@ QString SqliteGenerator::fieldType(FieldModel *field)
     }
 }
 
-QString SqliteGenerator::escapeValue(const QVariant &v) const
+QString SqliteCodec::escapeValue(const QVariant &v) const
 {
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-    case SpatialValues::Polygon:
-        return stringLiteral(SpatialValues::wkt(v));
-    case SpatialValues::Geography: {
-        // The geography value's own text form, with every digit kept.
-        const QPointF p = SpatialValues::pointsOf(v).value(0);
-        return stringLiteral(SpatialValues::number(p.x()) + QLatin1Char(',')
-                             + SpatialValues::number(p.y()));
-    }
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    return SqlGeneratorBase::escapeValue(v);
+    // Points, polygons and geography points are the texts bound for them.
+    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
+        return boundLiteral(v);
+    return SqlCodec::escapeValue(v);
 }
 
 namespace {
@@ -121,12 +117,12 @@ inline bool startsWithByteOrderMark(const QString &text)
 
 } // namespace
 
-QString SqliteGenerator::storeError(const QVariant &v) const
+QString SqliteCodec::storeError(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
         return SpatialValues::coordinateError(v);
-    switch (v.type()) {
-    case QVariant::Double: {
+    switch (v.userType()) {
+    case QMetaType::Double: {
         // A REAL keeps both infinities, but NaN becomes NULL, and a whole number is
         // kept as an integer, which has no -0.
         const double d = *static_cast<const double *>(v.constData());
@@ -136,14 +132,14 @@ QString SqliteGenerator::storeError(const QVariant &v) const
             return QStringLiteral("SQLite cannot store -0: it would keep 0 instead");
         return QString();
     }
-    case QVariant::String: {
+    case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(v.constData());
         if (hasUnreadableCharacter(text.constData(), text.size()))
             return QStringLiteral("SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
                                   "them back as U+FFFD");
         break;
     }
-    case QVariant::Char: {
+    case QMetaType::QChar: {
         const QChar c = *static_cast<const QChar *>(v.constData());
         if (hasUnreadableCharacter(&c, 1))
             return QStringLiteral("SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
@@ -153,69 +149,50 @@ QString SqliteGenerator::storeError(const QVariant &v) const
     default:
         break;
     }
-    return SqlGeneratorBase::storeError(v);
+    return SqlCodec::storeError(v);
 }
 
 // The server reads a number too large for a double as infinity.
-QString SqliteGenerator::doubleLiteral(double value) const
+QString SqliteCodec::doubleLiteral(double value) const
 {
     if (qIsInf(value))
         return value > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
-    return SqlGeneratorBase::doubleLiteral(value);
+    return SqlCodec::doubleLiteral(value);
 }
 
 // Local wall-clock text reads back as local time, as it always has; only a moment
 // of the hour that repeats gets its offset, which tells it from the other.
-namespace {
-
-// QDateTime::toString(Qt::ISODate) for years 1 to 9999 in local time or UTC, the
-// text Qt writes, without the printf it formats through: rows of many moments
-// spent a quarter of their save there. Empty for anything else, left to Qt.
-QString isoText(const QDateTime &value)
-{
-    const Qt::TimeSpec zone = value.timeSpec();
-    if (!value.isValid() || (zone != Qt::LocalTime && zone != Qt::UTC))
-        return QString();
-    const QTime time = value.time();
-    // A UTC value ends in Z, the text of no offset.
-    return zone == Qt::UTC ? isoDateTimeText(value.date(), time, 'T', time.msec() != 0, 0)
-                           : isoDateTimeText(value.date(), time, 'T', time.msec() != 0);
-}
-
-} // namespace
-
-QString SqliteGenerator::dateTimeText(const QDateTime &value) const
+QString SqliteCodec::dateTimeText(const QDateTime &value) const
 {
     const Qt::DateFormat format = value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate;
     if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value))
         return value.toOffsetFromUtc(value.offsetFromUtc()).toString(format);
-    const QString fast = isoText(value);
-    return fast.isEmpty() ? value.toString(format) : fast;
+    return SqlCodec::dateTimeText(value);
 }
 
-QString SqliteGenerator::dateTimeLiteral(const QDateTime &value) const
+// The literal of the text bound.
+QString SqliteCodec::dateTimeLiteral(const QDateTime &value) const
 {
-    if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value))
-        return stringLiteral(dateTimeText(value));
-    return SqlGeneratorBase::dateTimeLiteral(value);
+    return stringLiteral(dateTimeText(value));
 }
 
 // The texts the literals hold, for the values stored as text.
-QVariant SqliteGenerator::bindableValue(const QVariant &v) const
+QVariant SqliteCodec::bindableValue(const QVariant &v) const
 {
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point:
     case SpatialValues::Polygon:
         return SpatialValues::wkt(v);
     case SpatialValues::Geography: {
+        // The geography value's own text form, with every digit kept.
         const QPointF p = SpatialValues::pointsOf(v).value(0);
         return QString(SpatialValues::number(p.x()) + QLatin1Char(',') + SpatialValues::number(p.y()));
     }
     case SpatialValues::NotSpatial:
         break;
     }
-    switch (v.type()) {
-    case QVariant::String: {
+    switch (v.userType()) {
+    case QMetaType::QString: {
         // The driver binds UTF-16, and the engine reads its first code unit as a
         // byte-order mark if it is one, taking it away (and, for U+FFFE, reading the
         // rest in the other byte order). It takes one mark only: one more, in native
@@ -225,21 +202,21 @@ QVariant SqliteGenerator::bindableValue(const QVariant &v) const
             return QVariant(QChar(0xfeff) + text);
         return v;
     }
-    case QVariant::Date:
-        return v.toDate().toString(Qt::ISODate);
-    case QVariant::Time:
-        return v.toTime().toString(v.toTime().msec() ? Qt::ISODateWithMs : Qt::ISODate);
-    case QVariant::DateTime:
+    case QMetaType::QDate:
+        return dateText(*static_cast<const QDate *>(v.constData()));
+    case QMetaType::QTime:
+        return timeText(*static_cast<const QTime *>(v.constData()));
+    case QMetaType::QDateTime:
         return dateTimeText(v.toDateTime());
     default:
-        return SqlGeneratorBase::bindableValue(v);
+        return SqlCodec::bindableValue(v);
     }
 }
 
 // The literals are those of the base class, but for the moments of a repeated hour.
-void SqliteGenerator::appendValue(QString &sql, const QVariant &v) const
+void SqliteCodec::appendValue(QString &sql, const QVariant &v) const
 {
-    if (v.type() == QVariant::DateTime
+    if (v.userType() == QMetaType::QDateTime
         && static_cast<const QDateTime *>(v.constData())->timeSpec() == Qt::LocalTime
         && isAmbiguousLocalTime(*static_cast<const QDateTime *>(v.constData())))
         sql += escapeValue(v);
@@ -434,7 +411,7 @@ QString SqliteGenerator::serverVersionCommand() const
 
 // Date-times, points and polygons are stored as text, which the driver hands over
 // as it is.
-QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
+QVariant SqliteCodec::readValue(const QVariant &value, int metaType) const
 {
     if (metaType == QMetaType::QByteArray) {
         // The driver makes a null array of an empty blob (the engine gives no data for
@@ -447,7 +424,7 @@ QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
         return value;
     }
     if (value.userType() != QMetaType::QString)
-        return SqlGeneratorBase::readValue(value, metaType);
+        return SqlCodec::readValue(value, metaType);
     const QString &text = *static_cast<const QString *>(value.constData());
     if (metaType == QMetaType::QDateTime) {
         QDateTime dateTime;
@@ -484,10 +461,10 @@ QVariant SqliteGenerator::readValue(const QVariant &value, int metaType) const
         return v;
     }
     }
-    return SqlGeneratorBase::readValue(value, metaType);
+    return SqlCodec::readValue(value, metaType);
 }
 
-QVariant SqliteGenerator::readResultValue(const QVariant &value, int metaType,
+QVariant SqliteCodec::readResultValue(const QVariant &value, int metaType,
                                           LocalTimeCache *cache) const
 {
     QDateTime dateTime;
@@ -499,9 +476,9 @@ QVariant SqliteGenerator::readResultValue(const QVariant &value, int metaType,
 }
 
 // Byte arrays are read by readValue(), which tells an empty one from NULL.
-bool SqliteGenerator::keepsDriverValues(int metaType) const
+bool SqliteCodec::keepsDriverValues(int metaType) const
 {
-    return metaType != QMetaType::QByteArray && SqlGeneratorBase::keepsDriverValues(metaType);
+    return metaType != QMetaType::QByteArray && SqlCodec::keepsDriverValues(metaType);
 }
 
 bool SqliteGenerator::canDropColumns() const

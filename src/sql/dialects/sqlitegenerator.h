@@ -7,6 +7,32 @@
 
 namespace Orv {
 
+/// \brief The values of SQLite: date-times, points and polygons as text; the
+/// overrides are documented in SqlCodec.
+class ORV_EXPORT SqliteCodec : public SqlCodec
+{
+public:
+    /// The codec of \a generator.
+    explicit SqliteCodec(const SqlGeneratorBase *generator);
+
+    QString fieldType(FieldModel *field) const override;
+    void appendValue(QString &sql, const QVariant &v) const override;
+    QString escapeValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
+    QString doubleLiteral(double value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QVariant bindableValue(const QVariant &v) const override;
+    QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlCodec::readValue;
+    QVariant readResultValue(const QVariant &value, int metaType,
+                             LocalTimeCache *cache) const override;
+    bool keepsDriverValues(int metaType) const override;
+
+private:
+    // The text a date-time is stored as, bound and in its literal.
+    QString dateTimeText(const QDateTime &value) const;
+};
+
 /// \brief The SQL dialect of SQLite ("QSQLITE"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT SqliteGenerator : public SqlGeneratorBase
 {
@@ -16,14 +42,7 @@ public:
 
     QString dialectName() const override;
 
-    QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
-    void appendValue(QString &sql, const QVariant &v) const override;
-    QString escapeValue(const QVariant &v) const override;
-    QString storeError(const QVariant &v) const override;
-    QString doubleLiteral(double value) const override;
-    QString dateTimeLiteral(const QDateTime &value) const override;
-    QVariant bindableValue(const QVariant &v) const override;
     int batchRows() const override;
     int updateBatchRows() const override;
     QString batchKeyClause(const QString &keyName) const override;
@@ -34,11 +53,6 @@ public:
     QString connectOptions() const override;
     QString beginTransactionCommand() const override;
     QString serverVersionCommand() const override;
-    QVariant readValue(const QVariant &value, int metaType) const override;
-    QVariant readResultValue(const QVariant &value, int metaType,
-                             LocalTimeCache *cache) const override;
-    using SqlGeneratorBase::readValue;
-    bool keepsDriverValues(int metaType) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
@@ -57,7 +71,6 @@ public:
 
 private:
     bool needsRebuild(TableModel *oldTable, TableModel *newTable) const;
-    QString dateTimeText(const QDateTime &value) const;
     QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
     bool canDropColumns() const;
 };

@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
+#include "localtimecache_p.h"
 #include "serverprofile_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -66,13 +67,18 @@ bool ordersRows(const QString &sql)
     return false;
 }
 
-// The local wall-clock time of value with its offset, as DATETIMEOFFSET reads it.
+// The local wall-clock time of value with its offset, as DATETIMEOFFSET reads it; the
+// offset asked as the other dialects ask it, without the C library for most values.
 QString offsetText(const QDateTime &value)
 {
     const QDateTime local = value.toLocalTime();
+    const int offset = localOffsetFromUtc(local);
+    const QString fast = isoDateTimeText(local.date(), local.time(), 'T', local.time().msec() != 0,
+                                         offset);
+    if (!fast.isEmpty())
+        return fast;
     QString text = local.toString(local.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
                                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const int offset = local.offsetFromUtc();
     if (!offset)
         return text + QLatin1Char('Z');
     const int minutes = qAbs(offset) / 60;
@@ -106,6 +112,12 @@ QDateTime fromOffsetText(const QString &text)
 SqlServerGenerator::SqlServerGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    setCodec(new SqlServerCodec(this));
+}
+
+SqlServerCodec::SqlServerCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
 }
 
 QString SqlServerGenerator::dialectName() const
@@ -129,7 +141,7 @@ bool SqlServerGenerator::isMissingDatabaseError(const QSqlError &error,
     return error.text().contains(QLatin1String("Cannot open database"));
 }
 
-QString SqlServerGenerator::fieldType(FieldModel *field)
+QString SqlServerCodec::fieldType(FieldModel *field) const
 {
     switch (SpatialValues::kindOf(int(field->type))) {
     case SpatialValues::Geography:
@@ -143,37 +155,37 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
     }
 
     switch (field->type) {
-    case QVariant::Bool:
+    case QMetaType::Bool:
         return QStringLiteral("BIT");
-    case QVariant::Int:
+    case QMetaType::Int:
         return field->isAutoIncrement ? QStringLiteral("INT IDENTITY(1,1)") : QStringLiteral("INT");
     // INT is signed: a uint above 2^31 needs the wider column.
-    case QVariant::UInt:
-    case QVariant::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
         return field->isAutoIncrement ? QStringLiteral("BIGINT IDENTITY(1,1)") : QStringLiteral("BIGINT");
-    case QVariant::ULongLong:
+    case QMetaType::ULongLong:
         // The unsigned range in a column that takes no identity.
         return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
-    case QVariant::Double:
+    case QMetaType::Double:
         // REAL is single precision here.
         return QStringLiteral("FLOAT");
-    case QVariant::String:
+    case QMetaType::QString:
         if (field->length)
             return QStringLiteral("NVARCHAR(%1)").arg(field->length);
         return QStringLiteral("NVARCHAR(MAX)");
-    case QVariant::ByteArray:
+    case QMetaType::QByteArray:
         if (field->length)
             return QStringLiteral("VARBINARY (%1)").arg(field->length);
         return QStringLiteral("VARBINARY (MAX)");
-    case QVariant::Date:
+    case QMetaType::QDate:
         return QStringLiteral("DATE");
-    case QVariant::Time:
+    case QMetaType::QTime:
         return QStringLiteral("TIME");
-    case QVariant::DateTime:
+    case QMetaType::QDateTime:
         // DATETIME rounds to a third of a millisecond, and DATETIME2 keeps no zone:
         // the hour the clocks repeat would hold its two moments alike.
         return QStringLiteral("DATETIMEOFFSET(3)");
-    case QVariant::Uuid:
+    case QMetaType::QUuid:
         return QStringLiteral("UNIQUEIDENTIFIER");
     default:
         // No column type: the connection refuses the schema and says why.
@@ -216,11 +228,11 @@ QStringList SqlServerGenerator::sessionCommands() const
     return QStringList{QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockTimeout())};
 }
 
-QString SqlServerGenerator::escapeValue(const QVariant &v) const
+QString SqlServerCodec::escapeValue(const QVariant &v) const
 {
-    switch (v.type()) {
-    case QVariant::String:
-    case QVariant::Char:
+    switch (v.userType()) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
         return QLatin1Char('N') + stringLiteral(v.toString());
     default:
         break;
@@ -228,7 +240,7 @@ QString SqlServerGenerator::escapeValue(const QVariant &v) const
     switch (SpatialValues::kindOf(v)) {
     case SpatialValues::Point:
     case SpatialValues::Polygon:
-        return QLatin1Char('N') + stringLiteral(SpatialValues::wkt(v));
+        return boundLiteral(v);
     case SpatialValues::Geography: {
         // Latitude first.
         const QPointF p = SpatialValues::pointsOf(v).value(0);
@@ -238,30 +250,30 @@ QString SqlServerGenerator::escapeValue(const QVariant &v) const
     case SpatialValues::NotSpatial:
         break;
     }
-    return SqlGeneratorBase::escapeValue(v);
+    return SqlCodec::escapeValue(v);
 }
 
-QString SqlServerGenerator::valuePlaceholder(const QVariant &v) const
+QString SqlServerCodec::valuePlaceholder(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) == SpatialValues::Geography)
         return QStringLiteral("geography::STGeomFromText(?, 4326)");
-    return SqlGeneratorBase::valuePlaceholder(v);
+    return SqlCodec::valuePlaceholder(v);
 }
 
 // Points and polygons are text here, and geography comes from its well-known text,
 // longitude first.
 // Date-times with their offset: the driver binds only the fields, which a
 // DATETIMEOFFSET would take for UTC.
-QVariant SqlServerGenerator::bindableValue(const QVariant &v) const
+QVariant SqlServerCodec::bindableValue(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
         return SpatialValues::wkt(v);
-    if (v.type() == QVariant::DateTime && v.toDateTime().isValid())
+    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid())
         return offsetText(v.toDateTime());
-    return SqlGeneratorBase::bindableValue(v);
+    return SqlCodec::bindableValue(v);
 }
 
-bool SqlServerGenerator::isLocalColumn(const SqlColumn &column) const
+bool SqlServerCodec::isLocalColumn(const SqlColumn &column) const
 {
     const QSet<QString> &localColumns = profile()->columnForms;
     if (localColumns.isEmpty() || column.table.isEmpty())
@@ -276,20 +288,28 @@ QString SqlServerGenerator::columnFormsCommand() const
 }
 
 // A column of local times keeps its literal and its bound value without offset.
-QString SqlServerGenerator::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
+QString SqlServerCodec::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
 {
-    if (v.type() == QVariant::DateTime && isLocalColumn(column)) {
+    if (v.userType() == QMetaType::QDateTime && isLocalColumn(column)) {
         const QDateTime value = v.toDateTime();
-        return value.isValid() ? SqlGeneratorBase::dateTimeLiteral(value) : QStringLiteral("NULL");
+        return value.isValid() ? SqlCodec::dateTimeLiteral(value) : QStringLiteral("NULL");
     }
-    return SqlGeneratorBase::escapeColumnValue(v, column);
+    return SqlCodec::escapeColumnValue(v, column);
 }
 
-QVariant SqlServerGenerator::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
+QVariant SqlServerCodec::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
 {
-    if (v.type() == QVariant::DateTime && isLocalColumn(column))
-        return SqlGeneratorBase::bindableValue(v);
-    return SqlGeneratorBase::bindableColumnValue(v, column);
+    if (v.userType() == QMetaType::QDateTime && isLocalColumn(column))
+        return SqlCodec::bindableValue(v);
+    return SqlCodec::bindableColumnValue(v, column);
+}
+
+// Whether the codec, an SqlServerCodec unless a subclass gave another, keeps column
+// in local time.
+static bool localColumn(const SqlCodec *codec, const SqlColumn &column)
+{
+    const SqlServerCodec *own = dynamic_cast<const SqlServerCodec *>(codec);
+    return own && own->isLocalColumn(column);
 }
 
 // A column of local times stays one: made a DATETIMEOFFSET, its values would be
@@ -298,19 +318,19 @@ QString SqlServerGenerator::columnChange(const QString &tableName, FieldModel *o
                                          FieldModel *newField)
 {
     if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
-            && isLocalColumn(SqlColumn{tableName, oldField->name}))
+            && localColumn(codec(), SqlColumn{tableName, oldField->name}))
         return QLatin1String("ALTER COLUMN ") + quotedName(newField->name) + QLatin1String(" DATETIME2(3)")
                 + (newField->notNull ? QLatin1String(" NOT NULL") : QLatin1String(""));
     return SqlGeneratorBase::columnChange(tableName, oldField, newField);
 }
 
-QString SqlServerGenerator::storeError(const QVariant &v) const
+QString SqlServerCodec::storeError(const QVariant &v) const
 {
     if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
         return SpatialValues::coordinateError(v);
-    if (v.type() == QVariant::Double && !qIsFinite(v.toDouble()))
+    if (v.userType() == QMetaType::Double && !qIsFinite(v.toDouble()))
         return QStringLiteral("SQL Server cannot store NaN or infinity: a FLOAT keeps only finite numbers");
-    return SqlGeneratorBase::storeError(v);
+    return SqlCodec::storeError(v);
 }
 
 // GEOGRAPHY has no = here; STEquals() is its equality.
@@ -331,7 +351,7 @@ QString SqlServerGenerator::comparison(const QString &left, PhraseData::Conditio
     return comparison(legacyContext(), left, cond, value, column);
 }
 
-QVariant SqlServerGenerator::readValue(const QVariant &value, int metaType) const
+QVariant SqlServerCodec::readValue(const QVariant &value, int metaType) const
 {
     // A DATETIMEOFFSET may come as its text.
     if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString) {
@@ -340,11 +360,11 @@ QVariant SqlServerGenerator::readValue(const QVariant &value, int metaType) cons
         const QDateTime moment = fromOffsetText(value.toString());
         if (moment.isValid())
             return QVariant(moment);
-        return SqlGeneratorBase::readValue(value, metaType);
+        return SqlCodec::readValue(value, metaType);
     }
     const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
     if (kind != SpatialValues::Point && kind != SpatialValues::Polygon)
-        return SqlGeneratorBase::readValue(value, metaType);
+        return SqlCodec::readValue(value, metaType);
     if (value.isNull())
         return QVariant();
     const QVariant v = SpatialValues::fromText(value.toString(), metaType);
@@ -377,24 +397,24 @@ QString SqlServerGenerator::escapeIdentifier(const QString &name) const
     return QLatin1Char('[') + quoted + QLatin1Char(']');
 }
 
-QString SqlServerGenerator::blobLiteral(const QByteArray &data) const
+QString SqlServerCodec::blobLiteral(const QByteArray &data) const
 {
     return QLatin1String("0x") + QString::fromLatin1(data.toHex());
 }
 
 // The server reads an empty text as 1900-01-01 or midnight without a word, so
 // null dates and times are NULL.
-QString SqlServerGenerator::dateLiteral(const QDate &value) const
+QString SqlServerCodec::dateLiteral(const QDate &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::dateLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? SqlCodec::dateLiteral(value) : QStringLiteral("NULL");
 }
 
-QString SqlServerGenerator::timeLiteral(const QTime &value) const
+QString SqlServerCodec::timeLiteral(const QTime &value) const
 {
-    return value.isValid() ? SqlGeneratorBase::timeLiteral(value) : QStringLiteral("NULL");
+    return value.isValid() ? SqlCodec::timeLiteral(value) : QStringLiteral("NULL");
 }
 
-QString SqlServerGenerator::dateTimeLiteral(const QDateTime &value) const
+QString SqlServerCodec::dateTimeLiteral(const QDateTime &value) const
 {
     return value.isValid() ? stringLiteral(offsetText(value)) : QStringLiteral("NULL");
 }
@@ -411,7 +431,7 @@ QString SqlServerGenerator::arithmeticExpression(PhraseData::Condition op, const
 
 // 2.5 would be a DECIMAL, whose quotients keep six digits only; with an exponent the
 // constant is a FLOAT.
-QString SqlServerGenerator::doubleLiteral(double value) const
+QString SqlServerCodec::doubleLiteral(double value) const
 {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     if (qIsFinite(value) && !text.contains(QLatin1Char('e')))

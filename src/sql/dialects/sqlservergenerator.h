@@ -9,6 +9,36 @@
 
 namespace Orv {
 
+/// \brief The values of SQL Server: texts as N'', date-times with their offset but in
+/// the columns of local times, geography of the server's own; the overrides are
+/// documented in SqlCodec.
+class ORV_EXPORT SqlServerCodec : public SqlCodec
+{
+public:
+    /// The codec of \a generator.
+    explicit SqlServerCodec(const SqlGeneratorBase *generator);
+
+    QString fieldType(FieldModel *field) const override;
+    QString escapeValue(const QVariant &v) const override;
+    QString storeError(const QVariant &v) const override;
+    QString valuePlaceholder(const QVariant &v) const override;
+    QVariant bindableValue(const QVariant &v) const override;
+    QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
+    QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
+    QVariant readValue(const QVariant &value, int metaType) const override;
+    using SqlCodec::readValue;
+    QString blobLiteral(const QByteArray &data) const override;
+    QString dateLiteral(const QDate &value) const override;
+    QString timeLiteral(const QTime &value) const override;
+    QString dateTimeLiteral(const QDateTime &value) const override;
+    QString doubleLiteral(double value) const override;
+
+    /// Whether \a column is a DATETIME2 or DATETIME of an earlier version, which keeps
+    /// local wall-clock time; the library's own are DATETIMEOFFSET. Those columns
+    /// are the profile's column forms.
+    bool isLocalColumn(const SqlColumn &column) const;
+};
+
 /// \brief The SQL dialect of Microsoft SQL Server through ODBC ("QODBC"); the overrides are documented in SqlGeneratorBase.
 class ORV_EXPORT SqlServerGenerator : public SqlGeneratorBase
 {
@@ -20,18 +50,11 @@ public:
 
     QString masterDatabaseName(QString databaseName) override;
     bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
-    QString fieldType(FieldModel *field) override;
     QString diff(FieldModel *oldField, FieldModel *newField) override;
     using SqlGeneratorBase::diff;
     QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
     QString nameKey(const QString &name) const override;
     QStringList sessionCommands() const override;
-    QString escapeValue(const QVariant &v) const override;
-    QString storeError(const QVariant &v) const override;
-    QString valuePlaceholder(const QVariant &v) const override;
-    QVariant bindableValue(const QVariant &v) const override;
-    QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
-    QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QString columnFormsCommand() const override;
     QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString comparison(const QString &left, PhraseData::Condition cond,
@@ -39,24 +62,11 @@ public:
     QString comparison(const SqlRenderContext &context, const QString &left,
                        PhraseData::Condition cond, const QVariant &value,
                        const SqlColumn &column) const override;
-    QVariant readValue(const QVariant &value, int metaType) const override;
-    using SqlGeneratorBase::readValue;
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
-    QString blobLiteral(const QByteArray &data) const override;
-    QString dateLiteral(const QDate &value) const override;
-    QString timeLiteral(const QTime &value) const override;
-    QString dateTimeLiteral(const QDateTime &value) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
-    QString doubleLiteral(double value) const override;
-
-private:
-    // Whether column is a DATETIME2 or DATETIME of an earlier version, which keeps
-    // local wall-clock time; the library's own are DATETIMEOFFSET. Those columns
-    // are the profile's column forms.
-    bool isLocalColumn(const SqlColumn &column) const;
 };
 
 } // namespace Orv

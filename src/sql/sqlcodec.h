@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// SqlCodec: how a dialect stores, binds, writes and reads back the values of each type.
+#ifndef ORV_SQLCODEC_H
+#define ORV_SQLCODEC_H
+
+#include <QtCore/QMetaType>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include "defines.h"
+#include "sqlstatement.h"
+
+QT_FORWARD_DECLARE_CLASS(QDate)
+QT_FORWARD_DECLARE_CLASS(QDateTime)
+QT_FORWARD_DECLARE_CLASS(QTime)
+
+namespace Orv {
+
+class LocalTimeCache;
+class SqlGeneratorBase;
+struct FieldModel;
+struct ServerProfile;
+
+/// \brief The values of one dialect: for each type it stores (by its QMetaType id),
+/// the column type, the placeholder and the value bound for it, its literal, and
+/// how the driver's value reads back.
+///
+/// Every generator has one (SqlGeneratorBase::codec()), made by its dialect; the
+/// generator's value functions of the same names forward to it. A dialect derives
+/// from SqlCodec, implements fieldType() and overrides what its server keeps in
+/// forms of its own. The literal of a value bound in a form of its own is made of
+/// the text bound for it (boundLiteral()), so that what a log or sqlCommand()
+/// shows is what the server is sent.
+/// A codec keeps nothing of the server: what it needs of the session it reads from
+/// its generator's profile() at every value.
+class ORV_EXPORT SqlCodec
+{
+public:
+    /// The codec of \a generator, which owns it.
+    explicit SqlCodec(const SqlGeneratorBase *generator);
+    virtual ~SqlCodec();
+
+    /// The generator the codec writes for.
+    const SqlGeneratorBase *generator() const { return _generator; }
+    /// The profile() of the generator: what its connection learnt of the server.
+    const ServerProfile *profile() const;
+
+    /// Whether a value of \a metaType is a whole number of C++: the integer types
+    /// of every width and sign (a bool is not one).
+    static bool isInteger(int metaType)
+    {
+        switch (metaType) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    /// The column type of \a field in the dialect; empty for a type it cannot store.
+    /// The base stores nothing.
+    virtual QString fieldType(FieldModel *field) const;
+
+    /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string
+    /// for a value no column holds.
+    virtual QString escapeValue(const QVariant &v) const;
+    /// Why this dialect cannot store \a v, or an empty string when it can.
+    virtual QString storeError(const QVariant &v) const;
+    /// For a statement that binds \a v instead of writing its literal: the text that
+    /// stands in its place, with one ? for the value. The base: a bare ?.
+    virtual QString valuePlaceholder(const QVariant &v) const;
+    /// What is bound in valuePlaceholder(); the base: \a v, as the driver converts it.
+    virtual QVariant bindableValue(const QVariant &v) const;
+    /// The literal of \a v written to or compared with \a column; the base: escapeValue().
+    virtual QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const;
+    /// What is bound for \a v as a value of \a column; the base: bindableValue().
+    virtual QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const;
+    /// readResultValue() of a value read from \a column; \a cache may be null.
+    virtual QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
+                                     LocalTimeCache *cache) const;
+    /// The value to bind for \a v: storeError() decides whether it can be stored
+    /// at all (\a error is then set and the result invalid), bindableValue() what the
+    /// driver takes; a text is also refused for a surrogate without its other half.
+    QVariant bindValue(const QVariant &v, QString *error) const;
+    /// bindValue() of \a v as a value of \a column, through bindableColumnValue().
+    QVariant bindValue(const QVariant &v, QString *error, const SqlColumn &column) const;
+    /// valuePlaceholder(), for the values that bindValue() gives.
+    QString placeholder(const QVariant &v) const { return valuePlaceholder(v); }
+    /// Appends escapeValue(v) to sql.
+    virtual void appendValue(QString &sql, const QVariant &v) const;
+
+    /// The value of a column of \a type as the driver gave it in \a dbValue.
+    QVariant readValue(const QVariant::Type &type, const QVariant &dbValue) const
+    {
+        return readValue(dbValue, int(type));
+    }
+    /// A column's value as the driver gave it, made ready for a property of type
+    /// metaType (a QMetaType id); the property system converts the rest.
+    virtual QVariant readValue(const QVariant &value, int metaType) const;
+    /// readValue() for the rows of one result: \a cache is kept from one row to the
+    /// next.
+    virtual QVariant readResultValue(const QVariant &value, int metaType,
+                                     LocalTimeCache *cache) const;
+    /// True when readValue() hands values for properties of \a metaType over as the
+    /// driver gave them.
+    virtual bool keepsDriverValues(int metaType) const;
+    /// A key the server made, as callers get it whatever the driver: integers as
+    /// qlonglong.
+    QVariant readKey(const QVariant &key) const;
+
+    /// The expression through which a select that fills objects reads \a column of
+    /// \a field: resultForm() of its type, the column itself by default.
+    QString resultColumn(const QString &column, const FieldModel *field) const;
+    /// The form a select that fills objects reads a column of \a metaType in, with
+    /// %1 for the column; a null string for the column as it is. A dialect whose
+    /// driver converts a type at a high cost reads it in a cheaper form, which
+    /// readResultValue() turns into what the driver would have given.
+    virtual QString resultForm(int metaType) const;
+    /// Whether columns of \a metaType are read in a form of resultForm().
+    bool readsResultForm(int metaType) const { return !resultForm(metaType).isNull(); }
+
+    /// The literal of \a value.
+    virtual QString booleanLiteral(bool value) const;
+    /// The literal of \a text.
+    virtual QString stringLiteral(const QString &text) const;
+    /// The literal of \a data.
+    virtual QString blobLiteral(const QByteArray &data) const;
+    /// The literal of \a value.
+    virtual QString dateLiteral(const QDate &value) const;
+    /// The literal of \a value.
+    virtual QString timeLiteral(const QTime &value) const;
+    /// The literal of \a value.
+    virtual QString dateTimeLiteral(const QDateTime &value) const;
+    /// The literal of \a value: what is integral in it still reads as a double.
+    virtual QString doubleLiteral(double value) const;
+
+    /// The literal of what is bound for \a v: valuePlaceholder(v) with its ? replaced
+    /// by the literal of bindableValue(v), so that the statement a log shows reads
+    /// as the one the server is sent. For a type whose bound value is a text or a
+    /// number, never of its own type.
+    QString boundLiteral(const QVariant &v) const;
+    /// The literal of \a value in local time.
+    QString localDateTimeLiteral(const QDateTime &value) const;
+    /// Whether the local wall-clock time of \a value names another moment as well:
+    /// one of the hour that repeats when the clocks go back.
+    static bool isAmbiguousLocalTime(const QDateTime &value);
+    /// Appends the text that SqlCodec::escapeValue() gives v for text, integers
+    /// and date-times without building it apart; false, with nothing appended, for
+    /// every other value.
+    bool appendBaseLiteral(QString &sql, const QVariant &v) const;
+
+    /// The text of a date (yyyy-MM-dd) as the base literals and bound values hold it.
+    static QString dateText(const QDate &value);
+    /// The text of a time, with milliseconds when it has some.
+    static QString timeText(const QTime &value);
+    /// QDateTime::toString(Qt::ISODate), or Qt::ISODateWithMs for a value with
+    /// milliseconds, most values written without Qt's formatting.
+    static QString dateTimeText(const QDateTime &value);
+
+protected:
+    /// \a table and \a column as the generator's columnKeys() have them.
+    QString columnKey(const QString &table, const QString &column) const;
+
+private:
+    Q_DISABLE_COPY(SqlCodec)
+    const SqlGeneratorBase *_generator;
+};
+
+} // namespace Orv
+
+#endif // ORV_SQLCODEC_H
