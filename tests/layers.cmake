@@ -18,11 +18,6 @@ endif()
 set(levels schema 0 types 1 expression 1 sql 2 sql/dialects 2 entity 3 connection 4
     query 5 migration 5 models 6)
 set(allowed
-    "sql/sqlgenerator_records.cpp -> entity/table.h"
-    "entity/table.cpp -> connection/database.h"
-    "entity/table.cpp -> connection/database_p.h"
-    "entity/tablesetbase.cpp -> connection/database.h"
-    "entity/tablesetbase.cpp -> connection/database_p.h"
     "entity/tableset.h -> query/query.h"
     "connection/database.cpp -> migration/changelogtable.h")
 

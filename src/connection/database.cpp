@@ -20,7 +20,7 @@
 #include "sqlgeneratorbase.h"
 #include "tablemodel.h"
 #include "tableset.h"
-#include "tablesetbase_p.h"
+#include "rowstate_p.h"
 
 namespace Orv {
 
@@ -681,6 +681,95 @@ void DatabasePrivate::readSessionSettings()
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
 }
 
+namespace {
+
+// Rows and sets find a database's store through this, registered while the library
+// loads.
+const bool rowStoreInstalled = [] {
+    RowStore::install(RowStore::Hooks{ [](Database *db) -> RowStore * { return DatabasePrivate::get(db); },
+                                       &SaveSession::rowDestroyed });
+    return true;
+}();
+
+} // namespace
+
+void DatabasePrivate::addSet(TableSetBase *set)
+{
+    tableSets.insert(set);
+}
+
+void DatabasePrivate::removeSet(TableSetBase *set)
+{
+    tableSets.remove(set);
+}
+
+QString DatabasePrivate::tableToSave(const Table *row)
+{
+    Q_Q(Database);
+    if (!sqlGenertor || !db.isOpen()) {
+        setError(QStringLiteral("The database is not open: call open() before saveChanges()"),
+                 QSqlError::ConnectionError);
+        qCWarning(orvTable, "%s", qPrintable(lastError.text()));
+        return QString();
+    }
+    const QString tableName = tableNameOf(row->metaObject());
+    if (tableName.isEmpty()) {
+        setError(QStringLiteral("Table::save: class %1 is not a table of the database %2")
+                         .arg(QString::fromLatin1(row->metaObject()->className()),
+                              QString::fromLatin1(q->metaObject()->className())));
+        qCWarning(orvTable, "%s", qPrintable(lastError.text()));
+    }
+    return tableName;
+}
+
+bool DatabasePrivate::isCallerSave() const
+{
+    return transactionDepth > 0 && !session.isSaving();
+}
+
+bool DatabasePrivate::beginCallerSave()
+{
+    if (!checkTransaction())
+        return false;
+    session.begin(true);
+    return true;
+}
+
+void DatabasePrivate::remember(Table *row, Table *master)
+{
+    session.remember(row, master);
+}
+
+void DatabasePrivate::reserve(int rows)
+{
+    session.reserve(rows);
+}
+
+int DatabasePrivate::batchRows() const
+{
+    return sqlGenertor ? sqlGenertor->batchRows() : 1;
+}
+
+int DatabasePrivate::updateBatchRows() const
+{
+    return sqlGenertor ? sqlGenertor->updateBatchRows() : 1;
+}
+
+int DatabasePrivate::writeRow(Table *row, const QString &tableName)
+{
+    return session.saveRow(row, tableName);
+}
+
+int DatabasePrivate::writeBatch(const QVector<Table *> &rows, const QString &tableName)
+{
+    return session.saveBatch(rows, tableName);
+}
+
+void DatabasePrivate::hold(TableSetBase *set, const QList<Table *> &listed, const QList<Table *> &saved)
+{
+    session.hold(set, listed, saved);
+}
+
 QString DatabasePrivate::tableNameOf(const QMetaObject *metaObject)
 {
     auto it = tableNames.constFind(metaObject);
@@ -732,7 +821,7 @@ Database::~Database()
         QSqlDatabase::removeDatabase(name);
     // The table sets die with this object, after it; they must not look back.
     for (TableSetBase *t : qAsConst(d->tableSets))
-        t->_owner = nullptr;
+        SetState::databaseGone(t);
     delete d_ptr;
 }
 
@@ -937,7 +1026,7 @@ int Database::saveChanges(bool cleanUp)
     // read-only file has none to give).
     bool pending = false;
     for (TableSetBase *ts : qAsConst(d->tableSets))
-        pending = pending || !TableSetBasePrivate::get(ts)->pending.isEmpty();
+        pending = pending || SetState::hasPending(ts);
     const bool own = pending && d->db.isOpen() && d->transactionDepth == 0;
     if (own && !transaction()) {
         // Without it, the statements of a save that then failed would stay.
@@ -981,9 +1070,9 @@ int Database::saveChanges(bool cleanUp)
             d->session.restoreRows();
     } else if (cleanUp) {
         // Inside the caller's transaction the released rows live until it commits.
-        SaveSession *holder = d->session.isKept() ? &d->session : nullptr;
+        RowStore *holder = d->session.isKept() ? d : nullptr;
         for (TableSetBase *ts : sets)
-            TableSetBasePrivate::get(ts)->releaseSaved(holder);
+            SetState::releaseSaved(ts, holder);
     }
 
     if (!outer) {
@@ -1009,11 +1098,6 @@ void Database::databaseUpdated(QString oldVersion, QString newVersion)
 {
     Q_UNUSED(oldVersion)
     Q_UNUSED(newVersion)
-}
-
-void Database::add(TableSetBase *t)
-{
-    d_func()->tableSets.insert(t);
 }
 
 } // namespace Orv
