@@ -17,9 +17,7 @@ endif()
 # Lowest first; folders of one number are one layer.
 set(levels schema 0 types 1 expression 1 sql 2 sql/dialects 2 entity 3 connection 4
     query 5 migration 5 models 6)
-set(allowed
-    "entity/tableset.h -> query/query.h"
-    "connection/database.cpp -> migration/changelogtable.h")
+set(allowed "")
 
 set(folders "")
 list(LENGTH levels n)

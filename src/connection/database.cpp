@@ -14,13 +14,11 @@
 
 #include <mutex>
 
-#include "changelogtable.h"
-#include "propertyindex_p.h"
+#include "rowstate_p.h"
 #include "sqldialects.h"
 #include "sqlgeneratorbase.h"
 #include "tablemodel.h"
-#include "tableset.h"
-#include "rowstate_p.h"
+#include "tablesetbase.h"
 
 namespace Orv {
 
@@ -415,101 +413,6 @@ void DatabasePrivate::readServerVersion()
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
 }
 
-void DatabasePrivate::createChangeLogs()
-{
-    Q_Q(Database);
-    if (!changeLogs)
-        changeLogs = new TableSet<ChangeLogTable>(q);
-}
-
-// Databases of one class may open on several threads at once; the first reading
-// fills the cache for all of them.
-static std::mutex &schemaMutex()
-{
-    static auto *m = new std::mutex;
-    return *m;
-}
-
-bool DatabasePrivate::getCurrectScheema()
-{
-    Q_Q(Database);
-    tableNames.clear();
-    const QString className = QString::fromLatin1(q->metaObject()->className());
-    std::lock_guard<std::mutex> locker(schemaMutex());
-
-    if (allTableMaps().contains(className)) {
-        currentModel = allTableMaps().value(className);
-        // Every database object keeps its own class-to-table map and change log.
-        tables.clear();
-        for (const TableModel *t : qAsConst(currentModel))
-            tables.insert(t->className(), t->name());
-        createChangeLogs();
-        return true;
-    }
-
-    const QMetaObject *mo = q->metaObject();
-    // Every table class must be known to the meta-type system before a model is
-    // made, so that a mistake leaves nothing half-read behind.
-    for (int i = 0; i < mo->classInfoCount(); ++i) {
-        QString type, name, value;
-        if (!orvClassInfoString(mo->classInfo(i), type, name, value) || type != QLatin1String("table"))
-            continue;
-        const QByteArray pointerType = (name + QLatin1Char('*')).toLatin1();
-        const int typeId = QMetaType::type(pointerType.constData());
-        if (!typeId || !QMetaType::metaObjectForType(typeId)) {
-            setError(QStringLiteral("The class %1 of table %2 is not registered with the Qt meta-type system: "
-                                    "call qRegisterMetaType<%1*>() before open()").arg(name, value));
-            qCWarning(orvSchema, "%s", qPrintable(lastError.text()));
-            return false;
-        }
-    }
-
-    tables.clear();
-    const int changeLogTypeId = qRegisterMetaType<ChangeLogTable *>();
-    currentModel.append(new TableModel(changeLogTypeId, QLatin1String(changeLogTableName)));
-    tables.insert(QString::fromLatin1(ChangeLogTable::staticMetaObject.className()),
-                  QLatin1String(changeLogTableName));
-    createChangeLogs();
-
-    for (int i = 0; i < mo->classInfoCount(); ++i) {
-        const QMetaClassInfo ci = mo->classInfo(i);
-        qCDebug(orvTrace) << className;
-
-        QString type, name, value;
-        if (!orvClassInfoString(ci, type, name, value)) {
-            qCDebug(orvTrace) << "No valid table in" << ci.value();
-            continue;
-        }
-
-        if (type == QLatin1String("table")) {
-            tables.insert(name, value);
-            const int typeId = QMetaType::type((name + QLatin1Char('*')).toLatin1().constData());
-            currentModel.append(new TableModel(typeId, value));
-        } else if (type == QLatin1String("database_version")) {
-            currentModel.setVersion(name);
-        }
-    }
-
-    for (int i = 1; i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        const QString name = QString::fromLatin1(p.name());
-        if (!tables.values().contains(name))
-            continue;
-        const int typeId = QMetaType::type(p.typeName());
-        if (typeId > 1023)
-            currentModel.append(new TableModel(typeId, name));
-    }
-
-    for (TableModel *table : qAsConst(currentModel)) {
-        const QList<RelationModel *> keys = table->foregionKeys();
-        for (RelationModel *r : keys)
-            r->masterTable = currentModel.tableByClassName(r->masterClassName);
-    }
-
-    allTableMaps().insert(className, currentModel);
-    return true;
-}
-
 bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql, RowsLog *rows)
 {
     return execute(&query, SqlStatement{ sql, {}, QString() }, Direct, rows);
@@ -804,7 +707,6 @@ Database::Database(const QSqlDatabase &other)
     setDatabaseName(other.databaseName());
     setUserName(other.userName());
     setPassword(other.password());
-    qRegisterMetaType<ChangeLogTable *>();
 }
 
 Database::~Database()

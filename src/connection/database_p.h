@@ -94,8 +94,10 @@ public:
     // Commits (keep) or rolls back the migration's transaction and gives up the lock;
     // false when the commit failed.
     bool unlockSchema(bool keep);
+    // The model the migration works on, the change log's table first, and the
+    // change log's set; src/migration/currentschema.cpp. False, with lastError
+    // set, when a declared class cannot be read.
     void createChangeLogs();
-    // False, with lastError set, when a declared class cannot be read.
     bool getCurrectScheema();
     // Appends this class's change-log row for the declared model, with what the
     // class has made itself so far, and saves it.

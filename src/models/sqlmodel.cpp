@@ -7,9 +7,9 @@
 
 #include "database.h"
 #include "databasemodel.h"
+#include "rowstate_p.h"
 #include "table.h"
 #include "tablemodel.h"
-#include "rowstate_p.h"
 
 namespace Orv {
 

@@ -11,9 +11,9 @@
 #include "databasemodel.h"
 #include "localtimecache_p.h"
 #include "querybase_p.h"
+#include "rowstate_p.h"
 #include "sqlgeneratorbase.h"
 #include "table.h"
-#include "rowstate_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
