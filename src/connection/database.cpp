@@ -17,6 +17,7 @@
 #include "rowstate_p.h"
 #include "sqldialects.h"
 #include "sqlgeneratorbase.h"
+#include "statements_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
 
@@ -595,6 +596,26 @@ const bool rowStoreInstalled = [] {
 }();
 
 } // namespace
+
+bool Statements::run(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows)
+{
+    return DatabasePrivate::get(db)->execute(query, statement,
+                                             statement.values.isEmpty() ? DatabasePrivate::Direct
+                                                                        : DatabasePrivate::Prepare,
+                                             rows);
+}
+
+QSqlError Statements::driverFailed(Database *db, const QSqlError &error)
+{
+    DatabasePrivate *d = DatabasePrivate::get(db);
+    d->setError(error);
+    return d->lastError;
+}
+
+void Statements::setLastError(Database *db, const QSqlError &error)
+{
+    DatabasePrivate::get(db)->lastError = error;
+}
 
 void DatabasePrivate::addSet(TableSetBase *set)
 {
