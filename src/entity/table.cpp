@@ -351,8 +351,10 @@ bool Table::setParentTable(Table *master)
 int Table::save(Database *db)
 {
     RowStore *store = RowStore::of(db);
-    if (!store)
+    if (!store) {
+        qCWarning(orvTable, "Table::save: no database to save a row of %s to", metaObject()->className());
         return -1;
+    }
     const QString tableName = store->tableToSave(this);
     if (tableName.isEmpty())
         return -1;
