@@ -102,7 +102,8 @@ void endLoad(Table *row)
 {
     TablePrivate *d = TablePrivate::get(row);
     d->loading = false;
-    row->setStatus(Table::FetchedFromDb);
+    // As setStatus(FetchedFromDb), which queues nothing.
+    d->status = Table::FetchedFromDb;
     d->clear();
 }
 

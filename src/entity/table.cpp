@@ -61,27 +61,22 @@ Table::~Table()
     delete d_ptr;
 }
 
-TableModel *TablePrivate::model() const
+TableModel *TablePrivate::findModel() const
 {
-    if (!myModel) {
-        const Table *q = q_ptr;
-        // Null for a row made before any database of its class was opened, or of a
-        // class no database declares; it is looked for again on the next call.
-        myModel = TableModel::findByClassName(QString::fromLatin1(q->metaObject()->className()));
-    }
+    // Null for a row made before any database of its class was opened, or of a
+    // class no database declares; it is looked for again on the next call.
+    myModel = TableModel::findByClassName(QString::fromLatin1(q_ptr->metaObject()->className()));
     return myModel;
 }
 
-const FieldProperties &TablePrivate::fieldProperties() const
+const FieldProperties &TablePrivate::findFieldProperties() const
 {
-    if (!fieldPropertiesCache) {
-        const TableModel *m = model();
-        if (!m) {
-            static const FieldProperties none;
-            return none;
-        }
-        fieldPropertiesCache = &PropertyIndex::fieldProperties(m, q_ptr->metaObject());
+    const TableModel *m = model();
+    if (!m) {
+        static const FieldProperties none;
+        return none;
     }
+    fieldPropertiesCache = &PropertyIndex::fieldProperties(m, q_ptr->metaObject());
     return *fieldPropertiesCache;
 }
 

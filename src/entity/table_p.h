@@ -29,7 +29,9 @@ class TableModel;
 class TableSetBase;
 struct FieldProperties;
 
-class TablePrivate
+// Hidden from the library's exports, as its callers are all in the library: its
+// members are called for every row saved or loaded.
+class Q_DECL_HIDDEN TablePrivate
 {
     Q_DECLARE_PUBLIC(Table)
 
@@ -39,9 +41,14 @@ public:
     static TablePrivate *get(Table *t) { return t->d_func(); }
     static const TablePrivate *get(const Table *t) { return t->d_func(); }
 
-    TableModel *model() const;
+    TableModel *model() const { return myModel ? myModel : findModel(); }
     // The properties of the model's fields in this class, looked up on first use.
-    const FieldProperties &fieldProperties() const;
+    const FieldProperties &fieldProperties() const
+    {
+        return fieldPropertiesCache ? *fieldPropertiesCache : findFieldProperties();
+    }
+    TableModel *findModel() const;
+    const FieldProperties &findFieldProperties() const;
 
     // Records name as changed; false when it is the auto-increment key, which the
     // database assigns and no statement writes.

@@ -24,7 +24,8 @@ class Database;
 class RowStore;
 class Table;
 
-class TableSetBasePrivate
+// Hidden from the library's exports, as TablePrivate.
+class Q_DECL_HIDDEN TableSetBasePrivate
 {
     Q_DECLARE_PUBLIC(TableSetBase)
 
