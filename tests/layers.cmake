@@ -8,8 +8,8 @@
 # edges listed in allowed go the other way and wait for a redesign (see README,
 # "Architecture"); a new one fails, and so does a listed one that has gone, so
 # that the list and the README stay true. A private header (_p.h) belongs to its
-# layer: a source of another layer includes only those that interfaces names for
-# its folder, and an entry nobody uses fails as well.
+# layer: a source of another layer includes one only where the list interfaces
+# names it for the source's folder, and an entry nobody uses fails as well.
 cmake_minimum_required(VERSION 3.16)
 
 if(NOT SRC)
