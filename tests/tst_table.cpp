@@ -98,6 +98,7 @@ private Q_SLOTS:
     void statusTransitions_data();
     void statusTransitions();
     void oldAndNewSpellings();
+    void saveWithoutDatabase();
     void everySetterCallRecordedOnce();
     void setParentTable();
     void newPostValues();
@@ -258,6 +259,30 @@ void tst_Table::statusTransitions()
     QVERIFY(row->setProperty(property.constData(), value));
     QCOMPARE(row->status(), expected);
     QCOMPARE(sorted(row->changedProperties()), changed);
+}
+
+// A row or set saved to no database fails, with a warning, and keeps its changes.
+void tst_Table::saveWithoutDatabase()
+{
+    Post row;
+    row.setTitle(QStringLiteral("nowhere"));
+    {
+        LogCapture log;
+        QCOMPARE(row.save(nullptr), -1);
+        QCOMPARE(log.texts(QtWarningMsg, "orv.table").count(), 1);
+    }
+    QCOMPARE(row.status(), Table::Added);
+    QCOMPARE(row.changedProperties(), QSet<QString>{ QStringLiteral("title") });
+
+    Orv::TableSet<Post> set(static_cast<Orv::Database *>(nullptr));
+    set.append(&row);
+    {
+        LogCapture log;
+        QCOMPARE(set.save(nullptr), -1);
+        QCOMPARE(log.texts(QtWarningMsg, "orv.table").count(), 1);
+    }
+    QCOMPARE(row.status(), Table::Added);
+    set.remove(&row);
 }
 
 // The misspelled public names stay for the code that uses them; the new ones are

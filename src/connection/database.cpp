@@ -14,13 +14,12 @@
 
 #include <mutex>
 
-#include "changelogtable.h"
-#include "propertyindex_p.h"
+#include "rowstate_p.h"
 #include "sqldialects.h"
 #include "sqlgeneratorbase.h"
+#include "statements_p.h"
 #include "tablemodel.h"
-#include "tableset.h"
-#include "tablesetbase_p.h"
+#include "tablesetbase.h"
 
 namespace Orv {
 
@@ -415,101 +414,6 @@ void DatabasePrivate::readServerVersion()
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
 }
 
-void DatabasePrivate::createChangeLogs()
-{
-    Q_Q(Database);
-    if (!changeLogs)
-        changeLogs = new TableSet<ChangeLogTable>(q);
-}
-
-// Databases of one class may open on several threads at once; the first reading
-// fills the cache for all of them.
-static std::mutex &schemaMutex()
-{
-    static auto *m = new std::mutex;
-    return *m;
-}
-
-bool DatabasePrivate::getCurrectScheema()
-{
-    Q_Q(Database);
-    tableNames.clear();
-    const QString className = QString::fromLatin1(q->metaObject()->className());
-    std::lock_guard<std::mutex> locker(schemaMutex());
-
-    if (allTableMaps().contains(className)) {
-        currentModel = allTableMaps().value(className);
-        // Every database object keeps its own class-to-table map and change log.
-        tables.clear();
-        for (const TableModel *t : qAsConst(currentModel))
-            tables.insert(t->className(), t->name());
-        createChangeLogs();
-        return true;
-    }
-
-    const QMetaObject *mo = q->metaObject();
-    // Every table class must be known to the meta-type system before a model is
-    // made, so that a mistake leaves nothing half-read behind.
-    for (int i = 0; i < mo->classInfoCount(); ++i) {
-        QString type, name, value;
-        if (!orvClassInfoString(mo->classInfo(i), type, name, value) || type != QLatin1String("table"))
-            continue;
-        const QByteArray pointerType = (name + QLatin1Char('*')).toLatin1();
-        const int typeId = QMetaType::type(pointerType.constData());
-        if (!typeId || !QMetaType::metaObjectForType(typeId)) {
-            setError(QStringLiteral("The class %1 of table %2 is not registered with the Qt meta-type system: "
-                                    "call qRegisterMetaType<%1*>() before open()").arg(name, value));
-            qCWarning(orvSchema, "%s", qPrintable(lastError.text()));
-            return false;
-        }
-    }
-
-    tables.clear();
-    const int changeLogTypeId = qRegisterMetaType<ChangeLogTable *>();
-    currentModel.append(new TableModel(changeLogTypeId, QLatin1String(changeLogTableName)));
-    tables.insert(QString::fromLatin1(ChangeLogTable::staticMetaObject.className()),
-                  QLatin1String(changeLogTableName));
-    createChangeLogs();
-
-    for (int i = 0; i < mo->classInfoCount(); ++i) {
-        const QMetaClassInfo ci = mo->classInfo(i);
-        qCDebug(orvTrace) << className;
-
-        QString type, name, value;
-        if (!orvClassInfoString(ci, type, name, value)) {
-            qCDebug(orvTrace) << "No valid table in" << ci.value();
-            continue;
-        }
-
-        if (type == QLatin1String("table")) {
-            tables.insert(name, value);
-            const int typeId = QMetaType::type((name + QLatin1Char('*')).toLatin1().constData());
-            currentModel.append(new TableModel(typeId, value));
-        } else if (type == QLatin1String("database_version")) {
-            currentModel.setVersion(name);
-        }
-    }
-
-    for (int i = 1; i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        const QString name = QString::fromLatin1(p.name());
-        if (!tables.values().contains(name))
-            continue;
-        const int typeId = QMetaType::type(p.typeName());
-        if (typeId > 1023)
-            currentModel.append(new TableModel(typeId, name));
-    }
-
-    for (TableModel *table : qAsConst(currentModel)) {
-        const QList<RelationModel *> keys = table->foregionKeys();
-        for (RelationModel *r : keys)
-            r->masterTable = currentModel.tableByClassName(r->masterClassName);
-    }
-
-    allTableMaps().insert(className, currentModel);
-    return true;
-}
-
 bool DatabasePrivate::exec(QSqlQuery &query, const QString &sql, RowsLog *rows)
 {
     return execute(&query, SqlStatement{ sql, {}, QString() }, Direct, rows);
@@ -681,6 +585,115 @@ void DatabasePrivate::readSessionSettings()
                   query.lastError().text().toLatin1().constData(), sql.toUtf8().constData());
 }
 
+namespace {
+
+// Rows and sets find a database's store through this, registered while the library
+// loads.
+const bool rowStoreInstalled = [] {
+    RowStore::install(RowStore::Hooks{ [](Database *db) -> RowStore * { return DatabasePrivate::get(db); },
+                                       &SaveSession::rowDestroyed });
+    return true;
+}();
+
+} // namespace
+
+bool Statements::run(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows)
+{
+    return DatabasePrivate::get(db)->execute(query, statement,
+                                             statement.values.isEmpty() ? DatabasePrivate::Direct
+                                                                        : DatabasePrivate::Prepare,
+                                             rows);
+}
+
+QSqlError Statements::driverFailed(Database *db, const QSqlError &error)
+{
+    DatabasePrivate *d = DatabasePrivate::get(db);
+    d->setError(error);
+    return d->lastError;
+}
+
+void Statements::setLastError(Database *db, const QSqlError &error)
+{
+    DatabasePrivate::get(db)->lastError = error;
+}
+
+void DatabasePrivate::addSet(TableSetBase *set)
+{
+    tableSets.insert(set);
+}
+
+void DatabasePrivate::removeSet(TableSetBase *set)
+{
+    tableSets.remove(set);
+}
+
+QString DatabasePrivate::tableToSave(const Table *row)
+{
+    Q_Q(Database);
+    if (!sqlGenertor || !db.isOpen()) {
+        setError(QStringLiteral("The database is not open: call open() before saveChanges()"),
+                 QSqlError::ConnectionError);
+        qCWarning(orvTable, "%s", qPrintable(lastError.text()));
+        return QString();
+    }
+    const QString tableName = tableNameOf(row->metaObject());
+    if (tableName.isEmpty()) {
+        setError(QStringLiteral("Table::save: class %1 is not a table of the database %2")
+                         .arg(QString::fromLatin1(row->metaObject()->className()),
+                              QString::fromLatin1(q->metaObject()->className())));
+        qCWarning(orvTable, "%s", qPrintable(lastError.text()));
+    }
+    return tableName;
+}
+
+bool DatabasePrivate::isCallerSave() const
+{
+    return transactionDepth > 0 && !session.isSaving();
+}
+
+bool DatabasePrivate::beginCallerSave()
+{
+    if (!checkTransaction())
+        return false;
+    session.begin(true);
+    return true;
+}
+
+void DatabasePrivate::remember(Table *row, Table *master)
+{
+    session.remember(row, master);
+}
+
+void DatabasePrivate::reserve(int rows)
+{
+    session.reserve(rows);
+}
+
+int DatabasePrivate::batchRows() const
+{
+    return sqlGenertor ? sqlGenertor->batchRows() : 1;
+}
+
+int DatabasePrivate::updateBatchRows() const
+{
+    return sqlGenertor ? sqlGenertor->updateBatchRows() : 1;
+}
+
+int DatabasePrivate::writeRow(Table *row, const QString &tableName)
+{
+    return session.saveRow(row, tableName);
+}
+
+int DatabasePrivate::writeBatch(const QVector<Table *> &rows, const QString &tableName)
+{
+    return session.saveBatch(rows, tableName);
+}
+
+void DatabasePrivate::hold(TableSetBase *set, const QList<Table *> &listed, const QList<Table *> &saved)
+{
+    session.hold(set, listed, saved);
+}
+
 QString DatabasePrivate::tableNameOf(const QMetaObject *metaObject)
 {
     auto it = tableNames.constFind(metaObject);
@@ -715,7 +728,6 @@ Database::Database(const QSqlDatabase &other)
     setDatabaseName(other.databaseName());
     setUserName(other.userName());
     setPassword(other.password());
-    qRegisterMetaType<ChangeLogTable *>();
 }
 
 Database::~Database()
@@ -732,7 +744,7 @@ Database::~Database()
         QSqlDatabase::removeDatabase(name);
     // The table sets die with this object, after it; they must not look back.
     for (TableSetBase *t : qAsConst(d->tableSets))
-        t->_owner = nullptr;
+        SetState::databaseGone(t);
     delete d_ptr;
 }
 
@@ -937,7 +949,7 @@ int Database::saveChanges(bool cleanUp)
     // read-only file has none to give).
     bool pending = false;
     for (TableSetBase *ts : qAsConst(d->tableSets))
-        pending = pending || !TableSetBasePrivate::get(ts)->pending.isEmpty();
+        pending = pending || SetState::hasPending(ts);
     const bool own = pending && d->db.isOpen() && d->transactionDepth == 0;
     if (own && !transaction()) {
         // Without it, the statements of a save that then failed would stay.
@@ -981,9 +993,9 @@ int Database::saveChanges(bool cleanUp)
             d->session.restoreRows();
     } else if (cleanUp) {
         // Inside the caller's transaction the released rows live until it commits.
-        SaveSession *holder = d->session.isKept() ? &d->session : nullptr;
+        RowStore *holder = d->session.isKept() ? d : nullptr;
         for (TableSetBase *ts : sets)
-            TableSetBasePrivate::get(ts)->releaseSaved(holder);
+            SetState::releaseSaved(ts, holder);
     }
 
     if (!outer) {
@@ -1009,11 +1021,6 @@ void Database::databaseUpdated(QString oldVersion, QString newVersion)
 {
     Q_UNUSED(oldVersion)
     Q_UNUSED(newVersion)
-}
-
-void Database::add(TableSetBase *t)
-{
-    d_func()->tableSets.insert(t);
 }
 
 } // namespace Orv

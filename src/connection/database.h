@@ -170,13 +170,8 @@ protected:
     virtual void databaseUpdated(QString oldVersion, QString newVersion);
 
 private:
-    void add(TableSetBase *t);
-
     DatabasePrivate *d_ptr;
     Q_DECLARE_PRIVATE(Database)
-
-    friend class TableSetBase;
-    friend class Table;
 };
 
 } // namespace Orv

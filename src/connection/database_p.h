@@ -25,6 +25,7 @@
 #include "database.h"
 #include "databasemodel.h"
 #include "rowslog_p.h"
+#include "rowstore_p.h"
 #include "savesession_p.h"
 #include "serverprofile_p.h"
 #include "sqlstatement.h"
@@ -43,12 +44,30 @@ class TableSet;
 // migration reads and writes it.
 constexpr char changeLogTableName[] = "__change_logs";
 
-class DatabasePrivate
+// The row store of rows and sets (src/entity/rowstore_p.h) is this side of the
+// database: they save themselves through it.
+class DatabasePrivate : public RowStore
 {
     Q_DECLARE_PUBLIC(Database)
 
 public:
     explicit DatabasePrivate(Database *parent);
+    virtual ~DatabasePrivate() = default;
+
+    // RowStore
+    QObject *object() override { return q_ptr; }
+    void addSet(TableSetBase *set) override;
+    void removeSet(TableSetBase *set) override;
+    QString tableToSave(const Table *row) override;
+    bool isCallerSave() const override;
+    bool beginCallerSave() override;
+    void remember(Table *row, Table *master = nullptr) override;
+    void reserve(int rows) override;
+    int batchRows() const override;
+    int updateBatchRows() const override;
+    int writeRow(Table *row, const QString &tableName) override;
+    int writeBatch(const QVector<Table *> &rows, const QString &tableName) override;
+    void hold(TableSetBase *set, const QList<Table *> &listed, const QList<Table *> &saved) override;
 
     static DatabasePrivate *get(Database *db) { return db->d_func(); }
 
@@ -75,8 +94,10 @@ public:
     // Commits (keep) or rolls back the migration's transaction and gives up the lock;
     // false when the commit failed.
     bool unlockSchema(bool keep);
+    // The model the migration works on, the change log's table first, and the
+    // change log's set; src/migration/currentschema.cpp. False, with lastError
+    // set, when a declared class cannot be read.
     void createChangeLogs();
-    // False, with lastError set, when a declared class cannot be read.
     bool getCurrectScheema();
     // Appends this class's change-log row for the declared model, with what the
     // class has made itself so far, and saves it.
@@ -130,7 +151,7 @@ public:
 
     // tableName() of a row's class, for every saved row: the class map does not
     // change between schema readings.
-    QString tableNameOf(const QMetaObject *metaObject);
+    QString tableNameOf(const QMetaObject *metaObject) override;
 
     Database *q_ptr;
     QSqlDatabase db;
@@ -171,7 +192,7 @@ public:
     // Ends the journal of a save of the caller's transaction that began it: after
     // a failure the save's rows are restored and the transaction marked failed, and
     // when the server dropped the transaction every row of it is restored.
-    void endCallerSave(bool failed);
+    void endCallerSave(bool failed) override;
     // The caller's transaction ended without a commit: its rows go back to what they
     // were before its first save.
     void undoTransaction();

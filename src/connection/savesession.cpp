@@ -10,10 +10,9 @@
 #include "database_p.h"
 #include "propertyindex_p.h"
 #include "sqlgeneratorbase.h"
-#include "table_p.h"
+#include "rowstate_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
-#include "tablesetbase_p.h"
 
 #include <algorithm>
 #include <functional>
@@ -142,24 +141,23 @@ void SaveSession::remember(Table *row, Table *master)
         return;
     SavedRow s;
     s.row = row;
-    s.status = row->_status;
+    s.status = row->status();
     s.time = ++clock;
-    s.changedProperties = row->_changedProperties;
-    s.changedFields = row->_changedFields;
-    TablePrivate *p = TablePrivate::get(row);
-    s.loadedKey = p->loadedKey;
-    if (row->_status == Table::Added) {
-        const FieldProperty &key = row->fieldProperties().autoIncrementKey;
+    s.changedProperties = RowState::changedNames(row);
+    s.changedFields = RowState::changedFields(row);
+    s.loadedKey = RowState::loadedKey(row);
+    if (s.status == Table::Added) {
+        const FieldProperty &key = RowState::fieldProperties(row).autoIncrementKey;
         if (key.property.isReadable())
             s.key = PropertyIndex::read(row, key);
         else if (row->isPrimaryKeyAutoIncrement())
             s.key = row->primaryValue();
     }
-    s.relation = master ? p->relationTo(master) : nullptr;
+    s.relation = master ? RowState::relationTo(row, master) : nullptr;
     if (s.relation)
         s.parentKey = PropertyIndex::read(row, s.relation->localColumn);
     if (kept)
-        p->tracked = true;
+        RowState::track(row);
     journal.append(std::move(s));
 }
 
@@ -182,9 +180,9 @@ void SaveSession::restore(const SavedRow &s)
 {
     Table *t = s.row;
     // What changed since the save is still to be written, as well as what it wrote.
-    const Table::Status now = t->_status;
-    const QSet<QString> changedSince = t->_changedProperties;
-    const quint64 fieldsSince = t->_changedFields;
+    const Table::Status now = t->status();
+    const QSet<QString> changedSince = RowState::changedNames(t);
+    const quint64 fieldsSince = RowState::changedFields(t);
     if (s.key.isValid())
         t->setProperty(t->primaryKey().toLatin1().constData(), s.key);
     if (s.relation && PropertyIndex::read(t, s.relation->localColumn) != s.parentKey)
@@ -200,16 +198,14 @@ void SaveSession::restore(const SavedRow &s)
                                                                          : Table::Deleted;
     else if (!pending(s.status) && pending(now))
         status = now;
-    t->_status = status;
-    t->_changedProperties = s.changedProperties;
+    RowState::Changes changes{ s.changedProperties, s.changedFields | fieldsSince };
     if (!changedSince.isEmpty() && changedSince != s.changedProperties)
-        t->_changedProperties.unite(changedSince);
-    t->_changedFields = s.changedFields | fieldsSince;
-    TablePrivate *row = TablePrivate::get(t);
-    row->loadedKey = s.loadedKey;
+        changes.names.unite(changedSince);
+    RowState::restore(t, status, std::move(changes));
+    RowState::setLoadedKey(t, s.loadedKey);
     // Back among the rows the next save visits.
-    if (row->isPending())
-        row->queue();
+    if (RowState::isPending(t))
+        RowState::queue(t);
 }
 
 void SaveSession::restoreRows()
@@ -230,13 +226,12 @@ void SaveSession::hold(TableSetBase *set, const QList<Table *> &listed, const QL
     h.set = set;
     h.time = ++clock;
     h.listed = listed;
-    const TableSetBasePrivate *p = TableSetBasePrivate::get(set);
     h.saved.reserve(saved.size());
     for (Table *t : saved)
-        if (p->tables.contains(t))
+        if (SetState::contains(set, t))
             h.saved.append(t);
     for (Table *t : listed)
-        TablePrivate::get(t)->tracked = true;
+        RowState::track(t);
     held.append(std::move(h));
 }
 
@@ -247,7 +242,7 @@ void SaveSession::commitJournal()
     for (const Held &h : qAsConst(held)) {
         for (Table *t : h.saved) {
             // One that a set lists again was taken back by the application.
-            if (alive(t, h.time) && TablePrivate::get(t)->memberOf.isEmpty())
+            if (alive(t, h.time) && !RowState::isListed(t))
                 t->deleteLater();
         }
     }
@@ -264,10 +259,9 @@ void SaveSession::rollBackJournal()
     for (const Held &h : qAsConst(held)) {
         if (!h.set)
             continue;
-        TableSetBasePrivate *set = TableSetBasePrivate::get(h.set);
         for (Table *t : h.listed)
             if (alive(t, h.time))
-                set->add(t);
+                SetState::relist(h.set, t);
     }
     mark = 0;
     restoreRows();
@@ -287,7 +281,7 @@ void SaveSession::dropJournal()
 
 RowChange::Kind SaveSession::kindOf(const Table *t)
 {
-    switch (t->_status) {
+    switch (t->status()) {
     case Table::Added:
         return RowChange::Insert;
     case Table::Modified:
@@ -330,7 +324,7 @@ static qint64 valueBytes(const QVector<QVariant> &values)
 // it holds now.
 static QVariant findingKey(Table *t)
 {
-    const QVariant &loaded = TablePrivate::get(t)->loadedKey;
+    const QVariant &loaded = RowState::loadedKey(t);
     return loaded.isValid() ? loaded : t->primaryValue();
 }
 
@@ -338,7 +332,7 @@ RowChange SaveSession::describe(Table *t, const QString &tableName) const
 {
     RowChange c;
     c.tableName = tableName;
-    const FieldProperties &properties = t->fieldProperties();
+    const FieldProperties &properties = RowState::fieldProperties(t);
     c.keyName = properties.primaryKeyName;
     c.kind = kindOf(t);
     if (c.kind != RowChange::Insert) {
@@ -349,8 +343,8 @@ RowChange SaveSession::describe(Table *t, const QString &tableName) const
     c.returnsKey = c.kind == RowChange::Insert && properties.primaryKeyAutoIncrement
             && !c.keyName.isEmpty();
 
-    const Changes names = orderedChanges(t->_changedProperties, t->model(), properties,
-                                         t->_changedFields);
+    const Changes names = orderedChanges(RowState::changedNames(t), RowState::model(t), properties,
+                                         RowState::changedFields(t));
     c.columns.reserve(names.size());
     c.values.reserve(names.size());
     for (const Change &ch : names) {
@@ -373,11 +367,11 @@ bool SaveSession::quickShape(const Table *t, RowChange::Kind kind, quint64 *colu
     *columns = 0;
     if (kind == RowChange::Delete)
         return true;
-    const FieldProperties &properties = t->fieldProperties();
+    const FieldProperties &properties = RowState::fieldProperties(t);
     const int fields = properties.properties.size();
-    quint64 bits = t->_changedFields;
+    quint64 bits = RowState::changedFields(t);
     // Every changed name must be one of the first 64 fields, which the bits list.
-    if (!t->_changedProperties.isEmpty() || (fields < 64 && bits >> fields))
+    if (!RowState::changedNames(t).isEmpty() || (fields < 64 && bits >> fields))
         return false;
     const int key = properties.primaryKeyField;
     if (key >= 0 && key < 64 && (bits >> key & 1)) {
@@ -496,7 +490,7 @@ bool SaveSession::bindParameters(Table *const *rows, int count, const Prepared &
         }
         if (p.index < 0 || p.index >= prepared.fields.size())
             return false;
-        const FieldProperty &field = t->fieldProperties().properties.at(prepared.fields.at(p.index));
+        const FieldProperty &field = RowState::fieldProperties(t).properties.at(prepared.fields.at(p.index));
         const QVariant v = field.property.isReadable() ? PropertyIndex::read(t, field)
                                                         : PropertyIndex::read(t, p.column.column);
         if (!generator->bindParameter(statement, p, v))
@@ -509,10 +503,10 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
     const RowChange::Kind kind = kindOf(t);
-    const FieldProperties &properties = t->fieldProperties();
+    const FieldProperties &properties = RowState::fieldProperties(t);
     const bool returnsKey = kind == RowChange::Insert && properties.primaryKeyAutoIncrement
             && !properties.primaryKeyName.isEmpty();
-    const quint32 edits = TablePrivate::get(t)->edits;
+    const quint32 edits = RowState::edits(t);
 
     // Rows of a shape seen before reuse its text and query and bind their values
     // straight from the row, where its parameters say; the generator writes the text
@@ -538,7 +532,7 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
     // The statement writes the changes recorded until now; a column changed from here
     // on (by a setter run for the key read back) is left for the next save, and a
     // column written is not written again by the next UPDATE.
-    TablePrivate::Changes written = TablePrivate::get(t)->takeChanges();
+    RowState::Changes written = RowState::takeChanges(t);
     int rowsAffected = 0;
     // An UPDATE with nothing to write has no statement.
     if (!statement.text.isEmpty() || !statement.error.isEmpty()) {
@@ -548,7 +542,7 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
                 : d->execute(nullptr, statement, DatabasePrivate::BindPrepared);
         if (!ok) {
             // The row keeps its status and changes so that a later save can write it.
-            TablePrivate::get(t)->giveBack(std::move(written));
+            RowState::giveBack(t, std::move(written));
             qCWarning(orvTable, "Could not save a row of %s: %s", qPrintable(tableName),
                       qPrintable(d->saveError.text()));
             return -1;
@@ -575,11 +569,10 @@ int SaveSession::saveRow(Table *t, const QString &tableName)
 
 void SaveSession::saved(Table *t, RowChange::Kind kind, quint32 edits)
 {
-    TablePrivate *p = TablePrivate::get(t);
-    p->loadedKey = kind == RowChange::Delete ? QVariant() : t->primaryValue();
+    RowState::setLoadedKey(t, kind == RowChange::Delete ? QVariant() : t->primaryValue());
     // Changed since its values were read (by a setter run for another row's key):
     // what the statement did not write waits for the next save.
-    if (kind != RowChange::Delete && p->edits != edits)
+    if (kind != RowChange::Delete && RowState::edits(t) != edits)
         t->setStatus(Table::Modified);
     else
         t->setStatus(Table::FetchedFromDb);
@@ -622,7 +615,7 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
             // Keys a dialect counts from the last one need a check before the first
             // statement; where they would not follow, rows go one to a statement.
             keysChecked = true;
-            const FieldProperties &properties = group.first()->fieldProperties();
+            const FieldProperties &properties = RowState::fieldProperties(group.first());
             if (properties.primaryKeyAutoIncrement && !properties.primaryKeyName.isEmpty()
                 && !batchKeysFollow(tableName, properties.primaryKeyName, rows.size()))
                 most = 1;
@@ -688,7 +681,7 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
         groupColumns = columns;
         groupKind = kind;
         group.append(t);
-        edits.append(TablePrivate::get(t)->edits);
+        edits.append(RowState::edits(t));
     }
     return flush() ? rowsAffected : -1;
 }
@@ -697,7 +690,7 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
                           RowChange::Kind kind, quint64 columns, const QString &tableName)
 {
     SqlGeneratorBase *generator = d->sqlGenertor;
-    const FieldProperties &properties = rows.first()->fieldProperties();
+    const FieldProperties &properties = RowState::fieldProperties(rows.first());
     const bool returnsKey = kind == RowChange::Insert && properties.primaryKeyAutoIncrement
             && !properties.primaryKeyName.isEmpty();
     const Shape shape{ tableName, int(kind) | (returnsKey ? 4 : 0) | rows.size() << 3, columns };
@@ -734,13 +727,13 @@ int SaveSession::runBatch(const QVector<Table *> &rows, const QVector<quint32> &
             keep(&batches, shape, statement, query, columns);
     }
     // As in saveRow(): each row's changes go with the statement, and come back if it fails.
-    QVarLengthArray<TablePrivate::Changes, 32> written;
+    QVarLengthArray<RowState::Changes, 32> written;
     written.reserve(rows.size());
     for (Table *t : rows)
-        written.append(TablePrivate::get(t)->takeChanges());
+        written.append(RowState::takeChanges(t));
     const auto giveBack = [&rows, &written] {
         for (int i = 0; i < rows.size(); ++i)
-            TablePrivate::get(rows.at(i))->giveBack(std::move(written[i]));
+            RowState::giveBack(rows.at(i), std::move(written[i]));
     };
     const bool ok = statement.error.isEmpty()
             ? query && d->execute(query, statement, DatabasePrivate::BindPrepared)

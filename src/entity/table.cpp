@@ -9,10 +9,8 @@
 
 #include <utility>
 
-#include "database.h"
-#include "database_p.h"
-#include "sqlgeneratorbase.h"
 #include "propertyindex_p.h"
+#include "rowstore_p.h"
 #include "tablemodel.h"
 #include "tablesetbase.h"
 #include "tablesetbase_p.h"
@@ -52,7 +50,7 @@ Table::~Table()
 {
     Q_D(Table);
     if (d->tracked)
-        SaveSession::rowDestroyed(this);
+        RowStore::rowDestroyed(this);
     // Sets hold plain pointers; take this row out of every set that lists it.
     const auto sets = d->memberOf;
     for (TableSetBase *set : sets)
@@ -63,38 +61,23 @@ Table::~Table()
     delete d_ptr;
 }
 
-TableModel *TablePrivate::model() const
+TableModel *TablePrivate::findModel() const
 {
-    if (!myModel) {
-        const Table *q = q_ptr;
-        // Null for a row made before any database of its class was opened, or of a
-        // class no database declares; it is looked for again on the next call.
-        myModel = TableModel::findByClassName(QString::fromLatin1(q->metaObject()->className()));
-    }
+    // Null for a row made before any database of its class was opened, or of a
+    // class no database declares; it is looked for again on the next call.
+    myModel = TableModel::findByClassName(QString::fromLatin1(q_ptr->metaObject()->className()));
     return myModel;
 }
 
-TableModel *Table::model() const
+const FieldProperties &TablePrivate::findFieldProperties() const
 {
-    return d_func()->model();
-}
-
-const FieldProperties &TablePrivate::fieldProperties() const
-{
-    if (!fieldPropertiesCache) {
-        const TableModel *m = model();
-        if (!m) {
-            static const FieldProperties none;
-            return none;
-        }
-        fieldPropertiesCache = &PropertyIndex::fieldProperties(m, q_ptr->metaObject());
+    const TableModel *m = model();
+    if (!m) {
+        static const FieldProperties none;
+        return none;
     }
+    fieldPropertiesCache = &PropertyIndex::fieldProperties(m, q_ptr->metaObject());
     return *fieldPropertiesCache;
-}
-
-const FieldProperties &Table::fieldProperties() const
-{
-    return d_func()->fieldProperties();
 }
 
 void Table::propertyChanged(QString propName)
@@ -108,15 +91,14 @@ void Table::propertyChanged(QString propName)
     if (Q_UNLIKELY(d->released))
         d->changedAfterRelease();
 
-    if (_status == FetchedFromDb)
+    if (d->status == FetchedFromDb)
         setStatus(Modified);
-    else if (_status == NewCreated)
+    else if (d->status == NewCreated)
         setStatus(Added);
 }
 
 bool TablePrivate::recordChange(const QString &name)
 {
-    Q_Q(Table);
     // The key read back after an insert comes through here for every row.
     const FieldProperties &properties = fieldProperties();
     if (properties.primaryKeyAutoIncrement && properties.primaryKeyName == name)
@@ -135,39 +117,36 @@ bool TablePrivate::recordChange(const QString &name)
     }
     // A bit costs a setter no allocation, and a save none to forget it.
     if (index >= 0 && index < 64)
-        q->_changedFields |= quint64(1) << index;
+        changedFields |= quint64(1) << index;
     else
-        q->_changedProperties.insert(name);
+        changedProperties.insert(name);
     return true;
 }
 
 void TablePrivate::clear()
 {
-    Q_Q(Table);
-    q->_changedProperties.clear();
-    q->_changedFields = 0;
+    changedProperties.clear();
+    changedFields = 0;
 }
 
-TablePrivate::Changes TablePrivate::takeChanges()
+RowState::Changes TablePrivate::takeChanges()
 {
-    Q_Q(Table);
-    Changes taken;
+    RowState::Changes taken;
     // A move leaves the row an empty set, which allocates only if a change comes.
-    taken.names = std::move(q->_changedProperties);
-    q->_changedProperties = QSet<QString>();
-    taken.fields = q->_changedFields;
-    q->_changedFields = 0;
+    taken.names = std::move(changedProperties);
+    changedProperties = QSet<QString>();
+    taken.fields = changedFields;
+    changedFields = 0;
     return taken;
 }
 
-void TablePrivate::giveBack(Changes &&changes)
+void TablePrivate::giveBack(RowState::Changes &&changes)
 {
-    Q_Q(Table);
-    if (q->_changedProperties.isEmpty())
-        q->_changedProperties = std::move(changes.names);
+    if (changedProperties.isEmpty())
+        changedProperties = std::move(changes.names);
     else
-        q->_changedProperties.unite(changes.names);
-    q->_changedFields |= changes.fields;
+        changedProperties.unite(changes.names);
+    changedFields |= changes.fields;
 }
 
 const RelationModel *TablePrivate::relationTo(const Table *master) const
@@ -275,17 +254,17 @@ void TablePrivate::leaveSet(TableSetBase *set, bool destroyed)
 
 QString Table::primaryKey() const
 {
-    return fieldProperties().primaryKeyName;
+    return d_func()->fieldProperties().primaryKeyName;
 }
 
 bool Table::isPrimaryKeyAutoIncrement() const
 {
-    return fieldProperties().primaryKeyAutoIncrement;
+    return d_func()->fieldProperties().primaryKeyAutoIncrement;
 }
 
 QVariant Table::primaryValue() const
 {
-    const FieldProperty &key = fieldProperties().primaryKey;
+    const FieldProperty &key = d_func()->fieldProperties().primaryKey;
     if (key.property.isReadable())
         return PropertyIndex::read(this, key);
     return PropertyIndex::read(this, primaryKey());
@@ -293,14 +272,14 @@ QVariant Table::primaryValue() const
 
 Table::Status Table::status() const
 {
-    return _status;
+    return d_func()->status;
 }
 
 void Table::setStatus(const Status &status)
 {
-    _status = status;
+    Q_D(Table);
+    d->status = status;
     if (status == Added || status == Modified || status == Deleted) {
-        Q_D(Table);
         if (Q_UNLIKELY(d->released))
             d->changedAfterRelease();
         d->queue();
@@ -309,7 +288,7 @@ void Table::setStatus(const Status &status)
 
 bool TablePrivate::isPending() const
 {
-    const Table::Status s = q_ptr->_status;
+    const Table::Status s = status;
     return s == Table::Added || s == Table::Modified || s == Table::Deleted;
 }
 
@@ -338,10 +317,11 @@ TableSetBase *Table::childTableSet(const QString &name) const
 
 QSet<QString> Table::changedProperties() const
 {
-    QSet<QString> names = _changedProperties;
-    quint64 bits = _changedFields;
+    Q_D(const Table);
+    QSet<QString> names = d->changedProperties;
+    quint64 bits = d->changedFields;
     if (bits) {
-        const TableModel *m = model();
+        const TableModel *m = d->model();
         const QList<FieldModel *> fields = m ? m->fields() : QList<FieldModel *>();
         for (int i = 0; bits && i < fields.size(); ++i, bits >>= 1)
             if (bits & 1)
@@ -359,45 +339,37 @@ bool Table::setParentTable(Table *master)
     PropertyIndex::write(this, r->localColumn, master->primaryValue());
     // Recorded even when it is the key, as the column of the relation.
     if (!d->recordChange(r->localColumn))
-        _changedProperties.insert(r->localColumn);
+        d->changedProperties.insert(r->localColumn);
     return true;
 }
 
 int Table::save(Database *db)
 {
-    DatabasePrivate *d = db->d_func();
-    if (!d->sqlGenertor || !d->db.isOpen()) {
-        d->setError(QStringLiteral("The database is not open: call open() before saveChanges()"),
-                    QSqlError::ConnectionError);
-        qCWarning(orvTable, "%s", qPrintable(d->lastError.text()));
+    RowStore *store = RowStore::of(db);
+    if (!store) {
+        qCWarning(orvTable, "Table::save: no database to save a row of %s to", metaObject()->className());
         return -1;
     }
-    const QString tableName = d->tableNameOf(metaObject());
-    if (tableName.isEmpty()) {
-        d->setError(QStringLiteral("Table::save: class %1 is not a table of the database %2")
-                            .arg(QString::fromLatin1(metaObject()->className()),
-                                 QString::fromLatin1(db->metaObject()->className())));
-        qCWarning(orvTable, "%s", qPrintable(d->lastError.text()));
+    const QString tableName = store->tableToSave(this);
+    if (tableName.isEmpty())
         return -1;
-    }
 
     // Inside the caller's transaction the row and its children are journaled as in
     // saveChanges(), so that its end decides what they become.
-    if (d->session.isSaving() || d->transactionDepth == 0)
-        return d_func()->saveRow(db, d, tableName);
-    if (!d->checkTransaction())
+    if (!store->isCallerSave())
+        return d_func()->saveRow(db, store, tableName);
+    if (!store->beginCallerSave())
         return -1;
-    d->session.begin(true);
-    d->session.remember(this);
-    const int rowsAffected = d_func()->saveRow(db, d, tableName);
-    d->endCallerSave(rowsAffected < 0);
+    store->remember(this);
+    const int rowsAffected = d_func()->saveRow(db, store, tableName);
+    store->endCallerSave(rowsAffected < 0);
     return rowsAffected;
 }
 
-int TablePrivate::saveRow(Database *db, DatabasePrivate *d, const QString &tableName)
+int TablePrivate::saveRow(Database *db, RowStore *store, const QString &tableName)
 {
     // A clean row is visited for its child rows only.
-    const int rowsAffected = isPending() ? d->session.saveRow(q_ptr, tableName) : 0;
+    const int rowsAffected = isPending() ? store->writeRow(q_ptr, tableName) : 0;
     if (rowsAffected < 0)
         return -1;
 

@@ -15,10 +15,8 @@
 namespace Orv {
 
 class Database;
-class TableModel;
 class TableSetBase;
 class TablePrivate;
-struct FieldProperties;
 
 /// \brief The base of entity classes: one row of a table, with its change state.
 ///
@@ -108,23 +106,10 @@ protected:
     TableSetBase *childTableSet(const QMetaObject *rowClass, ChildTableFactory make) const;
 
 private:
-    // These two and the change record below are read by the save session, which is
-    // a friend for it.
-    TableModel *model() const;
-    const FieldProperties &fieldProperties() const;
-
+    // The row's state, its status and changes included, is TablePrivate's; the
+    // other layers reach it through the functions of rowstate_p.h.
     TablePrivate *d_ptr;
     Q_DECLARE_PRIVATE(Table)
-
-    Status _status = NewCreated;
-    // The changed properties are the fields of the bits below and these names: those
-    // of fields past the first 64, of no field, and of a relation's key column.
-    QSet<QString> _changedProperties;
-    // Bit i is set while field i of the model (of the first 64) is changed, so that
-    // recording a change and listing the columns of a statement hash no names.
-    quint64 _changedFields = 0;
-
-    friend class SaveSession;
 };
 
 } // namespace Orv

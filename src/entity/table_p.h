@@ -17,18 +17,21 @@
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QVector>
 
+#include "rowstate_p.h"
 #include "table.h"
 
 namespace Orv {
 
 class Database;
-class DatabasePrivate;
+class RowStore;
 struct RelationModel;
 class TableModel;
 class TableSetBase;
 struct FieldProperties;
 
-class TablePrivate
+// Hidden from the library's exports, as its callers are all in the library: its
+// members are called for every row saved or loaded.
+class Q_DECL_HIDDEN TablePrivate
 {
     Q_DECLARE_PUBLIC(Table)
 
@@ -38,9 +41,14 @@ public:
     static TablePrivate *get(Table *t) { return t->d_func(); }
     static const TablePrivate *get(const Table *t) { return t->d_func(); }
 
-    TableModel *model() const;
+    TableModel *model() const { return myModel ? myModel : findModel(); }
     // The properties of the model's fields in this class, looked up on first use.
-    const FieldProperties &fieldProperties() const;
+    const FieldProperties &fieldProperties() const
+    {
+        return fieldPropertiesCache ? *fieldPropertiesCache : findFieldProperties();
+    }
+    TableModel *findModel() const;
+    const FieldProperties &findFieldProperties() const;
 
     // Records name as changed; false when it is the auto-increment key, which the
     // database assigns and no statement writes.
@@ -52,16 +60,11 @@ public:
     // The first change of a row that saveChanges(true) released: no save will see it.
     void changedAfterRelease();
 
-    // The recorded changes, as a statement takes them when it reads the row's values.
-    struct Changes {
-        QSet<QString> names;    // as Table::_changedProperties
-        quint64 fields = 0;     // as Table::_changedFields
-    };
     // Hands the recorded changes over and starts an empty record: what is changed
     // from then on is still to be written after the statement.
-    Changes takeChanges();
+    RowState::Changes takeChanges();
     // Puts back changes taken for a statement that failed, beside any recorded since.
-    void giveBack(Changes &&changes);
+    void giveBack(RowState::Changes &&changes);
 
     void add(TableSetBase *t);
     // The child set of rowClass rows; made by make when there is none yet.
@@ -80,13 +83,22 @@ public:
     void queue();
     bool isPending() const;
 
-    // Writes the row through the save session, then its child rows. dbp is db's
-    // private part, which the callers hold.
-    int saveRow(Database *db, DatabasePrivate *dbp, const QString &tableName);
+    // Writes the row through store, db's, then its child rows.
+    int saveRow(Database *db, RowStore *store, const QString &tableName);
 
     Table *q_ptr;
     mutable TableModel *myModel = nullptr;
     mutable const FieldProperties *fieldPropertiesCache = nullptr;
+    // Bit i is set while field i of the model (of the first 64) is changed, so that
+    // recording a change and listing the columns of a statement hash no names.
+    quint64 changedFields = 0;
+    // The changed properties are the fields of the bits above and these names: those
+    // of fields past the first 64, of no field, and of a relation's key column.
+    QSet<QString> changedProperties;
+    Table::Status status = Table::NewCreated;
+    // Counts recorded changes, so that a save can tell whether the row changed after
+    // its values were read for the statement (a setter may edit other rows).
+    quint32 edits = 0;
     // Set while a query fills the row: what it writes is no change, and would be
     // forgotten right after, so it is not recorded at all.
     bool loading = false;
@@ -95,12 +107,11 @@ public:
     bool tracked = false;
     // saveChanges(true) took the row out of its sets, and no set lists it since.
     bool released = false;
+    // How many of the child sets hold rows: a save visits them only then.
+    int filledChildSets = 0;
     // The key the row was read or last saved with, which UPDATE and DELETE find it
     // by; invalid for a row the database has not seen.
     QVariant loadedKey;
-    // Counts recorded changes, so that a save can tell whether the row changed after
-    // its values were read for the statement (a setter may edit other rows).
-    quint32 edits = 0;
     // When the row last entered a set, counted across the process: a save writes a
     // set's queued rows in the order they entered it.
     quint64 sequence = 0;
@@ -109,8 +120,6 @@ public:
     QVector<TableSetBase *> childTableSets;
     // Row classes whose child set was made and destroyed: it is not made again.
     QVector<const QMetaObject *> droppedChildSets;
-    // How many of the child sets hold rows: a save visits them only then.
-    int filledChildSets = 0;
     QVarLengthArray<TableSetBase *, 2> memberOf;
     // The sets whose next save visits the row.
     QVarLengthArray<TableSetBase *, 1> queuedIn;

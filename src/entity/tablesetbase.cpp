@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "database.h"
-#include "database_p.h"
-#include "sqlgeneratorbase.h"
+#include "rowstore_p.h"
 #include "table.h"
 #include "table_p.h"
 
@@ -21,11 +19,21 @@ TableSetBasePrivate::TableSetBasePrivate(TableSetBase *parent)
 {
 }
 
+// The database as a QObject, which its store tells: this layer sees Database
+// declared only.
+static QObject *objectOf(Database *db)
+{
+    RowStore *store = RowStore::of(db);
+    return store ? store->object() : nullptr;
+}
+
 TableSetBase::TableSetBase(Database *parent)
-    : QObject(parent), _owner(parent), d_ptr(new TableSetBasePrivate(this))
+    : QObject(objectOf(parent)), d_ptr(new TableSetBasePrivate(this))
 {
     d_ptr->database = parent;
-    parent->add(this);
+    d_ptr->owner = RowStore::of(parent);
+    if (d_ptr->owner)
+        d_ptr->owner->addSet(this);
 }
 
 TableSetBase::TableSetBase(Table *parent)
@@ -39,8 +47,8 @@ TableSetBase::~TableSetBase()
 {
     Q_D(TableSetBase);
     // Destroyed before its owner: the owner must not save or clear it any more.
-    if (_owner)
-        _owner->d_func()->tableSets.remove(this);
+    if (d->owner)
+        d->owner->removeSet(this);
     if (d->table) {
         TablePrivate *table = TablePrivate::get(d->table);
         table->childTableSets.removeOne(this);
@@ -258,17 +266,16 @@ void TableSetBasePrivate::forgetAll()
 int TableSetBase::save(Database *db, bool cleanUp)
 {
     Q_D(TableSetBase);
-    DatabasePrivate *dbp = db ? db->d_func() : nullptr;
+    RowStore *store = RowStore::of(db);
     // Called by the application inside its transaction: journaled as in saveChanges(),
     // the released rows held until the transaction commits.
-    if (dbp && dbp->transactionDepth > 0 && !dbp->session.isSaving()) {
-        if (!dbp->checkTransaction())
+    if (store && store->isCallerSave()) {
+        if (!store->beginCallerSave())
             return -1;
-        dbp->session.begin(true);
         const int rowsAffected = TableSetBase::save(db, false);
         if (rowsAffected >= 0 && cleanUp)
-            d->releaseSaved(&dbp->session);
-        dbp->endCallerSave(rowsAffected < 0);
+            d->releaseSaved(store);
+        store->endCallerSave(rowsAffected < 0);
         return rowsAffected;
     }
 
@@ -316,19 +323,19 @@ int TableSetBase::save(Database *db, bool cleanUp)
         }
     }
     d->pendingStale = false;
-    if (dbp)
-        dbp->session.reserve(list.size());
+    if (store)
+        store->reserve(list.size());
     const quint32 removals = d->removals;
-    const int batchRows = dbp && !d->table && dbp->sqlGenertor ? dbp->sqlGenertor->batchRows() : 1;
-    const int updateRows = dbp && !d->table && dbp->sqlGenertor ? dbp->sqlGenertor->updateBatchRows() : 1;
+    const int batchRows = store && !d->table ? store->batchRows() : 1;
+    const int updateRows = store && !d->table ? store->updateBatchRows() : 1;
 
     for (int i = 0; i < list.size(); ++i) {
         Table *t = list.at(i);
         // Taken out of the set, or destroyed, since the walk began.
         if (d->removals != removals && !d->tables.contains(t))
             continue;
-        if (dbp)
-            dbp->session.remember(t, d->table);
+        if (store)
+            store->remember(t, d->table);
         if (d->table)
             t->setParentTable(d->table);
         const bool wasPending = TablePrivate::get(t)->isPending();
@@ -350,11 +357,11 @@ int TableSetBase::save(Database *db, bool cleanUp)
                 if (r->status() != status || r->metaObject() != t->metaObject()
                         || TablePrivate::get(r)->filledChildSets > 0)
                     break;
-                dbp->session.remember(r);
+                store->remember(r);
                 run.append(r);
             }
             if (run.size() > 1) {
-                const int n = dbp->session.saveBatch(run, dbp->tableNameOf(t->metaObject()));
+                const int n = store->writeBatch(run, store->tableNameOf(t->metaObject()));
                 if (n < 0) {
                     for (int k = i; k < list.size(); ++k)
                         if (d->removals == removals || d->tables.contains(list.at(k)))
@@ -392,7 +399,7 @@ int TableSetBase::save(Database *db, bool cleanUp)
     return rowsAffected;
 }
 
-void TableSetBasePrivate::releaseSaved(SaveSession *holder)
+void TableSetBasePrivate::releaseSaved(RowStore *holder)
 {
     const QList<Table *> listed = rows();
     if (holder) {
@@ -410,11 +417,6 @@ void TableSetBasePrivate::releaseSaved(SaveSession *holder)
         if (row->memberOf.isEmpty())
             row->released = true;
     }
-}
-
-void TableSetBase::releaseSaved()
-{
-    d_func()->releaseSaved();
 }
 
 void TableSetBase::clearChildren()

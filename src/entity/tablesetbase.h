@@ -90,15 +90,8 @@ protected:
     void setRowClass(const QMetaObject *rowClass);
 
 private:
-    // Both read by name by the database, which is a friend for it.
-    void releaseSaved();
-    // The database this set registered with; null once the database is going.
-    Database *_owner = nullptr;
-
     TableSetBasePrivate *d_ptr;
     Q_DECLARE_PRIVATE(TableSetBase)
-
-    friend class Database;
 };
 
 } // namespace Orv

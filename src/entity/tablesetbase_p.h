@@ -21,10 +21,11 @@
 namespace Orv {
 
 class Database;
-class SaveSession;
+class RowStore;
 class Table;
 
-class TableSetBasePrivate
+// Hidden from the library's exports, as TablePrivate.
+class Q_DECL_HIDDEN TableSetBasePrivate
 {
     Q_DECLARE_PUBLIC(TableSetBase)
 
@@ -49,7 +50,7 @@ public:
     void forgetAll();
     // Deletes the rows the last save wrote and forgets every row; with a holder, the
     // caller's transaction is open and the holder keeps the rows until it ends.
-    void releaseSaved(SaveSession *holder = nullptr);
+    void releaseSaved(RowStore *holder = nullptr);
     // Keeps the count of the owning row's child sets that hold rows.
     void countFilled(bool wasEmpty);
     // Lists t among the rows the next save visits: a row with a change to write,
@@ -62,6 +63,9 @@ public:
     QList<Table *> tablesList;
     QString tableName;
     Database *database = nullptr;
+    // The store of the database this set registered with; null once the database
+    // is going.
+    RowStore *owner = nullptr;
     // The row that owns this set as one of its child sets; null in a database's set.
     Table *table = nullptr;
     QString childClassName;

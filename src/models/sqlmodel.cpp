@@ -7,9 +7,9 @@
 
 #include "database.h"
 #include "databasemodel.h"
+#include "rowstate_p.h"
 #include "table.h"
 #include "tablemodel.h"
-#include "tablesetbase_p.h"
 
 namespace Orv {
 
@@ -84,7 +84,7 @@ SqlModel::SqlModel(Database *database, TableSetBase *tableSet, QObject *parent)
     // is shown once, or a stale copy would outlive the row.
     d->tableSet = tableSet;
     QSet<Table *> seen;
-    for (Table *t : TableSetBasePrivate::get(tableSet)->rows()) {
+    for (Table *t : SetState::rows(tableSet)) {
         if (!seen.contains(t)) {
             seen.insert(t);
             d->rows.append(t);

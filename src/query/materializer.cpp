@@ -11,9 +11,9 @@
 #include "databasemodel.h"
 #include "localtimecache_p.h"
 #include "querybase_p.h"
+#include "rowstate_p.h"
 #include "sqlgeneratorbase.h"
 #include "table.h"
-#include "table_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -175,7 +175,7 @@ void Materializer::bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, co
                               const QString &slaveClassName)
 {
     b.mode = MasterBinding::ByName;
-    b.makeSet = TablePrivate::childTableFactory(master->metaObject(), slaveClassName, &b.setClass);
+    b.makeSet = RowState::childTableFactory(master->metaObject(), slaveClassName, &b.setClass);
     const int index = slaveMeta->indexOfProperty(b.name.constData());
     if (index < 0)
         return;
@@ -330,8 +330,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             if (!level.metaObject)
                 bindColumns(level, row->metaObject());
 
-            TablePrivate *rowData = TablePrivate::get(row);
-            rowData->loading = true;
+            RowState::beginLoad(row);
             for (const ColumnBinding &b : qAsConst(level.columns)) {
                 QVariant value = b.isKey ? key : b.column >= 0 ? q.value(b.column) : QVariant();
                 if (b.dateTimeFirst)
@@ -339,14 +338,14 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 if (b.mode == Dynamic) {
                     row->setProperty(b.name.constData(), value);
                     if (b.isKey)
-                        rowData->loadedKey = value;
+                        RowState::setLoadedKey(row, value);
                     continue;
                 }
                 if (b.asGiven) {
                     if (!writeTyped(row, b, value))
                         b.property.write(row, generator->readColumnValue(value, b.type, b.source, &times));
                     if (b.isKey)
-                        rowData->loadedKey = value;
+                        RowState::setLoadedKey(row, value);
                     continue;
                 }
                 // The dialect has its say on the value; what it gives is written by
@@ -355,7 +354,7 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 if (!writeTyped(row, b, v))
                     b.property.write(row, v);
                 if (b.isKey)
-                    rowData->loadedKey = v;
+                    RowState::setLoadedKey(row, v);
             }
 
             for (int m = 0; m < level.masters.count(); ++m) {
@@ -373,16 +372,14 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
                 }
                 // The master's child set is made now if this is its first child.
                 TableSetBase *set = b.makeSet
-                        ? TablePrivate::get(master)->childSet(b.setClass, b.makeSet)
+                        ? RowState::childSet(master, b.setClass, b.makeSet)
                         : master->childTableSet(level.table->className());
                 row->setParentTableSet(set);
             }
 
-            rowData->loading = false;
-            row->setStatus(Table::FetchedFromDb);
+            RowState::endLoad(row);
             row->setParent(owner);
             created.append(row);
-            rowData->clear();
             level.lastRow = row;
             if (known)
                 *known = row;

@@ -4,9 +4,9 @@
 #include "querybase_p.h"
 
 #include "database.h"
-#include "database_p.h"
 #include "databasemodel.h"
 #include "sqlgeneratorbase.h"
+#include "statements_p.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -103,14 +103,12 @@ bool QueryBase::isUsable()
 bool QueryBase::run(QSqlQuery &q, const std::function<QString(const SqlRenderContext &)> &render)
 {
     Q_D(Query);
-    DatabasePrivate *db = DatabasePrivate::get(d->database);
     const SqlStatement statement = d->database->sqlGenertor()->bound(render);
-    if (db->execute(&q, statement, statement.values.isEmpty() ? DatabasePrivate::Direct
-                                                              : DatabasePrivate::Prepare, &d->rowsLog)) {
+    if (Statements::run(d->database, &q, statement, &d->rowsLog)) {
         d->lastError = QSqlError();
         return true;
     }
-    d->lastError = db->lastError;
+    d->lastError = d->database->lastError();
     qCWarning(orvQuery, "Query failed: %s; Command=%s", qPrintable(d->lastError.text()),
               qPrintable(statement.text));
     return false;
@@ -121,7 +119,7 @@ void QueryBase::fail(const QSqlError &error)
     Q_D(Query);
     d->lastError = error;
     if (d->database)
-        DatabasePrivate::get(d->database)->lastError = error;
+        Statements::setLastError(d->database, error);
     qCWarning(orvQuery, "%s", qPrintable(error.text()));
 }
 

@@ -9,10 +9,10 @@
 #include <QtSql/QSqlRecord>
 
 #include "database.h"
-#include "database_p.h"
 #include "localtimecache_p.h"
 #include "materializer_p.h"
 #include "sqlgeneratorbase.h"
+#include "statements_p.h"
 #include "tablemodel.h"
 
 // The statements a query runs, on the state its builder calls left.
@@ -51,8 +51,7 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
                 result.clear();
             } else if (q.lastError().isValid()) {
                 // A result that broke off while it was read is no result.
-                DatabasePrivate::get(d->database)->setError(q.lastError());
-                fail(DatabasePrivate::get(d->database)->lastError);
+                fail(Statements::driverFailed(d->database, q.lastError()));
                 materializer.discard();
                 result.clear();
             }
@@ -145,8 +144,7 @@ QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)
             }
             d->rowsLog.read(values.size());
             if (q.lastError().isValid()) {
-                DatabasePrivate::get(d->database)->setError(q.lastError());
-                fail(DatabasePrivate::get(d->database)->lastError);
+                fail(Statements::driverFailed(d->database, q.lastError()));
                 values.clear();
             }
         }

@@ -6,7 +6,6 @@
 #include <QtCore/QSet>
 #include <QtSql/QSqlQuery>
 
-#include "table.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -29,25 +28,6 @@ bool isNumberType(QVariant::Type type)
 
 } // namespace
 
-QString SqlGeneratorBase::saveRecord(Table *t, QString tableName)
-{
-    // A row of no table, or no table to write to, has no statement: null, as for
-    // any other text that cannot be written.
-    if (!t || tableName.isEmpty())
-        return QString();
-
-    switch (t->status()) {
-    case Table::Added:
-        return insertRecord(t, tableName);
-    case Table::Modified:
-        return updateRecord(t, tableName);
-    case Table::Deleted:
-        return deleteRecord(t, tableName);
-    default:
-        return QString();
-    }
-}
-
 QString SqlGeneratorBase::recordsPhrase(TableModel *table)
 {
     return recordsText(table, false);
@@ -67,45 +47,6 @@ QString SqlGeneratorBase::recordsText(TableModel *table, bool forResult)
                      + recordAlias(table->name(), f->name));
     }
     return items.join(QStringLiteral(", "));
-}
-
-// The row as its public interface shows it: the changed columns in field order,
-// then names that are no column, sorted, so that the text does not depend on hashing.
-RowChange SqlGeneratorBase::describeRow(Table *t, const QString &tableName,
-                                        RowChange::Kind kind) const
-{
-    RowChange change;
-    change.kind = kind;
-    change.tableName = tableName;
-    change.keyName = t->primaryKey();
-    change.key = t->primaryValue();
-    const bool autoKey = t->isPrimaryKeyAutoIncrement();
-    change.returnsKey = kind == RowChange::Insert && autoKey && !change.keyName.isEmpty();
-    if (kind == RowChange::Delete)
-        return change;
-
-    QSet<QString> changed = t->changedProperties();
-    QStringList names;
-    const TableModel *model = _model.tableByName(tableName);
-    if (!model)
-        model = _model.tableByClassName(QString::fromLatin1(t->metaObject()->className()));
-    if (model) {
-        const QList<FieldModel *> fields = model->fields();
-        for (const FieldModel *f : fields)
-            if (changed.remove(f->name))
-                names.append(f->name);
-    }
-    QStringList rest = changed.values();
-    rest.sort();
-    names += rest;
-    for (const QString &name : qAsConst(names)) {
-        // An auto-increment key is the server's to write; no key is ever SET.
-        if (name == change.keyName && (kind == RowChange::Update || autoKey))
-            continue;
-        change.columns.append(name);
-        change.values.append(t->property(name.toLatin1().constData()));
-    }
-    return change;
 }
 
 QString SqlGeneratorBase::rowText(const RowChange &c) const
@@ -398,21 +339,6 @@ QString SqlGeneratorBase::batchText(const SqlRenderContext &context,
     if (first.returnsKey)
         sql += batchKeyClause(quotedName(first.keyName));
     return sql;
-}
-
-QString SqlGeneratorBase::insertRecord(Table *t, QString tableName)
-{
-    return rowText(describeRow(t, tableName, RowChange::Insert));
-}
-
-QString SqlGeneratorBase::updateRecord(Table *t, QString tableName)
-{
-    return rowText(describeRow(t, tableName, RowChange::Update));
-}
-
-QString SqlGeneratorBase::deleteRecord(Table *t, QString tableName)
-{
-    return rowText(describeRow(t, tableName, RowChange::Delete));
 }
 
 QString SqlGeneratorBase::deleteRecords(QString tableName, QString where)

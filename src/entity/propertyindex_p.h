@@ -59,8 +59,9 @@ struct FieldProperties
 // QObject::property() and setProperty() search the class's property names on every
 // call; the index of a name in a compiled meta-object never changes, so each name is
 // looked up once per class. Names that are no declared property (dynamic properties)
-// take the QObject way, with the same results.
-class PropertyIndex
+// take the QObject way, with the same results. Hidden from the library's exports:
+// only the library calls it, for every value saved.
+class Q_DECL_HIDDEN PropertyIndex
 {
 public:
     static int indexOf(const QMetaObject *metaObject, const QString &name);

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
-// TableSet<T>: the typed table set of the entity class T, and its query().
+// TableSet<T>: the typed table set of the entity class T, and its query(). It is
+// the query layer's: its query() makes a Query<T>.
 #ifndef ORV_TABLESET_H
 #define ORV_TABLESET_H
 
 #include <QtCore/QList>
 
-#include "tablesetbase.h"
+#include "query.h"
 #include "table.h"
+#include "tablesetbase.h"
 
 namespace Orv {
-
-template <class T>
-class Query;
 
 /// \brief The rows of the entity class T in one table, or in one relation of a row.
 ///
@@ -93,12 +92,6 @@ void TableSet<T>::remove(QList<T *> t)
     for (T *row : t)
         remove(row);
 }
-
-} // namespace Orv
-
-#include "query.h"
-
-namespace Orv {
 
 template <class T>
 Query<T> *TableSet<T>::query()
