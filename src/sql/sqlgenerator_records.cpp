@@ -188,22 +188,6 @@ SqlStatement SqlGeneratorBase::rowStatement(const RowChange &change)
     return bound([this, &change] { return rowText(change); });
 }
 
-int SqlGeneratorBase::batchRows() const
-{
-    return 1;
-}
-
-int SqlGeneratorBase::updateBatchRows() const
-{
-    return 1;
-}
-
-// More in one statement spares nothing more, and servers cap what one message holds.
-qint64 SqlGeneratorBase::batchBytes() const
-{
-    return qint64(16) << 20;
-}
-
 QString SqlGeneratorBase::batchKeyClause(const QString &keyName) const
 {
     return insertKeyClause(keyName);

@@ -17,6 +17,8 @@ public:
     explicit MySqlGenerator(QObject *parent = nullptr);
 
     QString dialectName() const override;
+    bool hasFeature(Feature feature) const override;
+    ErrorKinds classifyError(const QSqlError &error, const QString &databaseName) const override;
 
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
@@ -27,8 +29,6 @@ public:
     QVariant readValue(const QVariant &value, int metaType) const override;
     using SqlGeneratorBase::readValue;
 
-    QString fieldDeclare(FieldModel *field) override;
-    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QVariant readColumnValue(const QVariant &value, int metaType, const SqlColumn &column,
@@ -49,21 +49,7 @@ public:
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
     QString doubleLiteral(double value) const override;
-    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
-    bool isConnectionLost(const QSqlError &error) const override;
-    QString createDatabase(const QString &databaseName) const override;
-    QString connectOptions() const override;
-    QStringList sessionCommands() const override;
-    QString schemaLockCommand() const override;
-    QString schemaUnlockCommand() const override;
-    bool isSchemaConflict(const QSqlError &error) const override;
-    QString tablesCommand() const override;
-    QString nameKey(const QString &name) const override;
-    QString sessionSettingsCommand() const override;
     void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;
-    int batchRows() const override;
-    int updateBatchRows() const override;
-    qint64 batchBytes() const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
 

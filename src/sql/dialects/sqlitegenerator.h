@@ -15,6 +15,7 @@ public:
     explicit SqliteGenerator(QObject *parent = nullptr);
 
     QString dialectName() const override;
+    bool hasFeature(Feature feature) const override;
 
     QString fieldType(FieldModel *field) override;
     void appendSkipTake(QString &sql, int skip, int take) override;
@@ -24,16 +25,10 @@ public:
     QString doubleLiteral(double value) const override;
     QString dateTimeLiteral(const QDateTime &value) const override;
     QVariant bindableValue(const QVariant &v) const override;
-    int batchRows() const override;
-    int updateBatchRows() const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
     QString batchKeyCheckCommand(const QString &tableName, const QString &keyName) const override;
     bool batchKeysFollow(const QVariant &checked, int rows) const override;
-    bool createsDatabaseOnOpen(const QString &databaseName) const override;
-    QString connectOptions() const override;
-    QString beginTransactionCommand() const override;
-    QString serverVersionCommand() const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
     QVariant readResultValue(const QVariant &value, int metaType,
                              LocalTimeCache *cache) const override;
@@ -44,19 +39,8 @@ public:
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
 
-    /// SQLite takes one change per ALTER TABLE and changes no column in place: added
-    /// and dropped columns get a statement each, anything else rebuilds the table
-    /// with its rows. The caller runs the list in one transaction.
-    QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
-    QString nameKey(const QString &name) const override;
-    QString tablesCommand() const override;
-    bool rewritesTable(TableModel *oldTable, TableModel *newTable) const override;
-
 private:
-    bool needsRebuild(TableModel *oldTable, TableModel *newTable) const;
     QString dateTimeText(const QDateTime &value) const;
-    QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
-    bool canDropColumns() const;
 };
 
 } // namespace Orv

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// SQL Server's types, literals, paging, column changes and values read back.
+// SQL Server's types, literals, paging, features and values read back.
 #include "sqlservergenerator.h"
 
 #include <QtCore/QDateTime>
@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
+#include "schemawriters_p.h"
 #include "serverprofile_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -103,9 +104,16 @@ QDateTime fromOffsetText(const QString &text)
 
 } // namespace
 
+// The driver's database name is an ODBC connection string. The server's default
+// collation compares names without regard to case.
 SqlServerGenerator::SqlServerGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    policy().sessionCommands = QStringList{QStringLiteral("SET LOCK_TIMEOUT {lockMs}")};
+    for (Feature f : {ReturningKeys, MultiRowInsert, UpdateByCase, DropColumn, TransactionalDdl,
+                      SpatialTypes, CaseInsensitiveNames, ConnectionStringDatabase})
+        setFeature(f);
+    setSchemaWriter(new SqlServerSchemaWriter(this));
 }
 
 QString SqlServerGenerator::dialectName() const
@@ -113,20 +121,13 @@ QString SqlServerGenerator::dialectName() const
     return QStringLiteral("SQL Server");
 }
 
-QString SqlServerGenerator::masterDatabaseName(QString databaseName)
-{
-    return databaseName.replace(QRegularExpression(QStringLiteral("DATABASE\\=(\\w+)"),
-                                                   QRegularExpression::CaseInsensitiveOption),
-                                QStringLiteral("DATABASE="));
-}
-
 // The database name is a connection string here, which the server's message does
 // not repeat.
-bool SqlServerGenerator::isMissingDatabaseError(const QSqlError &error,
-                                                const QString &databaseName) const
+SqlGeneratorBase::ErrorKinds SqlServerGenerator::classifyError(const QSqlError &error,
+                                                               const QString &databaseName) const
 {
     Q_UNUSED(databaseName)
-    return error.text().contains(QLatin1String("Cannot open database"));
+    return error.text().contains(QLatin1String("Cannot open database")) ? MissingDatabase : OtherError;
 }
 
 QString SqlServerGenerator::fieldType(FieldModel *field)
@@ -179,41 +180,6 @@ QString SqlServerGenerator::fieldType(FieldModel *field)
         // No column type: the connection refuses the schema and says why.
         return QString();
     }
-}
-
-QString SqlServerGenerator::diff(FieldModel *oldField, FieldModel *newField)
-{
-    if (oldField && newField && *oldField == *newField)
-        return QString();
-
-    if (newField)
-        return (oldField ? QLatin1String("ALTER COLUMN ") : QLatin1String("ADD "))
-                + fieldDeclare(newField);
-    if (oldField)
-        return QLatin1String("DROP COLUMN ") + schemaIdentifier(oldField->name);
-    return QString();
-}
-
-// T-SQL takes one ALTER COLUMN per ALTER TABLE and does not mix ADD and DROP
-// items in one list: each change of a column is a statement of its own.
-QStringList SqlServerGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
-{
-    QStringList ret;
-    const QStringList items = columnChanges(oldTable, newTable);
-    for (const QString &item : items)
-        ret.append(QStringLiteral("ALTER TABLE %1 %2").arg(newTable->name(), item));
-    return ret;
-}
-
-// The server's default collation compares names without regard to case.
-QString SqlServerGenerator::nameKey(const QString &name) const
-{
-    return name.toLower();
-}
-
-QStringList SqlServerGenerator::sessionCommands() const
-{
-    return QStringList{QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockTimeout())};
 }
 
 QString SqlServerGenerator::escapeValue(const QVariant &v) const
@@ -290,18 +256,6 @@ QVariant SqlServerGenerator::bindableColumnValue(const QVariant &v, const SqlCol
     if (v.type() == QVariant::DateTime && isLocalColumn(column))
         return SqlGeneratorBase::bindableValue(v);
     return SqlGeneratorBase::bindableColumnValue(v, column);
-}
-
-// A column of local times stays one: made a DATETIMEOFFSET, its values would be
-// taken for UTC.
-QString SqlServerGenerator::columnChange(const QString &tableName, FieldModel *oldField,
-                                         FieldModel *newField)
-{
-    if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
-            && isLocalColumn(SqlColumn{tableName, oldField->name}))
-        return QLatin1String("ALTER COLUMN ") + quotedName(newField->name) + QLatin1String(" DATETIME2(3)")
-                + (newField->notNull ? QLatin1String(" NOT NULL") : QLatin1String(""));
-    return SqlGeneratorBase::columnChange(tableName, oldField, newField);
 }
 
 QString SqlServerGenerator::storeError(const QVariant &v) const

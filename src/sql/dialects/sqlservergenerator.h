@@ -18,14 +18,8 @@ public:
 
     QString dialectName() const override;
 
-    QString masterDatabaseName(QString databaseName) override;
-    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
+    ErrorKinds classifyError(const QSqlError &error, const QString &databaseName) const override;
     QString fieldType(FieldModel *field) override;
-    QString diff(FieldModel *oldField, FieldModel *newField) override;
-    using SqlGeneratorBase::diff;
-    QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
-    QString nameKey(const QString &name) const override;
-    QStringList sessionCommands() const override;
     QString escapeValue(const QVariant &v) const override;
     QString storeError(const QVariant &v) const override;
     QString valuePlaceholder(const QVariant &v) const override;
@@ -33,7 +27,6 @@ public:
     QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
     QString columnFormsCommand() const override;
-    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value, const SqlColumn &column) const override;
     QVariant readValue(const QVariant &value, int metaType) const override;
