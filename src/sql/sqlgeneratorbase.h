@@ -89,7 +89,8 @@ class ORV_EXPORT SqlGeneratorBase : public QObject
 public:
     /// What a server can do, as hasFeature() answers it for its version and session.
     enum Feature {
-        /// An INSERT returns the keys it made as rows (RETURNING, OUTPUT INSERTED).
+        /// A prepared INSERT returns the keys it made as rows (RETURNING, OUTPUT
+        /// INSERTED); Qt's MariaDB driver returns no rows of a prepared one.
         ReturningKeys,
         /// One INSERT writes several rows and tells the key made for each: it returns
         /// them, or the server makes them consecutive.
@@ -108,7 +109,10 @@ public:
         CreatesDatabaseOnOpen,
         /// The server folds a bare name to lower case and lists it so in its catalog.
         FoldsNamesToLowerCase,
-        /// The server takes names that differ in letter case only for the same name.
+        /// Names that differ in letter case only are taken for one name: the server
+        /// compares them so (SQLite, SQL Server's default collation), or the
+        /// migration makes no second table or column of them (MariaDB and MySQL,
+        /// whose table names follow the server's file system).
         CaseInsensitiveNames,
         /// The database name is a connection string that names the database in a
         /// DATABASE= part (ODBC).
