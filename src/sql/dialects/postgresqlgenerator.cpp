@@ -13,7 +13,6 @@
 
 #include <cmath>
 
-#include "databasemodel.h"
 #include "localtimecache_p.h"
 #include "postgresqlclient_p.h"
 #include "schemawriters_p.h"
