@@ -115,6 +115,8 @@ private Q_SLOTS:
     void serverCreatesMissingDatabase();
     void defaultPortIsLeftToTheDriver_data();
     void defaultPortIsLeftToTheDriver();
+    void featuresAreTheServers_data();
+    void featuresAreTheServers();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -671,6 +673,76 @@ int main(int argc, char *argv[])
         return childFirstConnectionName(QString::fromLocal8Bit(argv[2]));
     tst_Database test;
     return orvFinishTestRun(QTest::qExec(&test, argc, argv));
+}
+
+void tst_Database::featuresAreTheServers_data()
+{
+    orvEngineRows();
+}
+
+// What hasFeature() answers for the connected server is what the server does with
+// the statements the feature stands for.
+void tst_Database::featuresAreTheServers()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db, db.open());
+    const SqlGeneratorBase *g = db.sqlGenerator();
+    QSqlDatabase sql = db.database();
+    auto run = [&sql](const QString &statement) {
+        QSqlQuery q(sql);
+        return q.exec(statement);
+    };
+
+    QVERIFY_SQL(sql, run(QStringLiteral("CREATE TABLE feature_probe (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER)")));
+
+    {
+        // The library prepares its INSERTs; the rows must come back through a prepared one.
+        QSqlQuery q(sql);
+        QVERIFY_SQL(q, q.prepare(QStringLiteral("INSERT INTO feature_probe (id, a) VALUES (?, ?) RETURNING id")));
+        q.addBindValue(1);
+        q.addBindValue(1);
+        const bool returned = q.exec() && q.next() && q.value(0).toInt() == 1;
+        QCOMPARE(returned, g->hasFeature(SqlGeneratorBase::ReturningKeys));
+    }
+
+    if (g->hasFeature(SqlGeneratorBase::MultiRowInsert)) {
+        QSqlQuery q(sql);
+        QVERIFY_SQL(q, q.exec(QStringLiteral("INSERT INTO feature_probe (id, a) VALUES (2, 2), (3, 3)")));
+        QCOMPARE(q.numRowsAffected(), 2);
+    }
+
+    if (g->hasFeature(SqlGeneratorBase::UpdateByCase)) {
+        QSqlQuery q(sql);
+        QVERIFY_SQL(q, q.exec(QStringLiteral("UPDATE feature_probe SET a = CASE id WHEN 1 THEN 10 WHEN 2 THEN 20 "
+                                             "ELSE a END WHERE id IN (1, 2)")));
+    }
+
+    QCOMPARE(run(QStringLiteral("ALTER TABLE feature_probe DROP COLUMN b")),
+             g->hasFeature(SqlGeneratorBase::DropColumn));
+
+    // A table made in a transaction that rolls back is gone, where schema statements
+    // are the transaction's; elsewhere the statement committed it.
+    QVERIFY_SQL(sql, sql.transaction());
+    QVERIFY_SQL(sql, run(QStringLiteral("CREATE TABLE feature_ddl (id INTEGER)")));
+    QVERIFY_SQL(sql, sql.rollback());
+    const bool kept = sql.tables().contains(QStringLiteral("feature_ddl"));
+    QCOMPARE(!kept, g->hasFeature(SqlGeneratorBase::TransactionalDdl));
+    if (kept)
+        QVERIFY_SQL(sql, run(QStringLiteral("DROP TABLE feature_ddl")));
+
+    // A bare name of other letters is listed as the server folds it.
+    QVERIFY_SQL(sql, run(QStringLiteral("CREATE TABLE FeatureCase (id INTEGER)")));
+    QSqlQuery tables(sql);
+    QVERIFY_SQL(tables, tables.exec(g->tablesCommand()));
+    QString listed;
+    while (tables.next())
+        if (tables.value(0).toString().compare(QLatin1String("featurecase"), Qt::CaseInsensitive) == 0)
+            listed = tables.value(0).toString();
+    QCOMPARE(listed == QLatin1String("featurecase"), g->hasFeature(SqlGeneratorBase::FoldsNamesToLowerCase));
+    QCOMPARE(listed, g->catalogName(QStringLiteral("FeatureCase")));
+    db.close();
 }
 
 #include "tst_database.moc"

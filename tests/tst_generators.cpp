@@ -12,6 +12,8 @@
 #include <limits>
 
 #include <orv/mysqlgenerator.h>
+#include <orv/sqldialects.h>
+#include <orv/sqlschemawriter.h>
 #include <orv/postgresqlgenerator.h>
 #include <orv/sqlitegenerator.h>
 #include <orv/sqlservergenerator.h>
@@ -28,6 +30,7 @@
 #include "weblogtest.h"
 
 #include "schemasketch.h"
+#include "serverprofile_p.h"
 
 using namespace Orv;
 
@@ -108,6 +111,14 @@ private Q_SLOTS:
     void helpers();
     void batchOfOneShape_data();
     void batchOfOneShape();
+    void features_data();
+    void features();
+    void batching_data();
+    void batching();
+    void sessionTexts_data();
+    void sessionTexts();
+    void errorKinds_data();
+    void errorKinds();
 
 private:
     SqlGeneratorBase *generator(const QString &dialect) const;
@@ -1552,6 +1563,274 @@ void tst_Generators::refusedConstructs()
     QFETCH(QString, error);
     QFETCH(QString, expected);
     QCOMPARE(error, expected);
+}
+
+namespace {
+
+// The driver name of each dialect of the tables below.
+QString driverOf(const QString &dialect)
+{
+    if (dialect == QLatin1String("psql"))
+        return QStringLiteral("QPSQL");
+    if (dialect == QLatin1String("mysql"))
+        return QStringLiteral("QMYSQL");
+    if (dialect == QLatin1String("mssql"))
+        return QStringLiteral("QODBC");
+    return QStringLiteral("QSQLITE");
+}
+
+// A new generator of the dialect that reads profile, as a connection hands it over.
+SqlGeneratorBase *reading(const QString &dialect, ServerProfile *profile)
+{
+    SqlGeneratorBase *g = SqlDialects::create(driverOf(dialect));
+    if (g)
+        g->setProfile(profile);
+    return g;
+}
+
+// MariaDB's answer to the session settings query: sql_mode, innodb_autoinc_lock_mode,
+// auto_increment_increment, max_allowed_packet.
+const char consecutiveSession[] = "STRICT_TRANS_TABLES 1 1 16777216";
+const char interleavedSession[] = "STRICT_TRANS_TABLES 2 1 16777216";
+
+} // namespace
+
+void tst_Generators::features_data()
+{
+    QTest::addColumn<QString>("dialect");
+    // The server version the connection read, and the session settings it read.
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<int>("feature");
+    QTest::addColumn<bool>("expected");
+
+    using G = SqlGeneratorBase;
+    const struct {
+        const char *tag;
+        const char *dialect;
+        const char *version;
+        const char *session;
+        G::Feature feature;
+        bool expected;
+    } cases[] = {
+        // What came with SQLite 3.35; without the version, nothing of it.
+        {"sqlite drop column 3.35", "sqlite", "3.35.0", "", G::DropColumn, true},
+        {"sqlite drop column 3.34", "sqlite", "3.34.1", "", G::DropColumn, false},
+        {"sqlite drop column unknown", "sqlite", "", "", G::DropColumn, false},
+        {"sqlite returning 3.35", "sqlite", "3.35.0", "", G::ReturningKeys, true},
+        {"sqlite returning 3.34", "sqlite", "3.34.1", "", G::ReturningKeys, false},
+        {"sqlite multi-row insert", "sqlite", "", "", G::MultiRowInsert, true},
+        {"sqlite transactional ddl", "sqlite", "", "", G::TransactionalDdl, true},
+        {"sqlite spatial", "sqlite", "", "", G::SpatialTypes, false},
+        {"sqlite creates database", "sqlite", "", "", G::CreatesDatabaseOnOpen, true},
+        {"sqlite case", "sqlite", "", "", G::CaseInsensitiveNames, true},
+        {"sqlite folds", "sqlite", "", "", G::FoldsNamesToLowerCase, false},
+        {"psql returning", "psql", "", "", G::ReturningKeys, true},
+        {"psql multi-row insert", "psql", "", "", G::MultiRowInsert, true},
+        {"psql drop column", "psql", "", "", G::DropColumn, true},
+        {"psql transactional ddl", "psql", "", "", G::TransactionalDdl, true},
+        {"psql spatial", "psql", "", "", G::SpatialTypes, true},
+        {"psql creates database", "psql", "", "", G::CreatesDatabaseOnOpen, false},
+        {"psql folds", "psql", "", "", G::FoldsNamesToLowerCase, true},
+        {"psql case", "psql", "", "", G::CaseInsensitiveNames, false},
+        {"psql connection string", "psql", "", "", G::ConnectionStringDatabase, false},
+        // New keys of one INSERT are known only while the session makes them one after
+        // the other.
+        {"mysql multi-row insert consecutive", "mysql", "", consecutiveSession, G::MultiRowInsert, true},
+        {"mysql multi-row insert interleaved", "mysql", "", interleavedSession, G::MultiRowInsert, false},
+        {"mysql multi-row insert unknown", "mysql", "", "", G::MultiRowInsert, false},
+        {"mysql returning", "mysql", "", consecutiveSession, G::ReturningKeys, false},
+        {"mysql update by case", "mysql", "", "", G::UpdateByCase, true},
+        {"mysql drop column", "mysql", "", "", G::DropColumn, true},
+        {"mysql transactional ddl", "mysql", "", "", G::TransactionalDdl, false},
+        {"mysql spatial", "mysql", "", "", G::SpatialTypes, true},
+        {"mysql case", "mysql", "", "", G::CaseInsensitiveNames, true},
+        {"mssql returning", "mssql", "", "", G::ReturningKeys, true},
+        {"mssql transactional ddl", "mssql", "", "", G::TransactionalDdl, true},
+        {"mssql case", "mssql", "", "", G::CaseInsensitiveNames, true},
+        {"mssql connection string", "mssql", "", "", G::ConnectionStringDatabase, true},
+        {"mssql creates database", "mssql", "", "", G::CreatesDatabaseOnOpen, false},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.tag) << c.dialect << c.version << c.session << int(c.feature) << c.expected;
+}
+
+void tst_Generators::features()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, version);
+    QFETCH(QString, session);
+    QFETCH(int, feature);
+    QFETCH(bool, expected);
+
+    ServerProfile profile;
+    QScopedPointer<SqlGeneratorBase> g(reading(dialect, &profile));
+    QVERIFY(g);
+    profile.version = QVersionNumber::fromString(version);
+    if (!session.isEmpty())
+        g->readSessionSettings(session, &profile);
+    QCOMPARE(g->hasFeature(SqlGeneratorBase::Feature(feature)), expected);
+    // The answers are the profile's: another connection's profile answers for its server.
+    ServerProfile fresh;
+    g->setProfile(&fresh);
+    if (feature == SqlGeneratorBase::MultiRowInsert && dialect == QLatin1String("mysql"))
+        QVERIFY(!g->hasFeature(SqlGeneratorBase::MultiRowInsert));
+    if (feature == SqlGeneratorBase::DropColumn && dialect == QLatin1String("sqlite"))
+        QVERIFY(!g->hasFeature(SqlGeneratorBase::DropColumn));
+}
+
+void tst_Generators::batching_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("updateRows");
+    QTest::addColumn<qint64>("bytes");
+
+    const qint64 sixteenMegabytes = qint64(16) << 20;
+    QTest::newRow("sqlite") << "sqlite" << "" << 32 << 32 << sixteenMegabytes;
+    QTest::newRow("psql") << "psql" << "" << 1000 << 1 << sixteenMegabytes;
+    QTest::newRow("mysql consecutive keys") << "mysql" << consecutiveSession << 1000 << 128
+                                            << qint64(16777216 / 2);
+    QTest::newRow("mysql interleaved keys") << "mysql" << interleavedSession << 1 << 128
+                                            << qint64(16777216 / 2);
+    QTest::newRow("mysql small packets") << "mysql" << "STRICT_TRANS_TABLES 1 1 1048576" << 1000 << 128
+                                         << qint64(1048576 / 2);
+    QTest::newRow("mysql before the session is read") << "mysql" << "" << 1 << 128 << sixteenMegabytes;
+    QTest::newRow("mssql") << "mssql" << "" << 1 << 1 << sixteenMegabytes;
+}
+
+void tst_Generators::batching()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, session);
+    QFETCH(int, rows);
+    QFETCH(int, updateRows);
+    QFETCH(qint64, bytes);
+
+    ServerProfile profile;
+    QScopedPointer<SqlGeneratorBase> g(reading(dialect, &profile));
+    QVERIFY(g);
+    if (!session.isEmpty())
+        g->readSessionSettings(session, &profile);
+    QCOMPARE(g->batchRows(), rows);
+    QCOMPARE(g->updateBatchRows(), updateRows);
+    QCOMPARE(g->batchBytes(), bytes);
+}
+
+void tst_Generators::sessionTexts_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("lockTimeout");
+    QTest::addColumn<QString>("connectOptions");
+    QTest::addColumn<QStringList>("sessionCommands");
+    QTest::addColumn<QString>("schemaLock");
+    QTest::addColumn<QString>("schemaUnlock");
+    QTest::addColumn<QString>("begin");
+
+    const QString mysqlMode = QStringLiteral(
+            "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')");
+    const QString mysqlLock = QStringLiteral("CONCAT('orv_schema_', MD5(DATABASE()))");
+    QTest::newRow("sqlite") << "sqlite" << 2500 << "QSQLITE_BUSY_TIMEOUT=2500" << QStringList()
+                            << QString() << QString() << "BEGIN IMMEDIATE";
+    QTest::newRow("psql") << "psql" << 2500 << QString() << QStringList{"SET lock_timeout = 2500"}
+                          << "SELECT 1 FROM pg_advisory_xact_lock(7303798)" << QString() << QString();
+    // Whole seconds, rounded up, for the session; the lock's own wait to the millisecond.
+    QTest::newRow("mysql")
+            << "mysql" << 2500 << "CLIENT_FOUND_ROWS"
+            << QStringList{"SET NAMES utf8mb4", "SET SESSION lock_wait_timeout = 3",
+                           "SET SESSION innodb_lock_wait_timeout = 3", mysqlMode}
+            << "SELECT COALESCE(GET_LOCK(" + mysqlLock + ", 2.500), 0)"
+            << "SELECT RELEASE_LOCK(" + mysqlLock + ")" << QString();
+    // No wait at all is one second for the session, whose limits start there.
+    QTest::newRow("mysql no wait")
+            << "mysql" << 0 << "CLIENT_FOUND_ROWS"
+            << QStringList{"SET NAMES utf8mb4", "SET SESSION lock_wait_timeout = 1",
+                           "SET SESSION innodb_lock_wait_timeout = 1", mysqlMode}
+            << "SELECT COALESCE(GET_LOCK(" + mysqlLock + ", 0.000), 0)"
+            << "SELECT RELEASE_LOCK(" + mysqlLock + ")" << QString();
+    // A negative timeout is none.
+    QTest::newRow("mssql negative") << "mssql" << -5 << QString() << QStringList{"SET LOCK_TIMEOUT 0"}
+                                    << QString() << QString() << QString();
+    QTest::newRow("mssql") << "mssql" << 120000 << QString() << QStringList{"SET LOCK_TIMEOUT 120000"}
+                           << QString() << QString() << QString();
+}
+
+void tst_Generators::sessionTexts()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, lockTimeout);
+    QFETCH(QString, connectOptions);
+    QFETCH(QStringList, sessionCommands);
+    QFETCH(QString, schemaLock);
+    QFETCH(QString, schemaUnlock);
+    QFETCH(QString, begin);
+
+    ServerProfile profile;
+    QScopedPointer<SqlGeneratorBase> g(reading(dialect, &profile));
+    QVERIFY(g);
+    g->setLockTimeout(lockTimeout);
+    QCOMPARE(g->lockTimeout(), qMax(0, lockTimeout));
+    // The timeout is the connection's, in the profile it hands over.
+    QCOMPARE(profile.lockTimeout, qMax(0, lockTimeout));
+    QCOMPARE(g->connectOptions(), connectOptions);
+    QCOMPARE(g->sessionCommands(), sessionCommands);
+    QCOMPARE(g->schemaLockCommand(), schemaLock);
+    QCOMPARE(g->schemaUnlockCommand(), schemaUnlock);
+    QCOMPARE(g->beginTransactionCommand(), begin);
+}
+
+void tst_Generators::errorKinds_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("kinds");
+
+    using G = SqlGeneratorBase;
+    QTest::newRow("psql terminated") << "psql" << "FATAL:  terminating connection due to administrator command"
+                                     << "57P01" << int(G::ConnectionLost);
+    QTest::newRow("psql socket gone") << "psql" << "server closed the connection unexpectedly" << ""
+                                      << int(G::ConnectionLost);
+    QTest::newRow("psql link failure") << "psql" << "could not send data" << "08006" << int(G::ConnectionLost);
+    QTest::newRow("psql table exists") << "psql" << "relation \"posts\" already exists" << "42P07"
+                                       << int(G::SchemaConflict);
+    QTest::newRow("psql column exists") << "psql" << "column \"body\" already exists" << "42701"
+                                        << int(G::SchemaConflict);
+    QTest::newRow("psql not null") << "psql" << "null value in column" << "23502" << int(G::OtherError);
+    QTest::newRow("psql missing database") << "psql" << "FATAL:  database \"weblog\" does not exist" << ""
+                                           << int(G::MissingDatabase);
+    QTest::newRow("mysql gone away") << "mysql" << "MySQL server has gone away" << "2006" << int(G::ConnectionLost);
+    QTest::newRow("mysql killed") << "mysql" << "Connection was killed" << "1927" << int(G::ConnectionLost);
+    QTest::newRow("mysql duplicate column") << "mysql" << "Duplicate column name 'body'" << "1060"
+                                            << int(G::SchemaConflict);
+    QTest::newRow("mysql nothing to drop") << "mysql" << "Can't DROP COLUMN `body`" << "1091"
+                                           << int(G::SchemaConflict);
+    QTest::newRow("mysql lock wait") << "mysql" << "Lock wait timeout exceeded" << "1205" << int(G::OtherError);
+    QTest::newRow("mysql missing database") << "mysql" << "Unknown database 'weblog'" << "1049"
+                                            << int(G::MissingDatabase);
+    // Qt's SQLite driver gives failed steps as connection errors; none is a lost one.
+    QTest::newRow("sqlite locked") << "sqlite" << "database is locked" << "5" << int(G::OtherError);
+    QTest::newRow("sqlite table exists") << "sqlite" << "table posts already exists" << "1" << int(G::OtherError);
+    QTest::newRow("mssql missing database") << "mssql" << "Cannot open database \"weblog\"" << "4060"
+                                            << int(G::MissingDatabase);
+}
+
+void tst_Generators::errorKinds()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, driverText);
+    QFETCH(QString, code);
+    QFETCH(int, kinds);
+
+    const QSqlError error(driverText, QString(), QSqlError::StatementError, code);
+    SqlGeneratorBase *g = generator(dialect);
+    QCOMPARE(int(g->classifyError(error, QStringLiteral("weblog"))), kinds);
+    // The questions of the connection and the migration ask the classifier.
+    QCOMPARE(g->isConnectionLost(error), bool(kinds & SqlGeneratorBase::ConnectionLost));
+    QCOMPARE(g->isSchemaConflict(error), bool(kinds & SqlGeneratorBase::SchemaConflict));
+    QCOMPARE(g->isMissingDatabaseError(error, QStringLiteral("weblog")),
+             bool(kinds & SqlGeneratorBase::MissingDatabase));
 }
 
 ORV_TEST_MAIN(tst_Generators)

@@ -257,7 +257,7 @@ bool DatabasePrivate::open(bool update)
         db.setDatabaseName(databaseName);
         db.setUserName(userName);
         db.setPassword(password);
-        sqlGenertor->setLockTimeout(busyTimeout);
+        profile.lockTimeout = qMax(0, busyTimeout);
         db.setConnectOptions(sqlGenertor->connectOptions());
 
         if (sqlGenertor->createsDatabaseOnOpen(databaseName))

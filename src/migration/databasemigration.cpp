@@ -16,6 +16,7 @@
 #include "recordedschema_p.h"
 #include "schemaupdate_p.h"
 #include "sqlgeneratorbase.h"
+#include "sqlschemawriter.h"
 #include "tablemodel.h"
 #include "tableset.h"
 
@@ -314,7 +315,8 @@ bool DatabasePrivate::updateDatabase()
         if (!update.checkRebuilds(currentModel, &rowsBefore))
             return abandon();
 
-        const QStringList sql = sqlGenertor->migrationCommands(last, currentModel);
+        SqlSchemaWriter *schema = sqlGenertor->schemaWriter();
+        const QStringList sql = schema->migrationCommands(last, currentModel);
         // One statement per line; each is on orv.sql as it runs, too.
         qCDebug(orvSchema, "database Sql =\n%s", qUtf8Printable(sql.join(QLatin1Char('\n'))));
 
@@ -336,7 +338,7 @@ bool DatabasePrivate::updateDatabase()
                 break;
             }
             return update.fail(QStringLiteral("Unable update database, error = %1; Command=%2")
-                                       .arg(sqlGenertor->migrationError(s, error), s));
+                                       .arg(schema->migrationError(s, error), s));
         }
         if (again)
             continue;

@@ -13,6 +13,7 @@
 #include "database_p.h"
 #include "recordedschema_p.h"
 #include "sqlgeneratorbase.h"
+#include "sqlschemawriter.h"
 #include "tablemodel.h"
 
 namespace Orv {
@@ -163,11 +164,11 @@ TableModel *tableOf(const QString &name, const QList<const FieldModel *> &fields
 
 // The live column of that name, matched as the server matches names; a field
 // without a name when the table has none.
-QSqlField liveField(const QSqlRecord &record, const SqlGeneratorBase *generator, const QString &name)
+QSqlField liveField(const QSqlRecord &record, const SqlSchemaWriter *schema, const QString &name)
 {
-    const QString key = generator->nameKey(name);
+    const QString key = schema->nameKey(name);
     for (int i = 0; i < record.count(); ++i)
-        if (generator->nameKey(record.fieldName(i)) == key)
+        if (schema->nameKey(record.fieldName(i)) == key)
             return record.field(i);
     return QSqlField();
 }
@@ -175,7 +176,8 @@ QSqlField liveField(const QSqlRecord &record, const SqlGeneratorBase *generator,
 } // namespace
 
 SchemaUpdate::SchemaUpdate(DatabasePrivate *database, const QString &ownerName)
-    : d(database), generator(database->sqlGenertor), owner(ownerName)
+    : d(database), generator(database->sqlGenertor), schema(generator->schemaWriter()),
+      owner(ownerName)
 {
 }
 
@@ -201,7 +203,7 @@ void SchemaUpdate::logWarnings()
 
 QString SchemaUpdate::key(const QString &name) const
 {
-    return generator->nameKey(name);
+    return schema->nameKey(name);
 }
 
 QString SchemaUpdate::changeLog() const
@@ -281,12 +283,12 @@ bool SchemaUpdate::prepareChangeLog(const TableModel *declared)
         return false;
     QSqlQuery q(d->db);
     QString error;
-    if (liveField(record, generator, QLatin1String(ownerColumn)).name().isEmpty()) {
+    if (liveField(record, schema, QLatin1String(ownerColumn)).name().isEmpty()) {
         if (probing) {
             needsLock = true;
             return true;
         }
-        const QString add = generator->diff(nullptr, declared->field(QLatin1String(ownerColumn)));
+        const QString add = schema->diff(nullptr, declared->field(QLatin1String(ownerColumn)));
         if (!exec(q, QStringLiteral("ALTER TABLE %1 \n%2").arg(table, add), &error))
             return fail(QStringLiteral("Could not add the owner column to the change log: %1").arg(error));
     }
@@ -356,7 +358,7 @@ bool SchemaUpdate::readRecord(const QString &declaredVersion)
 
 TableModel *SchemaUpdate::byKey(const DatabaseModel &model, const QString &k) const
 {
-    return generator->tableByKey(model, k);
+    return schema->tableByKey(model, k);
 }
 
 bool SchemaUpdate::hasLivePrimaryKey(const QString &liveName, const TableModel *declared)
@@ -385,10 +387,10 @@ bool SchemaUpdate::recordIsNewer(const DatabaseModel &declaredModel)
         const QString tk = c.section(QLatin1Char('.'), 0, 0);
         const QString ck = c.section(QLatin1Char('.'), 1);
         const TableModel *t = byKey(declaredModel, tk);
-        if (!t || generator->fieldByKey(t, ck))
+        if (!t || schema->fieldByKey(t, ck))
             continue;
         const TableModel *r = byKey(recorded, tk);
-        const FieldModel *rf = r ? generator->fieldByKey(r, ck) : nullptr;
+        const FieldModel *rf = r ? schema->fieldByKey(r, ck) : nullptr;
         laterItems.append(t->name() + QLatin1Char('.') + (rf ? rf->name : ck));
     }
     for (const TableModel *t : declaredModel) {
@@ -397,7 +399,7 @@ bool SchemaUpdate::recordIsNewer(const DatabaseModel &declaredModel)
             continue;
         const QList<FieldModel *> fields = t->fields();
         for (const FieldModel *f : fields) {
-            const FieldModel *rf = generator->fieldByKey(r, f->name);
+            const FieldModel *rf = schema->fieldByKey(r, f->name);
             if (rf && !holdsEvery(f, rf))
                 laterItems.append(t->name() + QLatin1Char('.') + f->name);
         }
@@ -427,12 +429,12 @@ bool SchemaUpdate::keepNewerSchema(const DatabaseModel &declaredModel)
         const QList<FieldModel *> fields = t->fields();
         for (const FieldModel *f : fields) {
             const QString name = t->name() + QLatin1Char('.') + f->name;
-            const QSqlField column = liveField(live, generator, f->name);
+            const QSqlField column = liveField(live, schema, f->name);
             if (column.name().isEmpty()) {
                 problems.append(QStringLiteral("column %1 is missing").arg(name));
                 continue;
             }
-            const FieldModel *rf = r ? generator->fieldByKey(r, f->name) : nullptr;
+            const FieldModel *rf = r ? schema->fieldByKey(r, f->name) : nullptr;
             if (rf && !holdsEvery(rf, f)) {
                 problems.append(QStringLiteral("column %1 is %2 where %3 is declared")
                                 .arg(name, typeText(rf->type, rf->length), typeText(f->type, f->length)));
@@ -455,9 +457,9 @@ bool SchemaUpdate::keepNewerSchema(const DatabaseModel &declaredModel)
         // The later version's own columns: rows of this one leave them empty.
         const QList<FieldModel *> recordedFields = r->fields();
         for (const FieldModel *rf : recordedFields) {
-            if (generator->fieldByKey(r, rf->name) != rf || generator->fieldByKey(t, rf->name))
+            if (schema->fieldByKey(r, rf->name) != rf || schema->fieldByKey(t, rf->name))
                 continue;
-            if (needsValue(rf) && !liveField(live, generator, rf->name).name().isEmpty())
+            if (needsValue(rf) && !liveField(live, schema, rf->name).name().isEmpty())
                 mustFill.append(t->name() + QLatin1Char('.') + rf->name);
         }
     }
@@ -531,7 +533,7 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
             QList<const FieldModel *> fields;
             const QList<FieldModel *> recordedFields = recordedTable->fields();
             for (const FieldModel *f : recordedFields)
-                if (generator->fieldByKey(recordedTable, f->name) == f)
+                if (schema->fieldByKey(recordedTable, f->name) == f)
                     fields.append(f);
             TableModel *t = tableOf(liveName, fields);
             made.append(t);
@@ -549,7 +551,7 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
     QList<FieldModel> copies;
     const QList<FieldModel *> declaredFields = declared->fields();
     for (const FieldModel *f : declaredFields) {
-        const QSqlField column = liveField(live, generator, f->name);
+        const QSqlField column = liveField(live, schema, f->name);
         if (column.name().isEmpty()) {
             added.append(f->name);
             madeColumns.append(declared->name() + QLatin1Char('.') + f->name);
@@ -557,7 +559,7 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
         }
         // A record may spell one column twice, in other letters: the first spelling
         // stands for it.
-        const FieldModel *r = recordedTable ? generator->fieldByKey(recordedTable, f->name) : nullptr;
+        const FieldModel *r = recordedTable ? schema->fieldByKey(recordedTable, f->name) : nullptr;
         if (r) {
             // As recorded, under the declared spelling and with the declared keys.
             FieldModel copy = *r;
@@ -582,8 +584,8 @@ bool SchemaUpdate::planTable(const QString &k, TableModel *recordedTable, TableM
     if (recordedTable) {
         const QList<FieldModel *> rs = recordedTable->fields();
         for (const FieldModel *r : rs) {
-            if (generator->fieldByKey(recordedTable, r->name) != r || generator->fieldByKey(declared, r->name)
-                || liveField(live, generator, r->name).name().isEmpty())
+            if (schema->fieldByKey(recordedTable, r->name) != r || schema->fieldByKey(declared, r->name)
+                || liveField(live, schema, r->name).name().isEmpty())
                 continue;
             if (createdColumns.contains(columnKey(declared->name(), r->name)))
                 copies.append(*r);
@@ -625,7 +627,7 @@ bool SchemaUpdate::checkRebuilds(const DatabaseModel &declaredModel, QHash<QStri
 {
     for (TableModel *t : qAsConst(last)) {
         TableModel *declared = declaredModel.tableByName(t->name());
-        if (!declared || !generator->rewritesTable(t, declared))
+        if (!declared || !schema->rewritesTable(t, declared))
             continue;
         if (unmanaged.contains(t))
             return fail(QStringLiteral("Table %1 would have to be rebuilt, which would lose its columns %2 "
@@ -663,7 +665,7 @@ bool SchemaUpdate::verify(const DatabaseModel &declaredModel, const QHash<QStrin
             return false;
         const QList<FieldModel *> fields = t->fields();
         for (const FieldModel *f : fields)
-            if (liveField(live, generator, f->name).name().isEmpty())
+            if (liveField(live, schema, f->name).name().isEmpty())
                 missing.append(t->name() + QLatin1Char('.') + f->name);
     }
     if (!missing.isEmpty())

@@ -27,6 +27,7 @@ namespace Orv {
 class DatabasePrivate;
 class RowsLog;
 class SqlGeneratorBase;
+class SqlSchemaWriter;
 class TableModel;
 
 // One run of the schema update of a database class: what the live database
@@ -42,6 +43,8 @@ public:
 
     DatabasePrivate *d;
     SqlGeneratorBase *generator;
+    // The generator's schema writer: names as the server matches them, the plan.
+    SqlSchemaWriter *schema;
     QString owner;
     // Live base tables by name key, with the name the catalog gives them.
     QHash<QString, QString> liveTables;

@@ -30,6 +30,11 @@ struct ServerProfile
     // The server's version (serverVersionCommand()); null when not asked.
     QVersionNumber version;
 
+    // How long a statement waits for another connection's lock, in milliseconds
+    // (SqlGeneratorBase::lockTimeout()): the connection's setting, which its
+    // connect options and session commands apply.
+    int lockTimeout = 5000;
+
     // Session settings (sessionSettingsCommand(), readSessionSettings()).
     // PostgreSQL's standard_conforming_strings: a backslash in '...' is itself.
     bool standardStrings = true;

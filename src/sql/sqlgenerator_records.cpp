@@ -212,22 +212,6 @@ bool SqlGeneratorBase::bindParameters(SqlStatement *statement, const QVector<Row
     return true;
 }
 
-int SqlGeneratorBase::batchRows() const
-{
-    return 1;
-}
-
-int SqlGeneratorBase::updateBatchRows() const
-{
-    return 1;
-}
-
-// More in one statement spares nothing more, and servers cap what one message holds.
-qint64 SqlGeneratorBase::batchBytes() const
-{
-    return qint64(16) << 20;
-}
-
 QString SqlGeneratorBase::batchKeyClause(const QString &keyName) const
 {
     return insertKeyClause(keyName);

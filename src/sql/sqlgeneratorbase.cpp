@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The generator's state (model, the server profile it reads, lock timeout),
-// identifiers and the settings and commands a connection asks of its dialect.
+// The generator's model and the server profile it reads, its features, identifiers,
+// and the settings and commands a connection asks of its dialect.
 #include "sqlgeneratorbase.h"
 #include "sqlgeneratorbase_p.h"
 #include "serverprofile_p.h"
+#include "sqlschemawriter.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtSql/QSqlError>
 
@@ -13,13 +16,36 @@
 namespace Orv {
 
 SqlGeneratorBase::SqlGeneratorBase(QObject *parent)
-    : QObject(parent), _profile(new ServerProfile), _ownProfile(_profile)
+    : QObject(parent), _profile(new ServerProfile), _ownProfile(_profile),
+      _schema(new SqlSchemaWriter(this))
 {
 }
 
 SqlGeneratorBase::~SqlGeneratorBase()
 {
+    delete _schema;
     delete _ownProfile;
+}
+
+bool SqlGeneratorBase::hasFeature(Feature feature) const
+{
+    return _features & (quint32(1) << feature);
+}
+
+void SqlGeneratorBase::setFeature(Feature feature, bool on)
+{
+    if (on)
+        _features |= quint32(1) << feature;
+    else
+        _features &= ~(quint32(1) << feature);
+}
+
+void SqlGeneratorBase::setSchemaWriter(SqlSchemaWriter *writer)
+{
+    if (!writer || writer == _schema)
+        return;
+    delete _schema;
+    _schema = writer;
 }
 
 void SqlGeneratorBase::setProfile(ServerProfile *profile)
@@ -39,7 +65,7 @@ void SqlGeneratorBase::setModel(const DatabaseModel &model)
 
 QString SqlGeneratorBase::serverVersionCommand() const
 {
-    return QString();
+    return _policy.serverVersionCommand;
 }
 
 QVersionNumber SqlGeneratorBase::serverVersion() const
@@ -52,10 +78,15 @@ void SqlGeneratorBase::setServerVersion(const QVersionNumber &version)
     _profile->version = version;
 }
 
+// An ODBC connection string names the database among its other parts; without it the
+// server connects to the login's default database.
 QString SqlGeneratorBase::masterDatabaseName(QString databaseName)
 {
-    Q_UNUSED(databaseName)
-    return QString();
+    if (!hasFeature(ConnectionStringDatabase))
+        return _policy.masterDatabaseName;
+    return databaseName.replace(QRegularExpression(QStringLiteral("DATABASE\\=(\\w+)"),
+                                                   QRegularExpression::CaseInsensitiveOption),
+                                QStringLiteral("DATABASE="));
 }
 
 QString SqlGeneratorBase::escapeIdentifier(const QString &name) const
@@ -129,44 +160,48 @@ QString SqlGeneratorBase::recordAlias(const QString &tableName, const QString &f
     return QStringLiteral("[%1.%2]").arg(tableName, fieldName);
 }
 
-// The schema statements write table and column names bare; this is the name the
-// server lists such a declaration under, in QSqlDatabase::tables() and records.
-QString SqlGeneratorBase::catalogName(const QString &declaredName) const
-{
-    return declaredName;
-}
-
 // Whether opening a connection to databaseName makes the database, so that it is
 // new without having been missing; servers refuse the connection instead.
 bool SqlGeneratorBase::createsDatabaseOnOpen(const QString &databaseName) const
 {
-    Q_UNUSED(databaseName)
-    return false;
+    return hasFeature(CreatesDatabaseOnOpen) && !QFile::exists(databaseName);
 }
 
 // Whether a failed opening failed only because the database is not there yet, so
-// that creating it through masterDatabaseName() is worth a try.
-bool SqlGeneratorBase::isMissingDatabaseError(const QSqlError &error,
-                                              const QString &databaseName) const
+// that creating it through masterDatabaseName() is worth a try; whether a failed
+// statement failed because the server connection is gone, so that the connection
+// must be made again before anything else can run (not from the error type: Qt's
+// SQLite driver gives a failed step as a ConnectionError); whether a schema
+// statement met another session's change.
+SqlGeneratorBase::ErrorKinds SqlGeneratorBase::classifyError(const QSqlError &error,
+                                                             const QString &databaseName) const
 {
     Q_UNUSED(error)
     Q_UNUSED(databaseName)
-    return false;
+    return OtherError;
 }
 
-// Whether a failed statement failed because the server connection is gone, so
-// that the connection must be made again before anything else can run. Not from
-// the error type: Qt's SQLite driver gives a failed step as a ConnectionError.
+bool SqlGeneratorBase::isMissingDatabaseError(const QSqlError &error,
+                                              const QString &databaseName) const
+{
+    return classifyError(error, databaseName).testFlag(MissingDatabase);
+}
+
 bool SqlGeneratorBase::isConnectionLost(const QSqlError &error) const
 {
-    Q_UNUSED(error)
-    return false;
+    return classifyError(error, QString()).testFlag(ConnectionLost);
+}
+
+bool SqlGeneratorBase::isSchemaConflict(const QSqlError &error) const
+{
+    return classifyError(error, QString()).testFlag(SchemaConflict);
 }
 
 QString SqlGeneratorBase::createDatabase(const QString &databaseName) const
 {
     // The name comes from the settings; quoted, it can only ever name a database.
-    return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName);
+    return QLatin1String("CREATE DATABASE ") + escapeIdentifier(databaseName)
+            + _policy.createDatabaseOptions;
 }
 
 QString SqlGeneratorBase::dropDatabase(const QString &databaseName) const
@@ -176,59 +211,85 @@ QString SqlGeneratorBase::dropDatabase(const QString &databaseName) const
 
 QString SqlGeneratorBase::beginTransactionCommand() const
 {
-    return QString();
+    return _policy.beginTransactionCommand;
 }
 
 QString SqlGeneratorBase::schemaLockCommand() const
 {
-    return QString();
+    return lockWaitText(_policy.schemaLockCommand);
 }
 
 QString SqlGeneratorBase::schemaUnlockCommand() const
 {
-    return QString();
-}
-
-bool SqlGeneratorBase::isSchemaConflict(const QSqlError &error) const
-{
-    Q_UNUSED(error)
-    return false;
+    return _policy.schemaUnlockCommand;
 }
 
 QString SqlGeneratorBase::connectOptions() const
 {
-    return QString();
+    return lockWaitText(_policy.connectOptions);
 }
 
 QStringList SqlGeneratorBase::sessionCommands() const
 {
-    return QStringList();
+    QStringList commands;
+    commands.reserve(_policy.sessionCommands.size());
+    for (const QString &format : _policy.sessionCommands)
+        commands.append(lockWaitText(format));
+    return commands;
+}
+
+QString SqlGeneratorBase::lockWaitText(const QString &format) const
+{
+    if (!format.contains(QLatin1Char('{')))
+        return format;
+    const int msecs = lockTimeout();
+    QString text = format;
+    text.replace(QLatin1String("{lockMs}"), QString::number(msecs));
+    text.replace(QLatin1String("{lockSeconds}"), QString::number(qMax(1, (msecs + 999) / 1000)));
+    text.replace(QLatin1String("{lockSecondsExact}"), QString::number(msecs / 1000.0, 'f', 3));
+    return text;
 }
 
 int SqlGeneratorBase::lockTimeout() const
 {
-    return _lockTimeout;
+    return _profile->lockTimeout;
 }
 
 void SqlGeneratorBase::setLockTimeout(int msecs)
 {
-    _lockTimeout = qMax(0, msecs);
+    _profile->lockTimeout = qMax(0, msecs);
+}
+
+// One statement for many rows spares each row the statement's own run; the policy
+// says how many a dialect's server takes well.
+int SqlGeneratorBase::batchRows() const
+{
+    return hasFeature(MultiRowInsert) ? qMax(1, _policy.batchRows) : 1;
+}
+
+int SqlGeneratorBase::updateBatchRows() const
+{
+    return hasFeature(UpdateByCase) ? qMax(1, _policy.updateBatchRows) : 1;
+}
+
+// More in one statement spares nothing more, and servers cap what one message holds:
+// a session that ends on a larger one (MariaDB's max_allowed_packet) gets half of
+// it, which leaves room for the statement's text and the protocol's lengths.
+qint64 SqlGeneratorBase::batchBytes() const
+{
+    const qint64 most = qint64(16) << 20;
+    const qlonglong maxPacket = _profile->maxPacket;
+    return maxPacket > 0 ? qMin(most, qint64(maxPacket / 2)) : most;
 }
 
 QString SqlGeneratorBase::tablesCommand() const
 {
-    return QStringLiteral("SELECT table_name FROM information_schema.tables "
-                          "WHERE table_type = 'BASE TABLE'");
+    return _policy.tablesCommand;
 }
 
 QString SqlGeneratorBase::columnsCommand(const QString &catalogTable) const
 {
     return QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(escapeIdentifier(catalogTable));
-}
-
-QString SqlGeneratorBase::nameKey(const QString &name) const
-{
-    return catalogName(name);
 }
 
 QString SqlGeneratorBase::columnKey(const QString &table, const QString &column) const
@@ -245,21 +306,9 @@ QSet<QString> SqlGeneratorBase::columnKeys(const QList<QVariantList> &rows) cons
     return keys;
 }
 
-QString SqlGeneratorBase::schemaIdentifier(const QString &name) const
-{
-    return escapeIdentifier(catalogName(name));
-}
-
-bool SqlGeneratorBase::rewritesTable(TableModel *oldTable, TableModel *newTable) const
-{
-    Q_UNUSED(oldTable)
-    Q_UNUSED(newTable)
-    return false;
-}
-
 QString SqlGeneratorBase::sessionSettingsCommand() const
 {
-    return QString();
+    return _policy.sessionSettingsCommand;
 }
 
 void SqlGeneratorBase::readSessionSettings(const QVariant &value, ServerProfile *profile) const

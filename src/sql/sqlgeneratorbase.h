@@ -30,6 +30,7 @@ namespace Orv {
 
 class LocalTimeCache;
 struct ServerProfile;
+class SqlSchemaWriter;
 class Table;
 class TableModel;
 struct FieldModel;
@@ -44,33 +45,34 @@ struct RelationModel;
 ///    the codec's (SqlCodec, one subclass per dialect, set with setCodec()); the
 ///    generator's functions of the same names (fieldType(), escapeValue(),
 ///    bindValue(), readValue() and the others) forward to it;
-///    column changes: diff(FieldModel*, FieldModel*); date arithmetic: dateAddition();
+///    date arithmetic: dateAddition();
 ///  - columns of one type kept in forms of their own (a form chosen when the column
 ///    was made, as the server tells): columnFormsCommand() for what the connection
-///    reads of them (into profile()->columnForms), the codec for their values,
-///    columnChange() for changing one;
+///    reads of them (into profile()->columnForms), the codec for their values, and
+///    the schemaWriter()'s columnChange() for changing one;
 ///    conditions: arithmeticExpression(), doubleLiteral(), booleanAsNumber(), and
 ///    comparison() for a value type the server compares with an operator of its own;
-///    identifiers: escapeIdentifier(), tableReference(), recordAlias(), and
-///    catalogName() for how the server lists a name the schema statements declared;
+///    identifiers: escapeIdentifier(), tableReference(), recordAlias();
 ///  - paging: appendSkipTake(); new auto-increment keys: insertKeyClause(), insertedKey();
 ///    rows saved several to a statement: batchRows(), batchKeyClause(), batchKeys();
 ///    a row with no value to write: defaultValuesInsert();
-///  - schema changes the server can't take as one ALTER TABLE: migrationCommands(),
-///    and migrationError() to say what a failed one means;
-///    a missing database: createsDatabaseOnOpen(), isMissingDatabaseError(),
-///    masterDatabaseName(), createDatabase(), dropDatabase(); a session the server ended:
-///    isConnectionLost();
-///    transactions and connections of other processes: beginTransactionCommand(),
-///    schemaLockCommand(), schemaUnlockCommand(), isSchemaConflict();
-///    settings every new connection needs: connectOptions(), sessionCommands();
-///    what the migration reads of the live schema: tablesCommand(), columnsCommand(),
-///    nameKey(), rewritesTable();
-///    what the connection must tell it about the server: serverVersionCommand(),
-///    and sessionSettingsCommand() with readSessionSettings() for what decides how
-///    the session reads literals; openedSettings() and statementSettings() for a
-///    driver that writes bound values into the statement text for the session it
-///    connected to.
+///  - what the server can do: hasFeature(), answered for its version and session;
+///  - schema statements and migrations: the schemaWriter(), a SqlSchemaWriter the
+///    dialect's constructor sets with setSchemaWriter(); createTable(), diff(),
+///    migrationCommands() and the others of that part forward to it;
+///  - failures: classifyError() tells a missing database, a lost connection and a
+///    schema another session changed (isMissingDatabaseError(), isConnectionLost(),
+///    isSchemaConflict() ask it);
+///  - what a dialect differs in by a constant or a format only is its policy(),
+///    which its constructor fills: the batch sizes of batchRows() and
+///    updateBatchRows(), and the texts of serverVersionCommand(), masterDatabaseName(),
+///    createDatabase(), beginTransactionCommand(), schemaLockCommand(),
+///    schemaUnlockCommand(), connectOptions(), sessionCommands(),
+///    sessionSettingsCommand() and tablesCommand();
+///  - what the connection must tell it about the session: readSessionSettings() for
+///    what decides how the session reads literals; openedSettings() and
+///    statementSettings() for a driver that writes bound values into the statement
+///    text for the session it connected to.
 /// A construct the dialect has no form for (an operator, a function its server
 /// lacks) fails the statement with refuseConstruct(), whose error names it and
 /// dialectName(); the connection then sends nothing.
@@ -82,6 +84,53 @@ struct RelationModel;
 class ORV_EXPORT SqlGeneratorBase : public QObject
 {
 public:
+    /// What a server can do, as hasFeature() answers it for its version and session.
+    enum Feature {
+        /// A prepared INSERT returns the keys it made as rows (RETURNING, OUTPUT
+        /// INSERTED); Qt's MariaDB driver returns no rows of a prepared one.
+        ReturningKeys,
+        /// One INSERT writes several rows and tells the key made for each: it returns
+        /// them, or the server makes them consecutive.
+        MultiRowInsert,
+        /// One UPDATE sets a column of several rows to values of their own, through a
+        /// CASE on the key.
+        UpdateByCase,
+        /// ALTER TABLE drops a column in place.
+        DropColumn,
+        /// Schema statements are part of the transaction they run in, and roll back
+        /// with it.
+        TransactionalDdl,
+        /// The server has column types of its own for geometry or geography.
+        SpatialTypes,
+        /// Opening a database that is not there makes it (a file).
+        CreatesDatabaseOnOpen,
+        /// The server folds a bare name to lower case and lists it so in its catalog.
+        FoldsNamesToLowerCase,
+        /// Names that differ in letter case only are taken for one name: the server
+        /// compares them so (SQLite, SQL Server's default collation), or the
+        /// migration makes no second table or column of them (MariaDB and MySQL,
+        /// whose table names follow the server's file system).
+        CaseInsensitiveNames,
+        /// The database name is a connection string that names the database in a
+        /// DATABASE= part (ODBC).
+        ConnectionStringDatabase
+    };
+
+    /// What a failed statement or opening means, as classifyError() tells it.
+    enum ErrorKind {
+        /// Nothing the library acts on.
+        OtherError = 0x0,
+        /// The database to open is not there.
+        MissingDatabase = 0x1,
+        /// The server connection is gone: it must be made again.
+        ConnectionLost = 0x2,
+        /// A schema statement found what it makes there already, or what it drops
+        /// gone: another session changed the schema meanwhile.
+        SchemaConflict = 0x4
+    };
+    /// A combination of ErrorKind values.
+    Q_DECLARE_FLAGS(ErrorKinds, ErrorKind)
+
     /// The aggregate of an aggregate select.
     enum AgregateType {
         /// COUNT(*).
@@ -109,9 +158,17 @@ public:
     /// Sets the declared schema.
     void setModel(const DatabaseModel &model);
 
+    /// Whether the server can do \a feature, for the version and session of the
+    /// profile(); the base answers what the dialect's constructor set with
+    /// setFeature(), a dialect computes what depends on the server.
+    virtual bool hasFeature(Feature feature) const;
+
+    /// The schema writer, which writes the statements of migrations; never null.
+    SqlSchemaWriter *schemaWriter() const { return _schema; }
+
     /// The statement whose first value is the server's version, run by the connection
     /// once it is open; empty when the dialect writes the same for every version.
-    virtual QString serverVersionCommand() const;
+    QString serverVersionCommand() const;
     /// The server version the connection reported (profile()->version); null before.
     QVersionNumber serverVersion() const;
     /// Sets the version in the profile() the generator reads, for a generator used
@@ -126,36 +183,40 @@ public:
     /// the generator; null for the generator's own.
     void setProfile(ServerProfile *profile);
 
-    /// The maintenance database to connect to when \a databaseName must be created.
-    virtual QString masterDatabaseName(QString databaseName);
-    /// The CREATE TABLE statement of \a table.
-    virtual QString createTable(TableModel *table);
+    /// The maintenance database to connect to when \a databaseName must be created:
+    /// the policy()'s, or for a ConnectionStringDatabase the connection string
+    /// without the database.
+    QString masterDatabaseName(QString databaseName);
+    /// The CREATE TABLE statement of \a table (the schemaWriter()'s).
+    QString createTable(TableModel *table);
     /// The column type of \a field in the dialect (SqlCodec::fieldType()); empty for a
     /// type it cannot store.
     QString fieldType(FieldModel *field) { return _codec->fieldType(field); }
-    /// The declaration of \a field in a CREATE or ALTER TABLE.
-    virtual QString fieldDeclare(FieldModel *field);
-    /// The declaration of the foreign key \a relation.
-    virtual QString relationDeclare(const RelationModel *relation);
+    /// The declaration of \a field in a CREATE or ALTER TABLE (the schemaWriter()'s).
+    QString fieldDeclare(FieldModel *field);
+    /// The declaration of the foreign key \a relation (the schemaWriter()'s).
+    QString relationDeclare(const RelationModel *relation);
 
-    /// The statements that turn the schema \a lastModel into \a newModel; never a drop of a table.
-    virtual QStringList diff(DatabaseModel lastModel, DatabaseModel newModel);
-    /// The change of one column from \a oldField to \a newField; null if none.
-    virtual QString diff(FieldModel *oldField, FieldModel *newField);
-    /// The change of the column \a oldField of the live table \a tableName to \a newField,
-    /// for a dialect whose live column may keep a form the declaration can't tell;
-    /// the base: diff(oldField, newField).
-    virtual QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField);
+    /// The statements that turn the schema \a lastModel into \a newModel; never a
+    /// drop of a table (the schemaWriter()'s).
+    QStringList diff(DatabaseModel lastModel, DatabaseModel newModel);
+    /// The change of one column from \a oldField to \a newField; null if none (the
+    /// schemaWriter()'s).
+    QString diff(FieldModel *oldField, FieldModel *newField);
+    /// The change of the column \a oldField of the live table \a tableName to
+    /// \a newField (the schemaWriter()'s).
+    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField);
     /// The statements that turn the existing table \a oldTable into \a newTable
-    /// (both given, and different): by default the one ALTER TABLE of diff(); servers
-    /// that take fewer changes per statement return several.
-    virtual QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
-    /// The statement that turns \a oldTable into \a newTable; null if none.
-    virtual QString diff(TableModel *oldTable, TableModel *newTable);
-    /// The foreign-key changes between \a oldTable and \a newTable; null if none.
-    virtual QString diffRelation(TableModel *oldTable, TableModel *newTable);
-    /// The change of one foreign key; null if none.
-    virtual QString diff(RelationModel *oldRel, RelationModel *newRel);
+    /// (the schemaWriter()'s).
+    QStringList tableChanges(TableModel *oldTable, TableModel *newTable);
+    /// The statement that turns \a oldTable into \a newTable; null if none (the
+    /// schemaWriter()'s).
+    QString diff(TableModel *oldTable, TableModel *newTable);
+    /// The foreign-key changes between \a oldTable and \a newTable; null if none
+    /// (the schemaWriter()'s).
+    QString diffRelation(TableModel *oldTable, TableModel *newTable);
+    /// The change of one foreign key; null if none (the schemaWriter()'s).
+    QString diff(RelationModel *oldRel, RelationModel *newRel);
 
     /// The FROM clause of \a mainTable joined through \a list; \a order receives the table order.
     virtual QString join(const QString &mainTable, QList<RelationModel *> list,
@@ -256,16 +317,17 @@ public:
     /// keyValueText() and valueText() in a context of its statement, so that the
     /// values of every later row of the shape land where the text names them.
     virtual SqlStatement rowStatement(const RowChange &change);
-    /// How many rows one statement of batchStatement() writes at most; 1 for a
-    /// dialect that writes a row at a time, as the base does.
-    virtual int batchRows() const;
-    /// How many changed rows one UPDATE of batchStatement() writes at most; 1, as in
-    /// the base, for a dialect that updates a row at a time.
-    virtual int updateBatchRows() const;
+    /// How many rows one statement of batchStatement() writes at most: the policy()'s
+    /// where the server has the MultiRowInsert feature, else 1.
+    int batchRows() const;
+    /// How many changed rows one UPDATE of batchStatement() writes at most: the
+    /// policy()'s where the server has the UpdateByCase feature, else 1.
+    int updateBatchRows() const;
     /// How many bytes of text and binary values one statement of batchStatement()
     /// carries at most (texts counted at three bytes a UTF-16 unit); a larger batch
-    /// is split. The base allows 16 MB.
-    virtual qint64 batchBytes() const;
+    /// is split. 16 MB, or half the largest message the session takes when the
+    /// profile() knows it.
+    qint64 batchBytes() const;
     /// One statement for several changes of one kind on one table: INSERTs with the
     /// same columns, whose new keys, when the server makes them, the statement returns
     /// as rows; UPDATEs of the same columns of rows with distinct keys, each column
@@ -479,11 +541,11 @@ public:
     virtual QString defaultValuesInsert(const QString &tableName) const;
     /// The new key after an INSERT ran in \a query.
     virtual QVariant insertedKey(QSqlQuery &query) const;
-    /// The statements of a migration, for servers that cannot take every change as one ALTER TABLE.
-    virtual QStringList migrationCommands(const DatabaseModel &lastModel,
-                                          const DatabaseModel &newModel);
-    /// What the failure \a error of \a statement, one of the migrationCommands(), means.
-    virtual QString migrationError(const QString &statement, const QSqlError &error) const;
+    /// The statements of a migration (the schemaWriter()'s).
+    QStringList migrationCommands(const DatabaseModel &lastModel, const DatabaseModel &newModel);
+    /// What the failure \a error of \a statement, one of the migrationCommands(), means
+    /// (the schemaWriter()'s).
+    QString migrationError(const QString &statement, const QSqlError &error) const;
     /// The literal of \a text.
     QString stringLiteral(const QString &text) const { return _codec->stringLiteral(text); }
     /// The literal of \a data.
@@ -511,40 +573,46 @@ public:
     QString doubleLiteral(double value) const { return _codec->doubleLiteral(value); }
     /// The boolean \a expression as the number 0 or 1, for a comparison with a number.
     virtual QString booleanAsNumber(const QString &expression) const;
-    /// How the server lists the name \a declaredName in its catalog.
-    virtual QString catalogName(const QString &declaredName) const;
-    /// Whether opening \a databaseName creates it (as SQLite does).
-    virtual bool createsDatabaseOnOpen(const QString &databaseName) const;
-    /// Whether \a error tells that \a databaseName does not exist.
-    virtual bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
-    /// Whether the failed statement's \a error tells that the server connection is gone.
-    virtual bool isConnectionLost(const QSqlError &error) const;
-    /// The statement that creates \a databaseName.
-    virtual QString createDatabase(const QString &databaseName) const;
+    /// How the server lists the name \a declaredName in its catalog (the schemaWriter()'s).
+    QString catalogName(const QString &declaredName) const;
+    /// Whether opening \a databaseName creates it: for a server with the
+    /// CreatesDatabaseOnOpen feature, when there is no such file.
+    bool createsDatabaseOnOpen(const QString &databaseName) const;
+    /// What the failure \a error means: what the server's codes and messages tell,
+    /// \a databaseName the database a failed opening asked for. The base tells nothing.
+    virtual ErrorKinds classifyError(const QSqlError &error, const QString &databaseName) const;
+    /// Whether \a error tells that \a databaseName does not exist (classifyError()).
+    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const;
+    /// Whether the failed statement's \a error tells that the server connection is
+    /// gone (classifyError()).
+    bool isConnectionLost(const QSqlError &error) const;
+    /// The statement that creates \a databaseName, with the policy()'s options.
+    QString createDatabase(const QString &databaseName) const;
     /// The statement that drops \a databaseName, which open() created and could not
     /// give its schema.
-    virtual QString dropDatabase(const QString &databaseName) const;
+    QString dropDatabase(const QString &databaseName) const;
     /// The statement that begins a transaction where the driver's own BEGIN does not
     /// do; empty for the driver's.
-    virtual QString beginTransactionCommand() const;
+    QString beginTransactionCommand() const;
     /// The statement, run first in a migration's transaction, that makes every other
     /// connection migrating the same database wait until this one is done, at most
     /// lockTimeout(); it fails, or its first value is 0, when the lock could not be
     /// had. Empty when the transaction itself is that lock.
-    virtual QString schemaLockCommand() const;
+    QString schemaLockCommand() const;
     /// The statement that gives up the lock of schemaLockCommand() after the
     /// transaction ended; empty when the end of the transaction does.
-    virtual QString schemaUnlockCommand() const;
+    QString schemaUnlockCommand() const;
     /// Whether the failed schema statement's \a error says that what it makes is there
-    /// already, or what it drops gone: another session changed the schema meanwhile.
-    virtual bool isSchemaConflict(const QSqlError &error) const;
+    /// already, or what it drops gone: another session changed the schema meanwhile
+    /// (classifyError()).
+    bool isSchemaConflict(const QSqlError &error) const;
     /// The connect options every connection of the dialect needs.
-    virtual QString connectOptions() const;
+    QString connectOptions() const;
     /// The statements every new connection runs first.
-    virtual QStringList sessionCommands() const;
+    QStringList sessionCommands() const;
     /// Run by the connection at every opening; its first value goes to
     /// readSessionSettings().
-    virtual QString sessionSettingsCommand() const;
+    QString sessionSettingsCommand() const;
     /// Writes what the first value that sessionSettingsCommand() returned says into
     /// the connection's \a profile, which the generator then reads.
     virtual void readSessionSettings(const QVariant &value, ServerProfile *profile) const;
@@ -564,25 +632,25 @@ public:
                                    QString *enter, QString *leave) const;
 
     /// How long a statement waits for a lock another connection holds before it
-    /// fails, in milliseconds; connectOptions() and sessionCommands() apply it.
+    /// fails, in milliseconds, as the profile() holds it; connectOptions() and
+    /// sessionCommands() apply it.
     int lockTimeout() const;
-    /// Sets lockTimeout() to \a msecs.
+    /// Sets lockTimeout() to \a msecs in the profile() the generator reads.
     void setLockTimeout(int msecs);
 
     /// The statement listing the base tables of the connection's database, one
     /// name a row; unlike QSqlDatabase::tables(), it fails visibly.
-    virtual QString tablesCommand() const;
+    QString tablesCommand() const;
     /// A statement whose record lists the columns of \a catalogTable, a name
     /// as tablesCommand() lists it.
-    virtual QString columnsCommand(const QString &catalogTable) const;
-    /// The form under which the server tells names apart, so that a table or
-    /// column is never dropped or made again for a change of letter case.
-    virtual QString nameKey(const QString &name) const;
+    QString columnsCommand(const QString &catalogTable) const;
+    /// The form under which the server tells names apart (the schemaWriter()'s).
+    QString nameKey(const QString &name) const;
     /// \a name, taken from a recorded model, as a schema statement must write it.
     QString schemaIdentifier(const QString &name) const;
     /// Whether the migration from \a oldTable to \a newTable writes the table
-    /// afresh and copies its rows, so that live columns outside \a oldTable would be lost.
-    virtual bool rewritesTable(TableModel *oldTable, TableModel *newTable) const;
+    /// afresh (the schemaWriter()'s).
+    bool rewritesTable(TableModel *oldTable, TableModel *newTable) const;
     /// The table of \a model named \a name, matched as the server matches names.
     TableModel *tableByKey(const DatabaseModel &model, const QString &name) const;
     /// The field of \a table named \a name, matched as the server matches names;
@@ -590,11 +658,53 @@ public:
     FieldModel *fieldByKey(const TableModel *table, const QString &name) const;
 
 protected:
+    /// What a dialect differs in by a constant or a format only, filled by its
+    /// constructor. In the texts of lock waits, {lockMs} stands for lockTimeout(),
+    /// {lockSeconds} for it in whole seconds (at least 1) and {lockSecondsExact}
+    /// for it in seconds with three decimals.
+    struct Policy
+    {
+        /// batchRows() of a server with the MultiRowInsert feature.
+        int batchRows = 1;
+        /// updateBatchRows() of a server with the UpdateByCase feature.
+        int updateBatchRows = 1;
+        /// serverVersionCommand().
+        QString serverVersionCommand;
+        /// masterDatabaseName(), unless the server has the ConnectionStringDatabase feature.
+        QString masterDatabaseName;
+        /// What createDatabase() writes after the database's name.
+        QString createDatabaseOptions;
+        /// beginTransactionCommand().
+        QString beginTransactionCommand;
+        /// schemaLockCommand(), a text of lock waits.
+        QString schemaLockCommand;
+        /// schemaUnlockCommand().
+        QString schemaUnlockCommand;
+        /// connectOptions(), a text of lock waits.
+        QString connectOptions;
+        /// sessionCommands(), texts of lock waits.
+        QStringList sessionCommands;
+        /// sessionSettingsCommand().
+        QString sessionSettingsCommand;
+        /// tablesCommand().
+        QString tablesCommand = QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                               "WHERE table_type = 'BASE TABLE'");
+    };
+    /// The dialect's policy, for its constructor to fill.
+    Policy &policy() { return _policy; }
+    /// Sets whether the base hasFeature() answers true for \a feature.
+    void setFeature(Feature feature, bool on = true);
+    /// Makes \a writer the schemaWriter(); the generator owns it and deletes the one
+    /// before. A null writer is ignored.
+    void setSchemaWriter(SqlSchemaWriter *writer);
+
     /// \a table and \a column as one key of nameKey() forms, as columnKeys() has them.
     QString columnKey(const QString &table, const QString &column) const;
-    /// The names of the tables of both models, each once, old ones first.
+    /// The names of the tables of both models, each once, old ones first (the
+    /// schemaWriter()'s).
     QStringList tableNames(const DatabaseModel &lastModel, const DatabaseModel &newModel) const;
-    /// The items of the ALTER TABLE that turns \a oldTable into \a newTable.
+    /// The items of the ALTER TABLE that turns \a oldTable into \a newTable (the
+    /// schemaWriter()'s).
     QStringList columnChanges(TableModel *oldTable, TableModel *newTable);
 
     /// The SQL of the condition \a d.
@@ -684,18 +794,25 @@ private:
                        const PhraseList &order, const QList<RelationModel *> &joins, int skip,
                        int take, SelectForm form);
 
+    // A text of lock waits with lockTimeout() in its place.
+    QString lockWaitText(const QString &format) const;
+
     DatabaseModel _model;
     // The profile read: the connection's, or _ownProfile.
     ServerProfile *_profile;
     ServerProfile *_ownProfile;
     // The values' codec, owned; never null.
     std::unique_ptr<SqlCodec> _codec{new SqlCodec(this)};
-    int _lockTimeout = 5000;
+    SqlSchemaWriter *_schema;
+    Policy _policy;
+    quint32 _features = 0;
     // Only for the overloads without a context, which keep working inside
     // bound(std::function<QString()>): the context it renders in, while it does.
     // Every rendering with a context passes its own and never reads this.
     const SqlRenderContext *_legacy = nullptr;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SqlGeneratorBase::ErrorKinds)
 
 } // namespace Orv
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// MySQL's and MariaDB's types, literals, column forms, batch keys and values read back.
+// MySQL's and MariaDB's types, literals, features, errors, session, column forms, batch
+// keys and values read back.
 #include "mysqlgenerator.h"
 
 #include <QtCore/QDate>
@@ -17,6 +18,7 @@
 #include <initializer_list>
 
 #include "localtimecache_p.h"
+#include "schemawriters_p.h"
 #include "serverprofile_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
@@ -24,9 +26,53 @@
 
 namespace Orv {
 
+// Each schema statement commits by itself, so a transaction makes no one wait: a
+// named lock does, for the whole migration. The server keeps it until the session
+// ends, and a session whose client died ends only when its running statement has:
+// an ALTER TABLE that a killed process left running is waited for. The name is the
+// server's, so it holds the database's (as a digest: names end at 64 characters).
+// GET_LOCK() gives 0 when the time ran out and NULL on an error.
+// Each run of a prepared statement costs the driver two round trips (it resets the
+// statement first), which one UPDATE with a CASE on the key shares out among its
+// rows. The server walks a CASE's WHENs in turn, so each row costs more the more
+// rows its statement has: past some hundred that outweighs the round trips spared.
+// The server's own default character set may be latin1, which loses text.
+// The server counts the rows an UPDATE changed, not those it matched; a row saved
+// with the values it has would look lost.
+// The driver settles for three-byte UTF-8 with some client libraries, which can't
+// carry characters beyond the Basic Multilingual Plane.
+// A lock another session holds is waited for as long as the server's own
+// limits say, which is a year for a table's definition; the limit is in whole seconds.
+// Strict, the server refuses a value it would otherwise cut short or bend to fit.
+// The session settings are blank-separated: the mode holds no blank.
 MySqlGenerator::MySqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    Policy &p = policy();
+    p.batchRows = 1000;
+    p.updateBatchRows = 128;
+    p.createDatabaseOptions = QStringLiteral(" CHARACTER SET utf8mb4");
+    p.connectOptions = QStringLiteral("CLIENT_FOUND_ROWS");
+    p.sessionCommands = QStringList{
+        QStringLiteral("SET NAMES utf8mb4"),
+        QStringLiteral("SET SESSION lock_wait_timeout = {lockSeconds}"),
+        QStringLiteral("SET SESSION innodb_lock_wait_timeout = {lockSeconds}"),
+        QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')")};
+    const QString lockName = QStringLiteral("CONCAT('orv_schema_', MD5(DATABASE()))");
+    p.schemaLockCommand = QStringLiteral("SELECT COALESCE(GET_LOCK(%1, {lockSecondsExact}), 0)").arg(lockName);
+    p.schemaUnlockCommand = QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(lockName);
+    p.tablesCommand = QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                     "WHERE table_schema = DATABASE() AND table_type = 'BASE TABLE'");
+    p.sessionSettingsCommand = QStringLiteral(
+            "SELECT CONCAT(@@SESSION.sql_mode, ' ', @@innodb_autoinc_lock_mode, ' ', "
+            "@@SESSION.auto_increment_increment, ' ', @@SESSION.max_allowed_packet)");
+
+    // Column names never differ by case alone here; table names follow the file
+    // system, so a name in other letters is taken for the same table rather than
+    // made a second time. Schema statements commit the transaction they run in.
+    for (Feature f : {UpdateByCase, DropColumn, SpatialTypes, CaseInsensitiveNames})
+        setFeature(f);
+    setSchemaWriter(new MySqlSchemaWriter(this));
     setCodec(new MySqlCodec(this));
 }
 
@@ -38,6 +84,45 @@ MySqlCodec::MySqlCodec(const SqlGeneratorBase *generator)
 QString MySqlGenerator::dialectName() const
 {
     return QStringLiteral("MySQL/MariaDB");
+}
+
+// The keys of a multi-row INSERT are certain only while they are consecutive; the
+// driver returns no rows of a prepared INSERT ... RETURNING, which MySQL has not at all.
+bool MySqlGenerator::hasFeature(Feature feature) const
+{
+    switch (feature) {
+    case MultiRowInsert:
+        return profile()->consecutiveKeys;
+    default:
+        return SqlGeneratorBase::hasFeature(feature);
+    }
+}
+
+// Whether the driver's native code of error is one of codes.
+static bool hasErrorCode(const QSqlError &error, std::initializer_list<const char *> codes)
+{
+    const QString code = error.nativeErrorCode();
+    for (const char *c : codes)
+        if (code == QLatin1String(c))
+            return true;
+    return false;
+}
+
+// Client errors 2006 (server gone away), 2013 (lost during a query), 2055 (lost
+// at a system call); server errors 1927 (connection killed) and 4031 (dropped
+// for inactivity). 1050 table exists, 1060 duplicate column, 1061 duplicate key
+// name, 1091 nothing of that name to drop, 1826 duplicate foreign key.
+SqlGeneratorBase::ErrorKinds MySqlGenerator::classifyError(const QSqlError &error,
+                                                           const QString &databaseName) const
+{
+    ErrorKinds kinds;
+    if (error.text().contains(QStringLiteral("Unknown database '%1'").arg(databaseName)))
+        kinds |= MissingDatabase;
+    if (hasErrorCode(error, {"2006", "2013", "2055", "1927", "4031"}))
+        kinds |= ConnectionLost;
+    if (hasErrorCode(error, {"1050", "1060", "1061", "1091", "1826"}))
+        kinds |= SchemaConflict;
+    return kinds;
 }
 
 QString MySqlCodec::fieldType(FieldModel *field) const
@@ -155,34 +240,6 @@ QString utcText(const QDateTime &value)
 
 
 } // namespace
-
-// Whether the codec, a MySqlCodec unless a subclass gave another, keeps column in UTC.
-static bool utcColumn(const SqlCodec *codec, const SqlColumn &column)
-{
-    const MySqlCodec *own = dynamic_cast<const MySqlCodec *>(codec);
-    return own && own->isUtcColumn(column);
-}
-
-// New DATETIME columns hold UTC, so that the hour the clocks repeat in autumn keeps
-// its two moments apart; TIMESTAMP would, but ends in 2038.
-QString MySqlGenerator::fieldDeclare(FieldModel *field)
-{
-    QString declare = SqlGeneratorBase::fieldDeclare(field);
-    if (field->type == QVariant::DateTime)
-        declare += QLatin1String(" COMMENT '") + QLatin1String(utcComment) + QLatin1Char('\'');
-    return declare;
-}
-
-// A live column keeps what it holds: one of local times stays so when it changes,
-// as the server converts nothing, and a UTC one keeps its mark, which MODIFY would drop.
-QString MySqlGenerator::columnChange(const QString &tableName, FieldModel *oldField,
-                                     FieldModel *newField)
-{
-    if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
-            && !utcColumn(codec(), SqlColumn{tableName, oldField->name}))
-        return QLatin1String("MODIFY COLUMN ") + SqlGeneratorBase::fieldDeclare(newField);
-    return SqlGeneratorBase::columnChange(tableName, oldField, newField);
-}
 
 // A result asks for the same column row after row: the last answer is kept, which
 // spares the key's text. The UTC columns are the profile's column forms.
@@ -394,13 +451,6 @@ QString MySqlCodec::stringLiteral(const QString &text) const
 }
 
 
-// Blank-separated: the mode holds no blank.
-QString MySqlGenerator::sessionSettingsCommand() const
-{
-    return QStringLiteral("SELECT CONCAT(@@SESSION.sql_mode, ' ', @@innodb_autoinc_lock_mode, ' ', "
-                          "@@SESSION.auto_increment_increment, ' ', @@SESSION.max_allowed_packet)");
-}
-
 // The server allocates one INSERT's new keys at once, consecutive, unless
 // innodb_autoinc_lock_mode is 2.
 void MySqlGenerator::readSessionSettings(const QVariant &value, ServerProfile *profile) const
@@ -412,31 +462,6 @@ void MySqlGenerator::readSessionSettings(const QVariant &value, ServerProfile *p
     profile->consecutiveKeys = known && lockMode <= 1;
     profile->keyStep = qMax(qlonglong(1), parts.value(2).toLongLong());
     profile->maxPacket = parts.value(3).toLongLong();
-}
-
-// The keys of a multi-row INSERT are certain only while they are consecutive; the
-// driver returns no rows of a prepared INSERT ... RETURNING.
-int MySqlGenerator::batchRows() const
-{
-    return profile()->consecutiveKeys ? 1000 : 1;
-}
-
-// Each run of a prepared statement costs the driver two round trips (it resets the
-// statement first), which one UPDATE with a CASE on the key shares out among its
-// rows. The server walks a CASE's WHENs in turn, so each row costs more the more
-// rows its statement has: past some hundred that outweighs the round trips spared.
-int MySqlGenerator::updateBatchRows() const
-{
-    return 128;
-}
-
-// The server ends the session on a statement larger than its max_allowed_packet;
-// half of it leaves room for the statement's text and the protocol's lengths.
-qint64 MySqlGenerator::batchBytes() const
-{
-    const qlonglong maxPacket = profile()->maxPacket;
-    return maxPacket > 0 ? qMin(SqlGeneratorBase::batchBytes(), maxPacket / 2)
-                         : SqlGeneratorBase::batchBytes();
 }
 
 QString MySqlGenerator::batchKeyClause(const QString &keyName) const
@@ -483,103 +508,10 @@ QString MySqlCodec::dateTimeLiteral(const QDateTime &value) const
     return localDateTimeLiteral(value);
 }
 
-bool MySqlGenerator::isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const
-{
-    return error.text().contains(QStringLiteral("Unknown database '%1'").arg(databaseName));
-}
-
-// Whether the driver's native code of error is one of codes.
-static bool hasErrorCode(const QSqlError &error, std::initializer_list<const char *> codes)
-{
-    const QString code = error.nativeErrorCode();
-    for (const char *c : codes)
-        if (code == QLatin1String(c))
-            return true;
-    return false;
-}
-
-// Client errors 2006 (server gone away), 2013 (lost during a query), 2055 (lost
-// at a system call); server errors 1927 (connection killed) and 4031 (dropped
-// for inactivity).
-bool MySqlGenerator::isConnectionLost(const QSqlError &error) const
-{
-    return hasErrorCode(error, {"2006", "2013", "2055", "1927", "4031"});
-}
-
-// The server's own default character set may be latin1, which loses text.
-QString MySqlGenerator::createDatabase(const QString &databaseName) const
-{
-    return SqlGeneratorBase::createDatabase(databaseName) + QLatin1String(" CHARACTER SET utf8mb4");
-}
-
 QString MySqlGenerator::dateAddition(const QString &unit, const QString &count,
                                      const QString &expression) const
 {
     return QStringLiteral("DATE_ADD(%1, INTERVAL %2 %3)").arg(expression, count, unit.toUpper());
-}
-
-// The server counts the rows an UPDATE changed, not those it matched; a row saved
-// with the values it has would look lost.
-QString MySqlGenerator::connectOptions() const
-{
-    return QStringLiteral("CLIENT_FOUND_ROWS");
-}
-
-// The driver settles for three-byte UTF-8 with some client libraries, which can't
-// carry characters beyond the Basic Multilingual Plane.
-// A lock another session holds is waited for as long as the server's own
-// limits say, which is a year for a table's definition; the limit is in whole seconds.
-// Strict, the server refuses a value it would otherwise cut short or bend to fit.
-QStringList MySqlGenerator::sessionCommands() const
-{
-    const int seconds = qMax(1, (lockTimeout() + 999) / 1000);
-    return QStringList{QStringLiteral("SET NAMES utf8mb4"),
-                       QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds),
-                       QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds),
-                       QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')")};
-}
-
-// Each schema statement commits by itself, so a transaction makes no one wait: a
-// named lock does, for the whole migration. The server keeps it until the session
-// ends, and a session whose client died ends only when its running statement has:
-// an ALTER TABLE that a killed process left running is waited for. The name is the
-// server's, so it holds the database's (as a digest: names end at 64 characters).
-// GET_LOCK() gives 0 when the time ran out and NULL on an error.
-static QString schemaLockName()
-{
-    return QStringLiteral("CONCAT('orv_schema_', MD5(DATABASE()))");
-}
-
-QString MySqlGenerator::schemaLockCommand() const
-{
-    return QStringLiteral("SELECT COALESCE(GET_LOCK(%1, %2), 0)")
-            .arg(schemaLockName(), QString::number(lockTimeout() / 1000.0, 'f', 3));
-}
-
-QString MySqlGenerator::schemaUnlockCommand() const
-{
-    return QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(schemaLockName());
-}
-
-// 1050 table exists, 1060 duplicate column, 1061 duplicate key name, 1091 nothing
-// of that name to drop, 1826 duplicate foreign key.
-bool MySqlGenerator::isSchemaConflict(const QSqlError &error) const
-{
-    return hasErrorCode(error, {"1050", "1060", "1061", "1091", "1826"});
-}
-
-QString MySqlGenerator::tablesCommand() const
-{
-    return QStringLiteral("SELECT table_name FROM information_schema.tables "
-                          "WHERE table_schema = DATABASE() AND table_type = 'BASE TABLE'");
-}
-
-// Column names never differ by case alone here; table names follow the file
-// system, so a name in other letters is taken for the same table rather than
-// made a second time.
-QString MySqlGenerator::nameKey(const QString &name) const
-{
-    return name.toLower();
 }
 
 // The server's / always gives a fraction; DIV truncates toward zero as C++ does.

@@ -63,11 +63,11 @@ public:
     explicit MySqlGenerator(QObject *parent = nullptr);
 
     QString dialectName() const override;
+    bool hasFeature(Feature feature) const override;
+    ErrorKinds classifyError(const QSqlError &error, const QString &databaseName) const override;
 
     void appendSkipTake(QString &sql, int skip, int take) override;
 
-    QString fieldDeclare(FieldModel *field) override;
-    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString columnFormsCommand() const override;
 
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
@@ -76,21 +76,7 @@ public:
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
-    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
-    bool isConnectionLost(const QSqlError &error) const override;
-    QString createDatabase(const QString &databaseName) const override;
-    QString connectOptions() const override;
-    QStringList sessionCommands() const override;
-    QString schemaLockCommand() const override;
-    QString schemaUnlockCommand() const override;
-    bool isSchemaConflict(const QSqlError &error) const override;
-    QString tablesCommand() const override;
-    QString nameKey(const QString &name) const override;
-    QString sessionSettingsCommand() const override;
     void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;
-    int batchRows() const override;
-    int updateBatchRows() const override;
-    qint64 batchBytes() const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// PostgreSQL's types, literals, column changes, session settings, new keys and values
+// PostgreSQL's types, literals, features, errors, session settings, new keys and values
 // read back.
 #include "postgresqlgenerator.h"
 
@@ -13,9 +13,9 @@
 
 #include <cmath>
 
-#include "databasemodel.h"
 #include "localtimecache_p.h"
 #include "postgresqlclient_p.h"
+#include "schemawriters_p.h"
 #include "serverprofile_p.h"
 #include "sqlgeneratorbase_p.h"
 #include "spatialvalues_p.h"
@@ -168,9 +168,31 @@ static bool isSpecialDouble(const QVariant &v)
     return !qIsFinite(d) || (d == 0 && std::signbit(d));
 }
 
+// Every round trip to the server costs what writing many rows does; UPDATEs go one
+// row to a statement here.
+// Without a database name the server picks the user's own database, which need not
+// exist; the maintenance database always does.
+// Without a limit a statement waits for a lock as long as the other session holds it.
+// Advisory locks are kept per database, and the transaction's end gives this one up;
+// the key is "orv" in ASCII. lock_timeout limits the wait.
 PostgreSqlGenerator::PostgreSqlGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    Policy &p = policy();
+    p.batchRows = 1000;
+    p.masterDatabaseName = QStringLiteral("postgres");
+    p.tablesCommand = QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                     "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
+    p.sessionCommands = QStringList{QStringLiteral("SET lock_timeout = {lockMs}")};
+    p.schemaLockCommand = QStringLiteral("SELECT 1 FROM pg_advisory_xact_lock(7303798)");
+    p.sessionSettingsCommand = QStringLiteral("SHOW standard_conforming_strings");
+
+    // The server folds bare names to lower case and lists them so; POINT and
+    // POLYGON are its own, geography comes with PostGIS.
+    for (Feature f : {ReturningKeys, MultiRowInsert, UpdateByCase, DropColumn, TransactionalDdl,
+                      SpatialTypes, FoldsNamesToLowerCase})
+        setFeature(f);
+    setSchemaWriter(new PostgreSqlSchemaWriter(this));
     setCodec(new PostgreSqlCodec(this));
 }
 
@@ -184,33 +206,27 @@ QString PostgreSqlGenerator::dialectName() const
     return QStringLiteral("PostgreSQL");
 }
 
-// Without a database name the server picks the user's own database, which need not
-// exist; the maintenance database always does.
-QString PostgreSqlGenerator::masterDatabaseName(QString databaseName)
-{
-    Q_UNUSED(databaseName)
-    return QStringLiteral("postgres");
-}
-
-bool PostgreSqlGenerator::isMissingDatabaseError(const QSqlError &error,
-                                                 const QString &databaseName) const
-{
-    return error.text().contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName));
-}
-
 // Class 08 is the connection's own failure; 57P01 to 57P03 a session the server
 // ended (pg_terminate_backend, shutdown). With the socket gone libpq gives no
-// SQLSTATE, only its message.
-bool PostgreSqlGenerator::isConnectionLost(const QSqlError &error) const
+// SQLSTATE, only its message. 42P07, 42701 and 42710 are duplicate_table,
+// duplicate_column and duplicate_object.
+SqlGeneratorBase::ErrorKinds PostgreSqlGenerator::classifyError(const QSqlError &error,
+                                                                const QString &databaseName) const
 {
+    ErrorKinds kinds;
+    const QString text = error.text();
+    if (text.contains(QStringLiteral("database \"%1\" does not exist").arg(databaseName)))
+        kinds |= MissingDatabase;
     const QString code = error.nativeErrorCode();
     if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01")
-            || code == QLatin1String("57P02") || code == QLatin1String("57P03"))
-        return true;
-    const QString text = error.text();
-    return text.contains(QLatin1String("server closed the connection unexpectedly"))
+            || code == QLatin1String("57P02") || code == QLatin1String("57P03")
+            || text.contains(QLatin1String("server closed the connection unexpectedly"))
             || text.contains(QLatin1String("no connection to the server"))
-            || text.contains(QLatin1String("terminating connection due to"));
+            || text.contains(QLatin1String("terminating connection due to")))
+        kinds |= ConnectionLost;
+    if (code == QLatin1String("42P07") || code == QLatin1String("42701") || code == QLatin1String("42710"))
+        kinds |= SchemaConflict;
+    return kinds;
 }
 
 QString PostgreSqlCodec::fieldType(FieldModel *field) const
@@ -263,43 +279,6 @@ QString PostgreSqlCodec::fieldType(FieldModel *field) const
     }
 }
 
-// One item per change of the column: its type, its NOT NULL flag, its default.
-QString PostgreSqlGenerator::diff(FieldModel *oldField, FieldModel *newField)
-{
-    if (oldField && newField && *oldField == *newField)
-        return QString();
-
-    if (!newField)
-        return oldField ? QLatin1String("DROP COLUMN ") + schemaIdentifier(oldField->name) : QString();
-    if (!oldField)
-        return QLatin1String("ADD COLUMN ") + fieldDeclare(newField);
-
-    const QString column = QLatin1String("ALTER COLUMN ") + quotedName(newField->name);
-    QStringList items;
-    const QString oldType = fieldType(oldField);
-    const QString newType = fieldType(newField);
-    if (oldType != newType) {
-        QString item = column + QLatin1String(" TYPE ") + newType;
-        // A length alone converts by itself; another type is cast, or the server
-        // refuses the change (text to number, for one).
-        if (oldField->type != newField->type)
-            item += QStringLiteral(" USING %1::%2").arg(quotedName(newField->name), newType);
-        items.append(item);
-    }
-    if (oldField->notNull != newField->notNull)
-        items.append(column + (newField->notNull ? QLatin1String(" SET NOT NULL")
-                                                 : QLatin1String(" DROP NOT NULL")));
-    if (oldField->defaultValue != newField->defaultValue) {
-        if (newField->defaultValue.isEmpty())
-            items.append(column + QLatin1String(" DROP DEFAULT"));
-        else
-            items.append(column + QLatin1String(" SET DEFAULT ") + stringLiteral(newField->defaultValue));
-    }
-    if (items.isEmpty())
-        return QString();
-    return items.join(QStringLiteral(",\n"));
-}
-
 // A negative value, -1 or any other, is "not set", for both; OFFSET stands on
 // its own here.
 void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
@@ -312,43 +291,11 @@ void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
         sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
 }
 
-QString PostgreSqlGenerator::tablesCommand() const
-{
-    return QStringLiteral("SELECT table_name FROM information_schema.tables "
-                          "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
-}
-
-// Without a limit a statement waits for a lock as long as the other session holds it.
-QStringList PostgreSqlGenerator::sessionCommands() const
-{
-    return QStringList{QStringLiteral("SET lock_timeout = %1").arg(lockTimeout())};
-}
-
-// Advisory locks are kept per database, and the transaction's end gives this one up;
-// the key is "orv" in ASCII. lock_timeout limits the wait.
-QString PostgreSqlGenerator::schemaLockCommand() const
-{
-    return QStringLiteral("SELECT 1 FROM pg_advisory_xact_lock(7303798)");
-}
-
-// duplicate_table, duplicate_column, duplicate_object.
-bool PostgreSqlGenerator::isSchemaConflict(const QSqlError &error) const
-{
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("42P07") || code == QLatin1String("42701") || code == QLatin1String("42710");
-}
-
 QString PostgreSqlGenerator::escapeIdentifier(const QString &name) const
 {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// The server folds bare names to lower case and lists them so.
-QString PostgreSqlGenerator::catalogName(const QString &declaredName) const
-{
-    return declaredName.toLower();
 }
 
 // The schema statements write table names bare; a quoted reference must name the
@@ -614,36 +561,6 @@ QVariant PostgreSqlCodec::readValue(const QVariant &value, int metaType) const
     return v;
 }
 
-static bool hasGeography(const DatabaseModel &model)
-{
-    for (const TableModel *t : model) {
-        const QList<FieldModel *> fields = t->fields();
-        for (const FieldModel *f : fields)
-            if (SpatialValues::kindOf(int(f->type)) == SpatialValues::Geography)
-                return true;
-    }
-    return false;
-}
-
-// Geography comes with PostGIS, which a database has once it was created there.
-QStringList PostgreSqlGenerator::migrationCommands(const DatabaseModel &lastModel,
-                                                   const DatabaseModel &newModel)
-{
-    QStringList commands = SqlGeneratorBase::migrationCommands(lastModel, newModel);
-    if (!commands.isEmpty() && hasGeography(newModel))
-        commands.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS postgis"));
-    return commands;
-}
-
-QString PostgreSqlGenerator::migrationError(const QString &statement, const QSqlError &error) const
-{
-    if (statement.startsWith(QLatin1String("CREATE EXTENSION")))
-        return QStringLiteral("geography columns need PostGIS, which this PostgreSQL server could not "
-                              "provide (install it on the server, or create the extension as a "
-                              "superuser): %1").arg(error.text());
-    return SqlGeneratorBase::migrationError(statement, error);
-}
-
 // With standard_conforming_strings off the session reads a backslash in a literal as
 // an escape character.
 QString PostgreSqlCodec::stringLiteral(const QString &text) const
@@ -655,17 +572,6 @@ QString PostgreSqlCodec::stringLiteral(const QString &text) const
     return SqlCodec::stringLiteral(escaped);
 }
 
-
-// Every round trip to the server costs what writing many rows does.
-int PostgreSqlGenerator::batchRows() const
-{
-    return 1000;
-}
-
-QString PostgreSqlGenerator::sessionSettingsCommand() const
-{
-    return QStringLiteral("SHOW standard_conforming_strings");
-}
 
 void PostgreSqlGenerator::readSessionSettings(const QVariant &value, ServerProfile *profile) const
 {

@@ -42,20 +42,11 @@ public:
     explicit PostgreSqlGenerator(QObject *parent = nullptr);
 
     QString dialectName() const override;
+    ErrorKinds classifyError(const QSqlError &error, const QString &databaseName) const override;
 
-    QString masterDatabaseName(QString databaseName) override;
-    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
-    bool isConnectionLost(const QSqlError &error) const override;
-    QString diff(FieldModel *oldField, FieldModel *newField) override;
-    using SqlGeneratorBase::diff;
     void appendSkipTake(QString &sql, int skip, int take) override;
 
-    QString tablesCommand() const override;
-    QStringList sessionCommands() const override;
-    QString schemaLockCommand() const override;
-    bool isSchemaConflict(const QSqlError &error) const override;
     QString escapeIdentifier(const QString &name) const override;
-    QString catalogName(const QString &declaredName) const override;
     QString tableReference(const QString &tableName) const override;
     QString recordAlias(const QString &tableName, const QString &fieldName) const override;
     QString insertKeyClause(const QString &keyName) const override;
@@ -65,16 +56,11 @@ public:
     QString comparison(const SqlRenderContext &context, const QString &left,
                        PhraseData::Condition cond, const QVariant &value,
                        const SqlColumn &column) const override;
-    QStringList migrationCommands(const DatabaseModel &lastModel,
-                                  const DatabaseModel &newModel) override;
-    QString migrationError(const QString &statement, const QSqlError &error) const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
     QString booleanAsNumber(const QString &expression) const override;
-    QString sessionSettingsCommand() const override;
-    int batchRows() const override;
     void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;
     QByteArray openedSettings(const QSqlDriver *driver) const override;
     bool statementSettings(const QSqlDriver *driver, const QByteArray &opened,

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// SQLite's types, literals, paging, table rewrites for migrations and values read back.
+// SQLite's types, literals, paging, features and values read back.
 #include "sqlitegenerator.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
 #include <QtCore/QVersionNumber>
 #include <QtSql/QSqlQuery>
 
 #include "localtimecache_p.h"
+#include "schemawriters_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
 
@@ -33,9 +33,35 @@ bool parseLocalIsoDateTime(const QString &text, QDateTime *result, LocalTimeCach
     return result->isValid();
 }
 
+// One statement for many rows spares each row the statement's own run. Batches stay
+// short: the driver names every placeholder, and the engine matches each name
+// against all the others, so preparing grows with the square of the values. Each
+// UPDATE runs as a statement of its own too, which costs a row more than its share
+// of one CASE on the key.
+// The library linked into the driver decides what ALTER TABLE can do: its version
+// is read at every opening.
+// Without a timeout the driver fails at once while another connection writes.
+// A plain BEGIN takes the write lock at the first write, and a transaction that read
+// before is then refused it at once ("database is locked") rather than waiting the
+// busy timeout: it could not be upgraded without losing what it read. Every
+// transaction of the library is there to write.
 SqliteGenerator::SqliteGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    Policy &p = policy();
+    p.batchRows = 32;
+    p.updateBatchRows = 32;
+    p.serverVersionCommand = QStringLiteral("SELECT sqlite_version()");
+    p.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT={lockMs}");
+    p.beginTransactionCommand = QStringLiteral("BEGIN IMMEDIATE");
+    p.tablesCommand = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
+
+    // The driver makes the file it is asked to open. SQLite compares table and
+    // column names without regard to case.
+    for (Feature f : {MultiRowInsert, UpdateByCase, TransactionalDdl, CreatesDatabaseOnOpen,
+                      CaseInsensitiveNames})
+        setFeature(f);
+    setSchemaWriter(new SqliteSchemaWriter(this));
     setCodec(new SqliteCodec(this));
 }
 
@@ -47,6 +73,18 @@ SqliteCodec::SqliteCodec(const SqlGeneratorBase *generator)
 QString SqliteGenerator::dialectName() const
 {
     return QStringLiteral("SQLite");
+}
+
+// DROP COLUMN and RETURNING came with SQLite 3.35; with the version unknown, neither.
+bool SqliteGenerator::hasFeature(Feature feature) const
+{
+    switch (feature) {
+    case DropColumn:
+    case ReturningKeys:
+        return serverVersion() >= QVersionNumber(3, 35, 0);
+    default:
+        return SqlGeneratorBase::hasFeature(feature);
+    }
 }
 
 QString SqliteCodec::fieldType(FieldModel *field) const
@@ -224,21 +262,6 @@ void SqliteCodec::appendValue(QString &sql, const QVariant &v) const
         sql += escapeValue(v);
 }
 
-// One statement for many rows spares each row the statement's own run. Batches stay
-// short: the driver names every placeholder, and the engine matches each name
-// against all the others, so preparing grows with the square of the values.
-int SqliteGenerator::batchRows() const
-{
-    return 32;
-}
-
-// Each UPDATE runs as a statement of its own too, which costs a row more than its
-// share of one CASE on the key.
-int SqliteGenerator::updateBatchRows() const
-{
-    return 32;
-}
-
 // RETURNING would cost each row a result row; the engine gives a rowid key one more
 // than the largest in the table, row after row, so the keys end at the last one.
 QString SqliteGenerator::batchKeyClause(const QString &keyName) const
@@ -271,27 +294,6 @@ bool SqliteGenerator::batchKeysFollow(const QVariant &checked, int rows) const
     return checked.isNull() || checked.toLongLong() < std::numeric_limits<qint64>::max() - rows;
 }
 
-// The driver makes the file it is asked to open.
-// Without a timeout the driver fails at once while another connection writes.
-QString SqliteGenerator::connectOptions() const
-{
-    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeout());
-}
-
-// A plain BEGIN takes the write lock at the first write, and a transaction that read
-// before is then refused it at once ("database is locked") rather than waiting the
-// busy timeout: it could not be upgraded without losing what it read. Every
-// transaction of the library is there to write.
-QString SqliteGenerator::beginTransactionCommand() const
-{
-    return QStringLiteral("BEGIN IMMEDIATE");
-}
-
-bool SqliteGenerator::createsDatabaseOnOpen(const QString &databaseName) const
-{
-    return !QFile::exists(databaseName);
-}
-
 // A negative value, -1 or any other, is "not set", for both. OFFSET needs a
 // LIMIT, and a negative one means none.
 void SqliteGenerator::appendSkipTake(QString &sql, int skip, int take)
@@ -309,104 +311,6 @@ QString SqliteGenerator::dateAddition(const QString &unit, const QString &count,
 {
     return QStringLiteral("(strftime('%Y-%m-%dT%H:%M:%S', substr(%1, 1, 19), '%2 %3') || substr(%1, 20))")
             .arg(expression, count.startsWith(QLatin1Char('-')) ? count : QLatin1Char('+') + count, unit);
-}
-
-// SQLite compares table and column names without regard to case.
-QString SqliteGenerator::nameKey(const QString &name) const
-{
-    return name.toLower();
-}
-
-QString SqliteGenerator::tablesCommand() const
-{
-    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
-}
-
-bool SqliteGenerator::rewritesTable(TableModel *oldTable, TableModel *newTable) const
-{
-    return oldTable && newTable && needsRebuild(oldTable, newTable);
-}
-
-bool SqliteGenerator::needsRebuild(TableModel *oldTable, TableModel *newTable) const
-{
-    const QString oldKey = oldTable->primaryKey();
-    const QString newKey = newTable->primaryKey();
-    const bool dropSupported = canDropColumns();
-
-    const QList<FieldModel *> oldFields = oldTable->fields();
-    for (const FieldModel *f : oldFields) {
-        const FieldModel *n = fieldByKey(newTable, f->name);
-        if (n) {
-            if (*n != *f)
-                return true;
-        } else if (!dropSupported || nameKey(f->name) == nameKey(oldKey) || f->isUnique) {
-            return true;
-        }
-    }
-
-    const QList<FieldModel *> newFields = newTable->fields();
-    for (const FieldModel *f : newFields) {
-        if (fieldByKey(oldTable, f->name))
-            continue;
-        // A column added by ALTER TABLE may be neither key nor NOT NULL without default.
-        if (f->notNull || f->name == newKey || f->isUnique)
-            return true;
-    }
-    return false;
-}
-
-QStringList SqliteGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
-{
-    if (needsRebuild(oldTable, newTable))
-        return rebuildTable(oldTable, newTable);
-
-    const QString name = newTable->name();
-    QStringList ret;
-    const QList<FieldModel *> oldFields = oldTable->fields();
-    for (const FieldModel *f : oldFields)
-        if (!fieldByKey(newTable, f->name))
-            ret.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quotedName(name), schemaIdentifier(f->name)));
-    const QList<FieldModel *> newFields = newTable->fields();
-    for (FieldModel *f : newFields)
-        if (!fieldByKey(oldTable, f->name))
-            ret.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quotedName(name), fieldDeclare(f)));
-    return ret;
-}
-
-QStringList SqliteGenerator::rebuildTable(TableModel *oldTable, TableModel *newTable)
-{
-    const QString name = newTable->name();
-    const QString temporary = name + QLatin1String("__rebuild");
-
-    QString create = SqlGeneratorBase::diff(nullptr, newTable);
-    const QString head = QLatin1String("CREATE TABLE ") + quotedName(name) + QLatin1String(" \n");
-    create.replace(0, head.size(), QLatin1String("CREATE TABLE ") + quotedName(temporary) + QLatin1String(" \n"));
-
-    QStringList target;
-    QStringList source;
-    const QList<FieldModel *> newFields = newTable->fields();
-    for (const FieldModel *f : newFields) {
-        if (const FieldModel *old = fieldByKey(oldTable, f->name)) {
-            target.append(quotedName(f->name));
-            source.append(schemaIdentifier(old->name));
-        }
-    }
-
-    QStringList ret;
-    ret.append(create);
-    if (!target.isEmpty())
-        ret.append(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                   .arg(quotedName(temporary), target.join(QStringLiteral(", ")),
-                        source.join(QStringLiteral(", ")), quotedName(name)));
-    ret.append(QLatin1String("DROP TABLE ") + quotedName(name));
-    ret.append(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(temporary), quotedName(name)));
-    return ret;
-}
-
-// The library linked into the driver decides what ALTER TABLE can do.
-QString SqliteGenerator::serverVersionCommand() const
-{
-    return QStringLiteral("SELECT sqlite_version()");
 }
 
 // Date-times, points and polygons are stored as text, which the driver hands over
@@ -479,12 +383,6 @@ QVariant SqliteCodec::readResultValue(const QVariant &value, int metaType,
 bool SqliteCodec::keepsDriverValues(int metaType) const
 {
     return metaType != QMetaType::QByteArray && SqlCodec::keepsDriverValues(metaType);
-}
-
-bool SqliteGenerator::canDropColumns() const
-{
-    // DROP COLUMN arrived in SQLite 3.35; with the version unknown, rebuild.
-    return serverVersion() >= QVersionNumber(3, 35, 0);
 }
 
 // % turns both operands into integers first; mod() keeps the fraction, as fmod() does.

@@ -41,18 +41,13 @@ public:
     explicit SqliteGenerator(QObject *parent = nullptr);
 
     QString dialectName() const override;
+    bool hasFeature(Feature feature) const override;
 
     void appendSkipTake(QString &sql, int skip, int take) override;
-    int batchRows() const override;
-    int updateBatchRows() const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;
     QString batchKeyCheckCommand(const QString &tableName, const QString &keyName) const override;
     bool batchKeysFollow(const QVariant &checked, int rows) const override;
-    bool createsDatabaseOnOpen(const QString &databaseName) const override;
-    QString connectOptions() const override;
-    QString beginTransactionCommand() const override;
-    QString serverVersionCommand() const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
@@ -61,18 +56,7 @@ public:
                                  const QString &left, const QString &right,
                                  bool integral) const override;
 
-    /// SQLite takes one change per ALTER TABLE and changes no column in place: added
-    /// and dropped columns get a statement each, anything else rebuilds the table
-    /// with its rows. The caller runs the list in one transaction.
-    QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
-    QString nameKey(const QString &name) const override;
-    QString tablesCommand() const override;
-    bool rewritesTable(TableModel *oldTable, TableModel *newTable) const override;
-
 private:
-    bool needsRebuild(TableModel *oldTable, TableModel *newTable) const;
-    QStringList rebuildTable(TableModel *oldTable, TableModel *newTable);
-    bool canDropColumns() const;
 };
 
 } // namespace Orv

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// SQL Server's types, literals, paging, column changes and values read back.
+// SQL Server's types, literals, paging, features and values read back.
 #include "sqlservergenerator.h"
 
 #include <QtCore/QDateTime>
@@ -11,6 +11,7 @@
 #include <QtSql/QSqlError>
 
 #include "localtimecache_p.h"
+#include "schemawriters_p.h"
 #include "serverprofile_p.h"
 #include "spatialvalues_p.h"
 #include "tablemodel.h"
@@ -109,9 +110,16 @@ QDateTime fromOffsetText(const QString &text)
 
 } // namespace
 
+// The driver's database name is an ODBC connection string. The server's default
+// collation compares names without regard to case.
 SqlServerGenerator::SqlServerGenerator(QObject *parent)
     : SqlGeneratorBase(parent)
 {
+    policy().sessionCommands = QStringList{QStringLiteral("SET LOCK_TIMEOUT {lockMs}")};
+    for (Feature f : {ReturningKeys, MultiRowInsert, UpdateByCase, DropColumn, TransactionalDdl,
+                      SpatialTypes, CaseInsensitiveNames, ConnectionStringDatabase})
+        setFeature(f);
+    setSchemaWriter(new SqlServerSchemaWriter(this));
     setCodec(new SqlServerCodec(this));
 }
 
@@ -125,20 +133,13 @@ QString SqlServerGenerator::dialectName() const
     return QStringLiteral("SQL Server");
 }
 
-QString SqlServerGenerator::masterDatabaseName(QString databaseName)
-{
-    return databaseName.replace(QRegularExpression(QStringLiteral("DATABASE\\=(\\w+)"),
-                                                   QRegularExpression::CaseInsensitiveOption),
-                                QStringLiteral("DATABASE="));
-}
-
 // The database name is a connection string here, which the server's message does
 // not repeat.
-bool SqlServerGenerator::isMissingDatabaseError(const QSqlError &error,
-                                                const QString &databaseName) const
+SqlGeneratorBase::ErrorKinds SqlServerGenerator::classifyError(const QSqlError &error,
+                                                               const QString &databaseName) const
 {
     Q_UNUSED(databaseName)
-    return error.text().contains(QLatin1String("Cannot open database"));
+    return error.text().contains(QLatin1String("Cannot open database")) ? MissingDatabase : OtherError;
 }
 
 QString SqlServerCodec::fieldType(FieldModel *field) const
@@ -191,41 +192,6 @@ QString SqlServerCodec::fieldType(FieldModel *field) const
         // No column type: the connection refuses the schema and says why.
         return QString();
     }
-}
-
-QString SqlServerGenerator::diff(FieldModel *oldField, FieldModel *newField)
-{
-    if (oldField && newField && *oldField == *newField)
-        return QString();
-
-    if (newField)
-        return (oldField ? QLatin1String("ALTER COLUMN ") : QLatin1String("ADD "))
-                + fieldDeclare(newField);
-    if (oldField)
-        return QLatin1String("DROP COLUMN ") + schemaIdentifier(oldField->name);
-    return QString();
-}
-
-// T-SQL takes one ALTER COLUMN per ALTER TABLE and does not mix ADD and DROP
-// items in one list: each change of a column is a statement of its own.
-QStringList SqlServerGenerator::tableChanges(TableModel *oldTable, TableModel *newTable)
-{
-    QStringList ret;
-    const QStringList items = columnChanges(oldTable, newTable);
-    for (const QString &item : items)
-        ret.append(QStringLiteral("ALTER TABLE %1 %2").arg(newTable->name(), item));
-    return ret;
-}
-
-// The server's default collation compares names without regard to case.
-QString SqlServerGenerator::nameKey(const QString &name) const
-{
-    return name.toLower();
-}
-
-QStringList SqlServerGenerator::sessionCommands() const
-{
-    return QStringList{QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockTimeout())};
 }
 
 QString SqlServerCodec::escapeValue(const QVariant &v) const
@@ -302,26 +268,6 @@ QVariant SqlServerCodec::bindableColumnValue(const QVariant &v, const SqlColumn 
     if (v.userType() == QMetaType::QDateTime && isLocalColumn(column))
         return SqlCodec::bindableValue(v);
     return SqlCodec::bindableColumnValue(v, column);
-}
-
-// Whether the codec, an SqlServerCodec unless a subclass gave another, keeps column
-// in local time.
-static bool localColumn(const SqlCodec *codec, const SqlColumn &column)
-{
-    const SqlServerCodec *own = dynamic_cast<const SqlServerCodec *>(codec);
-    return own && own->isLocalColumn(column);
-}
-
-// A column of local times stays one: made a DATETIMEOFFSET, its values would be
-// taken for UTC.
-QString SqlServerGenerator::columnChange(const QString &tableName, FieldModel *oldField,
-                                         FieldModel *newField)
-{
-    if (oldField && newField && newField->type == QVariant::DateTime && *oldField != *newField
-            && localColumn(codec(), SqlColumn{tableName, oldField->name}))
-        return QLatin1String("ALTER COLUMN ") + quotedName(newField->name) + QLatin1String(" DATETIME2(3)")
-                + (newField->notNull ? QLatin1String(" NOT NULL") : QLatin1String(""));
-    return SqlGeneratorBase::columnChange(tableName, oldField, newField);
 }
 
 QString SqlServerCodec::storeError(const QVariant &v) const

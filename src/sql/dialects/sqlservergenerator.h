@@ -47,16 +47,9 @@ public:
     explicit SqlServerGenerator(QObject *parent = nullptr);
 
     QString dialectName() const override;
+    ErrorKinds classifyError(const QSqlError &error, const QString &databaseName) const override;
 
-    QString masterDatabaseName(QString databaseName) override;
-    bool isMissingDatabaseError(const QSqlError &error, const QString &databaseName) const override;
-    QString diff(FieldModel *oldField, FieldModel *newField) override;
-    using SqlGeneratorBase::diff;
-    QStringList tableChanges(TableModel *oldTable, TableModel *newTable) override;
-    QString nameKey(const QString &name) const override;
-    QStringList sessionCommands() const override;
     QString columnFormsCommand() const override;
-    QString columnChange(const QString &tableName, FieldModel *oldField, FieldModel *newField) override;
     QString comparison(const QString &left, PhraseData::Condition cond,
                        const QVariant &value, const SqlColumn &column) const override;
     QString comparison(const SqlRenderContext &context, const QString &left,
