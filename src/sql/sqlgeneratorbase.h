@@ -219,26 +219,26 @@ public:
     QString diff(RelationModel *oldRel, RelationModel *newRel);
 
     /// The FROM clause of \a mainTable joined through \a list; \a order receives the table order.
-    virtual QString join(const QString &mainTable, QList<RelationModel *> list,
+    QString join(const QString &mainTable, QList<RelationModel *> list,
                          QStringList *order = nullptr);
     /// The FROM clause of the tables \a list joined through their relations.
-    virtual QString join(const QStringList &list, QStringList *order = nullptr);
+    QString join(const QStringList &list, QStringList *order = nullptr);
 
     /// The INSERT, UPDATE or DELETE that the status of \a t asks for; null if none.
-    virtual QString saveRecord(Table *t, QString tableName);
+    QString saveRecord(Table *t, QString tableName);
     /// The column list of \a table in a select, with their aliases.
-    virtual QString recordsPhrase(TableModel *table);
+    QString recordsPhrase(TableModel *table);
     /// The INSERT of the changed columns of \a t.
-    virtual QString insertRecord(Table *t, QString tableName);
+    QString insertRecord(Table *t, QString tableName);
     /// The UPDATE of the changed columns of \a t, by its key.
-    virtual QString updateRecord(Table *t, QString tableName);
+    QString updateRecord(Table *t, QString tableName);
     /// The DELETE of \a t, by its key.
-    virtual QString deleteRecord(Table *t, QString tableName);
+    QString deleteRecord(Table *t, QString tableName);
     /// The DELETE of the records of \a tableName that \a where selects.
-    virtual QString deleteRecords(QString tableName, QString where);
+    QString deleteRecords(QString tableName, QString where);
 
     /// The SELECT of a query: columns, joins, conditions, order and paging.
-    virtual QString selectCommand(const QString &tableName, const PhraseList &fields,
+    QString selectCommand(const QString &tableName, const PhraseList &fields,
                                   const ConditionalPhrase &where, const PhraseList &order,
                                   QList<RelationModel *> joins, int skip, int take);
     /// selectCommand() as a query runs it to fill objects: every column of the
@@ -260,7 +260,7 @@ public:
         return _codec->resultColumn(column, field);
     }
     /// The aggregate SELECT \a t of \a agregateArg.
-    virtual QString selectCommand(const QString &tableName, const AgregateType &t,
+    QString selectCommand(const QString &tableName, const AgregateType &t,
                                   const QString &agregateArg, const ConditionalPhrase &where,
                                   const QList<RelationModel *> &joins, int skip, int take);
     /// The aggregate SELECT \a t of the column \a field (COUNT(*) when it is null),
@@ -270,13 +270,13 @@ public:
                              const ConditionalPhrase &where, const QList<RelationModel *> &joins,
                              int skip, int take);
     /// The DELETE of a query.
-    virtual QString deleteCommand(const QString &tableName, const ConditionalPhrase &where);
+    QString deleteCommand(const QString &tableName, const ConditionalPhrase &where);
     /// The UPDATE of a query with \a assigments.
-    virtual QString updateCommand(const QString &tableName,
+    QString updateCommand(const QString &tableName,
                                   const AssignmentPhraseList &assigments,
                                   const ConditionalPhrase &where);
     /// The INSERT of one record with \a assigments.
-    virtual QString insertCommand(const QString &tableName,
+    QString insertCommand(const QString &tableName,
                                   const AssignmentPhraseList &assigments);
 
     /// The query statements above, rendered in \a context: with its statement set,
@@ -503,9 +503,9 @@ public:
     /// qlonglong.
     QVariant readKey(const QVariant &key) const { return _codec->readKey(key); }
     /// The SQL of the expression \a d.
-    virtual QString phrase(const PhraseData *d) const;
+    QString phrase(const PhraseData *d) const;
     /// The SQL operator of \a cond.
-    virtual QString operatorString(const PhraseData::Condition &cond) const;
+    QString operatorString(const PhraseData::Condition &cond) const;
     /// The dialect's own text for a condition comparing the rendered operand \a left
     /// (\a column, when it is one) with the constant \a value, or a null string where
     /// the operator between them does. The constant is written with valueText().
@@ -526,9 +526,9 @@ public:
     virtual QString escapeIdentifier(const QString &name) const;
     /// A table or column name as statements write it: bare, unless it could be read
     /// as something else (a keyword, characters beyond letters, digits and '_').
-    virtual QString quotedName(const QString &name) const;
+    QString quotedName(const QString &name) const;
     /// True when \a name could be read as a keyword on one of the servers.
-    virtual bool isKeyword(const QString &name) const;
+    bool isKeyword(const QString &name) const;
     /// How a statement names the table \a tableName.
     virtual QString tableReference(const QString &tableName) const;
     /// The alias of a column in a select.
