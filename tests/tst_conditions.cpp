@@ -335,6 +335,9 @@ private Q_SLOTS:
     void selectsWhatCxxSelects();
     void listOutsideInIsRefused_data();
     void listOutsideInIsRefused();
+    void integerOfEveryTypeIsANumber_data();
+    void integerOfEveryTypeIsANumber();
+    void unsignedBeyondQlonglongIsNeverWrapped();
 
 private:
     bool prepare();
@@ -513,6 +516,95 @@ void tst_Conditions::listOutsideInIsRefused()
     QVERIFY2(query->lastError().text().endsWith(
                      QLatin1String(" dialect cannot write the condition LessEqual with a list as its operand")),
              qPrintable(query->lastError().text()));
+}
+
+void tst_Conditions::integerOfEveryTypeIsANumber_data()
+{
+    QTest::addColumn<QVariant>("five");
+    QTest::newRow("int") << QVariant(5);
+    QTest::newRow("uint") << QVariant(5u);
+    QTest::newRow("qlonglong") << QVariant(Q_INT64_C(5));
+    QTest::newRow("qulonglong") << QVariant(Q_UINT64_C(5));
+    QTest::newRow("short") << QVariant::fromValue(short(5));
+    QTest::newRow("ushort") << QVariant::fromValue(ushort(5));
+    QTest::newRow("long") << QVariant::fromValue(long(5));
+    QTest::newRow("ulong") << QVariant::fromValue(ulong(5));
+    // A char is its number, as C++ makes it (and QVariant('A'), the int 65); a
+    // character is a QChar.
+    QTest::newRow("char") << QVariant::fromValue(char(5));
+    QTest::newRow("signed char") << QVariant::fromValue(qint8(5));
+    QTest::newRow("unsigned char") << QVariant::fromValue(quint8(5));
+}
+
+// A constant of any C++ integer type is the number it holds: compared, listed, as a
+// bound and in integral arithmetic, written into the text and bound alike.
+void tst_Conditions::integerOfEveryTypeIsANumber()
+{
+    QFETCH(QVariant, five);
+    const auto score = [] { return Score::scoreField(); };
+    const QList<Case<ScoreRow>> cases{
+        {"equal", [=] { return score() == five; }, [](const ScoreRow &r) { return r.score == 5; }},
+        {"in", [=] { return score().in(QVariantList{five, 7}); },
+         [](const ScoreRow &r) { return r.score == 5 || r.score == 7; }},
+        {"between", [=] { return score().between(-3, five); },
+         [](const ScoreRow &r) { return -3 <= r.score && r.score <= 5; }},
+        {"integral division", [=] { return (score() / five) == 1; },
+         [](const ScoreRow &r) { return r.score / 5 == 1; }},
+        {"plus", [=] { return (score() + five) == 12; }, [](const ScoreRow &r) { return r.score + 5 == 12; }},
+    };
+    for (const Case<ScoreRow> &c : cases) {
+        const QStringList expected = expectedKeys(scoreRows(), c, Scores);
+
+        // Written into the text.
+        const QString sql = selectKeys(Scores, c.where());
+        QSqlQuery q(db->database());
+        QVERIFY2(q.exec(sql), qPrintable(QStringLiteral("%1: %2: %3").arg(QLatin1String(c.name), sql,
+                                                                           q.lastError().text())));
+        QStringList written;
+        while (q.next())
+            written << keyText(q.value(0), Scores);
+        written.sort();
+        QVERIFY2(written == expected, qPrintable(QStringLiteral("%1, written: %2 for %3")
+                                                         .arg(QLatin1String(c.name), written.join(' '),
+                                                              expected.join(' '))));
+
+        // Bound by the library's query.
+        Orv::Query<Score> *query = db->scores()->query()->where(c.where());
+        QStringList bound;
+        for (int id : query->select(Score::idField()))
+            bound << QString::number(id);
+        bound.sort();
+        QVERIFY2(query->lastError().type() == QSqlError::NoError,
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), query->lastError().text())));
+        QVERIFY2(bound == expected, qPrintable(QStringLiteral("%1, bound: %2 for %3")
+                                                       .arg(QLatin1String(c.name), bound.join(' '),
+                                                            expected.join(' '))));
+    }
+}
+
+// The largest qulonglong is no -1: every score is below it, or the engine, whose
+// integers end at the largest qlonglong, refuses the statement and says why.
+void tst_Conditions::unsignedBeyondQlonglongIsNeverWrapped()
+{
+    const QVariant largest(std::numeric_limits<qulonglong>::max());
+    for (const QVariant &v : {largest, QVariant::fromValue(ulong(std::numeric_limits<ulong>::max()))}) {
+        if (v.toULongLong() <= qulonglong(std::numeric_limits<qlonglong>::max()))
+            continue; // a 32-bit long
+        Orv::Query<Score> *query = db->scores()->query()->where(Score::scoreField() < v);
+        const int n = query->count();
+        if (n == -1) {
+            QCOMPARE(query->lastError().type(), QSqlError::StatementError);
+            QVERIFY(!query->lastError().text().isEmpty());
+        } else {
+            QCOMPARE(n, scoreRows().size());
+        }
+        // SQLite would keep a REAL of it, which is not the value.
+        if (engines.driver() == QLatin1String("QSQLITE")) {
+            QCOMPARE(n, -1);
+            QVERIFY2(query->lastError().text().contains(QLatin1String("its integers end at 9223372036854775807")),
+                     qPrintable(query->lastError().text()));
+        }
+    }
 }
 
 ORV_TEST_MAIN(tst_Conditions)

@@ -574,6 +574,15 @@ void tst_Generators::escapeValue_data()
                                    << "-9223372036854775808";
     QTest::newRow("qulonglong max") << "sqlite" << QVariant(std::numeric_limits<qulonglong>::max())
                                     << "18446744073709551615";
+    // Every integer type is its number; a char too, not its character.
+    QTest::newRow("short") << "sqlite" << QVariant::fromValue(short(-7)) << "-7";
+    QTest::newRow("ushort") << "psql" << QVariant::fromValue(ushort(65535)) << "65535";
+    QTest::newRow("long") << "mysql" << QVariant::fromValue(long(-7)) << "-7";
+    QTest::newRow("ulong max") << "mssql" << QVariant::fromValue(std::numeric_limits<ulong>::max())
+                               << QString::number(std::numeric_limits<ulong>::max());
+    QTest::newRow("char") << "sqlite" << QVariant::fromValue(char('A')) << "65";
+    QTest::newRow("signed char") << "psql" << QVariant::fromValue(qint8(-128)) << "-128";
+    QTest::newRow("unsigned char") << "mysql" << QVariant::fromValue(quint8(255)) << "255";
     QTest::newRow("double") << "sqlite" << QVariant(0.1) << "0.1";
     QTest::newRow("double max") << "sqlite" << QVariant(std::numeric_limits<double>::max())
                                 << "1.7976931348623157e+308";
@@ -1243,6 +1252,30 @@ void tst_Generators::helpers()
         QCOMPARE(sqlite->readKey(key).userType(), int(QMetaType::LongLong));
         QCOMPARE(sqlite->readKey(key).toLongLong(), Q_INT64_C(5));
     }
+    // One beyond qlonglong stays what it is rather than wrap.
+    const QVariant largest(std::numeric_limits<qulonglong>::max());
+    QCOMPARE(mysql->readKey(largest), largest);
+    // SQLite's integers end at the largest qlonglong; the servers keep it.
+    QCOMPARE(sqlite->storeError(largest),
+             QStringLiteral("SQLite cannot store 18446744073709551615: its integers end at 9223372036854775807"));
+    QVERIFY(sqlite->storeError(QVariant(qulonglong(std::numeric_limits<qlonglong>::max()))).isEmpty());
+    QVERIFY(psql->storeError(largest).isEmpty());
+    QVERIFY(mysql->storeError(largest).isEmpty());
+    // The drivers bind only four integer types as numbers: the others go as one of
+    // them, and on MariaDB a number a BIGINT holds as a signed one, since an unsigned
+    // parameter makes a negative column's arithmetic out of range.
+    QString error;
+    const auto bound = [&error](const Orv::SqlGeneratorBase *g, const QVariant &v) {
+        const QVariant b = g->bindValue(v, &error);
+        return QStringLiteral("%1 %2").arg(QLatin1String(b.typeName()), b.toString());
+    };
+    QCOMPARE(bound(sqlite, QVariant::fromValue(char('A'))), QStringLiteral("int 65"));
+    QCOMPARE(bound(psql, QVariant::fromValue(ushort(65535))), QStringLiteral("int 65535"));
+    QCOMPARE(bound(sqlite, QVariant::fromValue(long(-7))), QStringLiteral("qlonglong -7"));
+    QCOMPARE(bound(mysql, QVariant(7u)), QStringLiteral("qlonglong 7"));
+    QCOMPARE(bound(mysql, largest), QStringLiteral("qulonglong 18446744073709551615"));
+    QCOMPARE(bound(psql, QVariant(7u)), QStringLiteral("uint 7"));
+    QVERIFY(error.isEmpty());
     QCOMPARE(psql->readKey(QVariant(QStringLiteral("k"))), QVariant(QStringLiteral("k")));
     QVERIFY(!psql->readKey(QVariant()).isValid());
 

@@ -83,6 +83,8 @@ private Q_SLOTS:
 
     void values_data() { orvEngineRows(); }
     void values();
+    void integersOfEveryType_data();
+    void integersOfEveryType();
     void datesAndTimes_data() { orvEngineRows(); }
     void datesAndTimes();
     void localDateTimes_data();
@@ -197,6 +199,52 @@ void tst_Values::values()
     QVERIFY(back->body().isNull());
     QVERIFY(!back->saveDate().isValid());
     QCOMPARE(db.posts()->query()->where(Post::bodyField().isNull())->where(Post::idField() == plain->id())->count(), 1);
+}
+
+void tst_Values::integersOfEveryType_data()
+{
+    orvAddEngineColumn();
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("number");
+    struct Integer
+    {
+        const char *type;
+        QVariant value;
+        int number;
+    };
+    // A char is its number, as C++ makes it; a character is a QChar.
+    const QList<Integer> integers{
+        {"int", QVariant(-7), -7},
+        {"uint", QVariant(7u), 7},
+        {"qlonglong", QVariant(Q_INT64_C(-7)), -7},
+        {"qulonglong", QVariant(Q_UINT64_C(7)), 7},
+        {"short", QVariant::fromValue(short(-7)), -7},
+        {"ushort", QVariant::fromValue(ushort(65535)), 65535},
+        {"long", QVariant::fromValue(long(-7)), -7},
+        {"ulong", QVariant::fromValue(ulong(7)), 7},
+        {"char", QVariant::fromValue(char('A')), 65},
+        {"signed char", QVariant::fromValue(qint8(-128)), -128},
+        {"unsigned char", QVariant::fromValue(quint8(255)), 255},
+    };
+    for (const OrvEngineKind &k : orvEngineKinds())
+        for (const Integer &i : integers)
+            QTest::addRow("%s: %s", k.tag, i.type) << QString::fromLatin1(k.driver) << i.value << i.number;
+}
+
+// An integer of any C++ type is its number in an int column: saved through the
+// property, found by a condition on it and written by an update command alike.
+void tst_Values::integersOfEveryType()
+{
+    ORV_FETCH_ENGINE(engines);
+    QFETCH(QVariant, value);
+    QFETCH(int, number);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db.database(), db.open());
+
+    ValueRoundTrip<Score, int> trip(db, db.scores(), Score::idField(), Score::scoreField(), "score");
+    const RoundTripOutcome out = trip.run(value, QVariant(number));
+    QVERIFY2(out.faults.isEmpty(), qPrintable(out.faults.join(QLatin1Char('\n'))));
 }
 
 void tst_Values::datesAndTimes()

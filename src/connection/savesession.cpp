@@ -291,20 +291,6 @@ RowChange::Kind SaveSession::kindOf(const Table *t)
     }
 }
 
-static bool isIntegral(const QVariant &v)
-{
-    switch (v.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // What a statement's values weigh against SqlGeneratorBase::batchBytes().
 static qint64 valueBytes(const QVector<QVariant> &values)
 {
@@ -664,7 +650,8 @@ int SaveSession::saveBatch(const QVector<Table *> &rows, const QString &tableNam
         QString otherKey;
         if (kind == RowChange::Update) {
             const QVariant key = findingKey(t);
-            numberKey = isIntegral(key) ? key.toLongLong(&number) : 0;
+            // An integer of any type is its number, one too large for it its text.
+            number = SqlCodec::toInteger(key, &numberKey);
             if (!number)
                 otherKey = key.toString();
             // A row changed twice in one set comes in a statement of its own, after the first.

@@ -158,7 +158,14 @@ QString SqlCodec::escapeValue(const QVariant &v) const
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return v.toString();
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return integerText(v);
     case QMetaType::Double:
         return doubleLiteral(v.toDouble());
 
@@ -258,7 +265,22 @@ QString SqlCodec::valuePlaceholder(const QVariant &v) const
 
 QVariant SqlCodec::bindableValue(const QVariant &v) const
 {
-    return v;
+    // The drivers bind int, uint, qlonglong and qulonglong as numbers, and the other
+    // integer types as their text, a char as its character.
+    switch (v.userType()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return v.isNull() ? QVariant(QVariant::Int) : QVariant(v.toInt());
+    case QMetaType::Long:
+        return v.isNull() ? QVariant(QVariant::LongLong) : QVariant(v.toLongLong());
+    case QMetaType::ULong:
+        return v.isNull() ? QVariant(QVariant::ULongLong) : QVariant(v.toULongLong());
+    default:
+        return v;
+    }
 }
 
 QString SqlCodec::storeError(const QVariant &v) const
@@ -270,6 +292,13 @@ QString SqlCodec::storeError(const QVariant &v) const
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
     case QMetaType::QChar:
     case QMetaType::QString:
     case QMetaType::QVariantList:
@@ -360,9 +389,23 @@ bool SqlCodec::keepsDriverValues(int metaType) const
 
 QVariant SqlCodec::readKey(const QVariant &key) const
 {
-    // Drivers report a new integer key as int, qlonglong or qulonglong.
-    const int type = key.userType();
-    return isInteger(type) && type != QMetaType::LongLong ? QVariant(key.toLongLong()) : key;
+    // Drivers report a new integer key as int, qlonglong or qulonglong; a qulonglong
+    // beyond qlonglong stays one rather than wrap.
+    if (key.userType() == QMetaType::LongLong)
+        return key;
+    qlonglong n;
+    return toInteger(key, &n) ? QVariant(n) : key;
+}
+
+QString SqlCodec::integerText(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return QString::number(v.toULongLong());
+    default:
+        return QString::number(v.toLongLong());
+    }
 }
 
 QString SqlCodec::booleanLiteral(bool value) const

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <limits>
+
 #include "defines.h"
 #include "sqlstatement.h"
 
@@ -46,7 +48,11 @@ public:
     const ServerProfile *profile() const;
 
     /// Whether a value of \a metaType is a whole number of C++: the integer types
-    /// of every width and sign (a bool is not one).
+    /// of every width and sign, char among them (a bool is not one). Every place that
+    /// asks whether a value or a column is an integer asks this: such a value is
+    /// written as its number, bound as one, compared as one and integral in
+    /// arithmetic. A char is its number, as C++ and QVariant('A'), the int 65, make it;
+    /// a character is a QChar, which is text.
     static bool isInteger(int metaType)
     {
         switch (metaType) {
@@ -58,11 +64,38 @@ public:
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
             return true;
         default:
             return false;
         }
     }
+    /// The value of \a v, an integer of isInteger(), as a qlonglong in \a n; false
+    /// for a value of any other type and for an unsigned one above the largest
+    /// qlonglong, which would wrap.
+    static bool toInteger(const QVariant &v, qlonglong *n)
+    {
+        switch (v.userType()) {
+        case QMetaType::ULongLong:
+        case QMetaType::ULong: {
+            const qulonglong u = v.toULongLong();
+            if (u > qulonglong(std::numeric_limits<qlonglong>::max()))
+                return false;
+            *n = qlonglong(u);
+            return true;
+        }
+        default:
+            if (!isInteger(v.userType()))
+                return false;
+            *n = v.toLongLong();
+            return true;
+        }
+    }
+    /// The decimal text of \a v, an integer of isInteger(); a char's is its number,
+    /// not its character.
+    static QString integerText(const QVariant &v);
 
     /// The column type of \a field in the dialect; empty for a type it cannot store.
     /// The base stores nothing.

@@ -255,18 +255,11 @@ bool isIntegral(Kind k)
 
 Kind kindOfType(int type)
 {
+    if (SqlCodec::isInteger(type))
+        return Kind::Integer;
     switch (type) {
     case QVariant::Bool:
         return Kind::Boolean;
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::LongLong:
-    case QVariant::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return Kind::Integer;
     case QVariant::Double:
     case QMetaType::Float:
         return Kind::Real;
@@ -536,7 +529,8 @@ private:
             const QString failed = failedOperand(op, "a count that is no whole number");
             return node(d->left) + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ') + failed;
         }
-        return g.dateAddition(QLatin1String(units[op - PhraseData::AddYears]), d->operand.toString(),
+        return g.dateAddition(QLatin1String(units[op - PhraseData::AddYears]),
+                              SqlCodec::integerText(d->operand),
                               node(d->left));
     }
 

@@ -12,18 +12,14 @@ namespace Orv {
 
 namespace {
 
-bool isNumberType(QVariant::Type type)
+// A key of a record's text: a number as its number, any other value as a text.
+QString keyLiteral(const SqlGeneratorBase &g, const QVariant &key)
 {
-    switch (type) {
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::LongLong:
-    case QVariant::ULongLong:
-    case QVariant::Double:
-        return true;
-    default:
-        return false;
-    }
+    if (SqlCodec::isInteger(key.userType()))
+        return SqlCodec::integerText(key);
+    if (key.userType() == QMetaType::Double)
+        return key.toString();
+    return g.stringLiteral(key.toString());
 }
 
 } // namespace
@@ -141,7 +137,7 @@ QString SqlGeneratorBase::rowText(const SqlRenderContext &context, const RowChan
         if (binding)
             sql += keyValueText(context, c);
         else
-            sql += isNumberType(c.key.type()) ? c.key.toString() : stringLiteral(c.key.toString());
+            sql += keyLiteral(*this, c.key);
         return sql;
     }
     case RowChange::Delete:

@@ -329,6 +329,20 @@ QVariant MySqlCodec::bindableValue(const QVariant &v) const
     }
     if (v.userType() == QMetaType::QTime && v.toTime().isValid())
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    // An unsigned parameter makes the server's arithmetic unsigned, where a negative
+    // column DIV 5 is out of range: a number a BIGINT holds goes as a signed one.
+    switch (v.userType()) {
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        qlonglong n;
+        if (!v.isNull() && toInteger(v, &n))
+            return QVariant(n);
+        break;
+    }
+    default:
+        break;
+    }
     return SqlCodec::bindableValue(v);
 }
 

@@ -184,6 +184,16 @@ QString SqliteCodec::storeError(const QVariant &v) const
                                   "them back as U+FFFD");
         break;
     }
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        // Bound or written, the engine would keep a REAL of it, without its last digits.
+        qlonglong n;
+        if (!v.isNull() && !toInteger(v, &n))
+            return QStringLiteral("SQLite cannot store %1: its integers end at %2")
+                    .arg(integerText(v))
+                    .arg(std::numeric_limits<qlonglong>::max());
+        break;
+    }
     default:
         break;
     }
