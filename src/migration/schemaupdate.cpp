@@ -26,21 +26,12 @@ enum class Kind { Number, Text, Binary, Other };
 
 Kind kindOf(int type)
 {
+    if (SqlCodec::isInteger(type))
+        return Kind::Number;
     switch (type) {
     case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
         return Kind::Number;
     case QMetaType::QString:
         return Kind::Text;

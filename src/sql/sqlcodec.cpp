@@ -146,6 +146,8 @@ QString SqlCodec::fieldType(FieldModel *field) const
 
 QString SqlCodec::escapeValue(const QVariant &v) const
 {
+    if (isInteger(v.userType()))
+        return integerText(v);
     switch (v.userType()) {
     // The null value of no type.
     case QMetaType::UnknownType:
@@ -154,18 +156,6 @@ QString SqlCodec::escapeValue(const QVariant &v) const
     case QMetaType::Bool:
         return booleanLiteral(v.toBool());
 
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return integerText(v);
     case QMetaType::Double:
         return doubleLiteral(v.toDouble());
 
@@ -285,20 +275,11 @@ QVariant SqlCodec::bindableValue(const QVariant &v) const
 
 QString SqlCodec::storeError(const QVariant &v) const
 {
+    if (isInteger(v.userType()))
+        return QString();
     switch (v.userType()) {
     case QMetaType::UnknownType:
     case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
     case QMetaType::QChar:
     case QMetaType::QString:
     case QMetaType::QVariantList:
