@@ -4,6 +4,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
+#ifdef ORV_TEST_QML
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
+#endif
 
 #include <orv/database.h>
 #include <orv/sqlmodel.h>
@@ -90,6 +95,7 @@ private Q_SLOTS:
     void insertRemoveEditSave();
     void revertAll();
     void insertAndRemoveRejected();
+    void qmlBindingFollowsTheRow();
 
 private:
     EngineMatrix engines;
@@ -612,6 +618,39 @@ void tst_SqlModel::insertAndRemoveRejected()
     QCOMPARE(removed.count(), 0);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(db->posts()->query()->count(), 0);
+}
+
+// A binding of QML to a row's property, as `text: post.title` in a document:
+// the engine hears titleChanged() and evaluates it again.
+void tst_SqlModel::qmlBindingFollowsTheRow()
+{
+#ifndef ORV_TEST_QML
+    QSKIP("Qt QML was not found when this program was built (Debian: qtdeclarative5-dev)");
+#else
+    db->posts()->append(newPost(QStringLiteral("x"), db));
+    QCOMPARE(db->saveChanges(true), 1);
+    dispatchDeletions();
+    Post *post = db->posts()->query()->first();
+    QVERIFY(post);
+    post->setParent(db);
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("post"), post);
+    QQmlExpression binding(engine.rootContext(), nullptr, QStringLiteral("post.title + '!'"));
+    binding.setNotifyOnValueChanged(true);
+    QCOMPARE(binding.evaluate().toString(), QStringLiteral("x!"));
+    QVERIFY2(!binding.hasError(), qPrintable(binding.error().toString()));
+    QSignalSpy changed(&binding, &QQmlExpression::valueChanged);
+
+    post->setTitle(QStringLiteral("y"));   // from C++
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(binding.evaluate().toString(), QStringLiteral("y!"));
+    post->setTitle(QStringLiteral("y"));
+    QCOMPARE(changed.count(), 1);
+    // A property the binding does not read leaves it alone.
+    post->setBody(QStringLiteral("other"));
+    QCOMPARE(changed.count(), 1);
+#endif
 }
 
 ORV_TEST_MAIN(tst_SqlModel)
