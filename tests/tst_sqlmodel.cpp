@@ -94,6 +94,8 @@ private Q_SLOTS:
     void insertRemoveEditSave_data() { orvEngineRows(); }
     void insertRemoveEditSave();
     void revertAll();
+    void rollbackShowsTheKeyPutBack_data() { orvEngineRows(); }
+    void rollbackShowsTheKeyPutBack();
     void insertAndRemoveRejected();
     void qmlBindingFollowsTheRow();
 
@@ -566,6 +568,41 @@ void tst_SqlModel::insertRemoveEditSave()
     QCOMPARE(model.save(), 0);
     QCOMPARE(EngineConnection::orvColumn(wdb.database(), QStringLiteral("SELECT COUNT(*) FROM posts")),
              QStringList{"4"});
+    wdb.cleanUp();
+    dispatchDeletions();
+}
+
+void tst_SqlModel::rollbackShowsTheKeyPutBack()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase wdb;
+    engines.useFresh(wdb);
+    QVERIFY_SQL(wdb.database(), wdb.open());
+    SqlModel model(&wdb, wdb.posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.insertRows(0, 1));
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("kept?")));
+    Post *post = wdb.posts()->length() == 1 ? wdb.posts()->at(0) : nullptr;
+    QVERIFY(post);
+    QSignalSpy ids(post, &Post::idChanged);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // The key the save reads back, then the one the rollback puts back: both
+    // reach the row through its setter, and the view shows each.
+    QVERIFY_SQL(wdb, wdb.transaction());
+    QCOMPARE(model.save(), 1);
+    QVERIFY(post->id() > 0);
+    QCOMPARE(model.data(model.index(0, 0)).toInt(), post->id());
+    QVERIFY_SQL(wdb, wdb.rollback());
+    QCOMPARE(post->id(), 0);
+    QCOMPARE(ids.count(), 2);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(model.data(model.index(0, 0)).toInt(), 0);
+    // Still new: the next save inserts it.
+    QCOMPARE(post->status(), Orv::Table::Added);
+    QCOMPARE(model.save(), 1);
+    QCOMPARE(EngineConnection::orvColumn(wdb.database(), QStringLiteral("SELECT title FROM posts")),
+             QStringList{"kept?"});
     wdb.cleanUp();
     dispatchDeletions();
 }

@@ -221,6 +221,11 @@ public:                                                                    \
     type read() const { return m_##name; }                                 \
     void write(type name)                                                  \
     {                                                                      \
+        /* A query filling the row: no change, no comparison. */           \
+        if (!notifiesChanges()) {                                          \
+            m_##name = name;                                               \
+            return;                                                        \
+        }                                                                  \
         const bool orvDiffers = Orv::fieldValueDiffers(m_##name, name);     \
         m_##name = name;                                                   \
         if (fieldWritten(QStringLiteral(#name), orvDiffers))               \
