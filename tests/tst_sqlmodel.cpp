@@ -4,11 +4,17 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
+#ifdef ORV_TEST_QML
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
+#endif
 
 #include <orv/database.h>
 #include <orv/sqlmodel.h>
 #include <orv/tableset.h>
 
+#include "enginematrix.h"
 #include "serverconfig.h"
 #include "weblogtest.h"
 
@@ -83,8 +89,18 @@ private Q_SLOTS:
     void flagsOfColumns();
     void editWritesThroughTheSetter();
     void editRejected();
+    void followsSettersElsewhere();
+    void editorValues();
+    void insertRemoveEditSave_data() { orvEngineRows(); }
+    void insertRemoveEditSave();
+    void revertAll();
+    void rollbackShowsTheKeyPutBack_data() { orvEngineRows(); }
+    void rollbackShowsTheKeyPutBack();
+    void insertAndRemoveRejected();
+    void qmlBindingFollowsTheRow();
 
 private:
+    EngineMatrix engines;
     QTemporaryDir dir;
     WeblogDatabase *db = nullptr;
     int files = 0;
@@ -93,6 +109,7 @@ private:
 void tst_SqlModel::initTestCase()
 {
     QVERIFY(dir.isValid());
+    QVERIFY(engines.isValid());
     registerWeblogTypes();
     qRegisterMetaType<Note *>();
 }
@@ -110,6 +127,8 @@ void tst_SqlModel::cleanup()
     dispatchDeletions();
     delete db;
     db = nullptr;
+    dispatchDeletions();
+    ORV_DROP_ENGINE_DATABASES(engines);
 }
 
 void tst_SqlModel::columnsAndHeaders()
@@ -438,6 +457,237 @@ void tst_SqlModel::editRejected()
     QCOMPARE(p->title(), QStringLiteral("first"));
     QCOMPARE(p->changedProperties(), before);
     QCOMPARE(changed.count(), 0);
+}
+
+void tst_SqlModel::followsSettersElsewhere()
+{
+    db->posts()->append(newPost(QStringLiteral("x")));
+    db->posts()->append(newPost(QStringLiteral("y")));
+    QCOMPARE(db->saveChanges(true), 2);
+    dispatchDeletions();
+    const QList<Post *> loaded = db->posts()->query()->orderBy(Post::titleField())->toList();
+    QCOMPARE(loaded.count(), 2);
+
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const int title = model.fieldRole(QStringLiteral("title"));
+
+    // A setter called by the application, not through the model.
+    loaded.at(1)->setTitle(QStringLiteral("y2"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(1, 0));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(1, model.columnCount() - 1));
+    const QVector<int> roles = changed.at(0).at(2).value<QVector<int>>();
+    QVERIFY(roles.contains(Qt::DisplayRole));
+    QVERIFY(roles.contains(title));
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("y2"));
+    // The same value: nothing changed, nothing to redraw.
+    loaded.at(1)->setTitle(QStringLiteral("y2"));
+    QCOMPARE(changed.count(), 1);
+    // setData() tells its own change once.
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("x2")));
+    QCOMPARE(changed.count(), 2);
+
+    // A query loading the rows again changes no cell.
+    QCOMPARE(db->posts()->query()->count(), 2);
+    db->posts()->query()->toList();
+    QCOMPARE(changed.count(), 2);
+
+    // A row the model does not show (another set's) is none of its business.
+    QObject owner;
+    Post *elsewhere = newPost(QStringLiteral("z"), &owner);
+    elsewhere->setTitle(QStringLiteral("z2"));
+    QCOMPARE(changed.count(), 2);
+    dispatchDeletions();
+}
+
+void tst_SqlModel::editorValues()
+{
+    db->posts()->append(newPost(QStringLiteral("x")));
+    SqlModel model(db, db->posts());
+    const QModelIndex cell = model.index(0, 1);
+    // What existing callers see: an editor is given no value.
+    QVERIFY(!model.editorValues());
+    QVERIFY(!model.data(cell, Qt::EditRole).isValid());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setEditorValues(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.data(cell, Qt::EditRole), QVariant(QStringLiteral("x")));
+    QCOMPARE(model.data(model.index(0, 4), Qt::EditRole), QVariant(true));
+    model.setEditorValues(false);
+    QVERIFY(!model.data(cell, Qt::EditRole).isValid());
+}
+
+void tst_SqlModel::insertRemoveEditSave()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase wdb;
+    engines.useFresh(wdb);
+    QVERIFY_SQL(wdb.database(), wdb.open());
+    for (const char *title : {"first", "second", "third"})
+        wdb.posts()->append(newPost(QString::fromLatin1(title), &wdb));
+    QCOMPARE(wdb.saveChanges(false), 3);
+
+    SqlModel model(&wdb, wdb.posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setEditorValues(true);
+    QCOMPARE(model.rowCount(), 3);
+
+    // Two new rows in the middle, as a view inserts them; the set owns them.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QVERIFY(model.insertRows(1, 2));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(column(model, 1), (QStringList{"first", "", "", "second", "third"}));
+    for (int r : {1, 2}) {
+        QVERIFY(model.setData(model.index(r, 1), QStringLiteral("new %1").arg(r)));
+        QVERIFY(model.setData(model.index(r, 3), QStringLiteral("body %1").arg(r)));
+        QCOMPARE(model.data(model.index(r, 1), Qt::EditRole).toString(), QStringLiteral("new %1").arg(r));
+    }
+    // An edit of a row the database holds, and the removal of another.
+    QVERIFY(model.setData(model.index(3, 1), QStringLiteral("second, edited")));
+    QVERIFY(model.removeRows(4, 1));
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(column(model, 1), (QStringList{"first", "new 1", "new 2", "second, edited"}));
+
+    // One save writes them all: two inserts, one update, one delete.
+    QCOMPARE(model.save(), 4);
+    QCOMPARE(EngineConnection::orvColumn(wdb.database(), QStringLiteral("SELECT title FROM posts ORDER BY id")),
+             (QStringList{"first", "second, edited", "new 1", "new 2"}));
+    // The new rows hold the keys the database gave them, and the model shows them.
+    QVERIFY(model.data(model.index(1, 0)).toInt() > 0);
+    QCOMPARE(model.save(), 0);
+
+    // A removed row the model made before any save leaves no trace.
+    QVERIFY(model.insertRows(4, 1));
+    QVERIFY(model.setData(model.index(4, 1), QStringLiteral("gone")));
+    QVERIFY(model.removeRows(4, 1));
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.save(), 0);
+    QCOMPARE(EngineConnection::orvColumn(wdb.database(), QStringLiteral("SELECT COUNT(*) FROM posts")),
+             QStringList{"4"});
+    wdb.cleanUp();
+    dispatchDeletions();
+}
+
+void tst_SqlModel::rollbackShowsTheKeyPutBack()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase wdb;
+    engines.useFresh(wdb);
+    QVERIFY_SQL(wdb.database(), wdb.open());
+    SqlModel model(&wdb, wdb.posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.insertRows(0, 1));
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("kept?")));
+    Post *post = wdb.posts()->length() == 1 ? wdb.posts()->at(0) : nullptr;
+    QVERIFY(post);
+    QSignalSpy ids(post, &Post::idChanged);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // The key the save reads back, then the one the rollback puts back: both
+    // reach the row through its setter, and the view shows each.
+    QVERIFY_SQL(wdb, wdb.transaction());
+    QCOMPARE(model.save(), 1);
+    QVERIFY(post->id() > 0);
+    QCOMPARE(model.data(model.index(0, 0)).toInt(), post->id());
+    QVERIFY_SQL(wdb, wdb.rollback());
+    QCOMPARE(post->id(), 0);
+    QCOMPARE(ids.count(), 2);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(model.data(model.index(0, 0)).toInt(), 0);
+    // Still new: the next save inserts it.
+    QCOMPARE(post->status(), Orv::Table::Added);
+    QCOMPARE(model.save(), 1);
+    QCOMPARE(EngineConnection::orvColumn(wdb.database(), QStringLiteral("SELECT title FROM posts")),
+             QStringList{"kept?"});
+    wdb.cleanUp();
+    dispatchDeletions();
+}
+
+void tst_SqlModel::revertAll()
+{
+    for (const char *title : {"first", "second"})
+        db->posts()->append(newPost(QString::fromLatin1(title), db));
+    QCOMPARE(db->saveChanges(false), 2);
+    QObject owner;
+    Post *unsaved = newPost(QStringLiteral("unsaved"), &owner);
+    db->posts()->append(unsaved);
+
+    SqlModel model(db, db->posts());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("first, edited")));
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("first, edited twice")));
+    QVERIFY(model.insertRows(3, 1));
+    QVERIFY(model.removeRows(1, 2));   // a saved row and one the database never saw
+    QCOMPARE(column(model, 1), (QStringList{"first, edited twice", ""}));
+
+    model.revertAll();
+    QCOMPARE(model.rowCount(), 3);
+    QStringList titles = column(model, 1);
+    titles.sort();
+    QCOMPARE(titles, (QStringList{"first", "second", "unsaved"}));
+    // Nothing deleted, nothing new from the model: the saved rows stay as they are,
+    // and the row that was never saved is inserted.
+    QCOMPARE(model.save(), 2);
+    QCOMPARE(EngineConnection::orvColumn(db->database(), QStringLiteral("SELECT title FROM posts ORDER BY id")),
+             (QStringList{"first", "second", "unsaved"}));
+    dispatchDeletions();
+}
+
+void tst_SqlModel::insertAndRemoveRejected()
+{
+    db->posts()->append(newPost(QStringLiteral("x"), db));
+    SqlModel model(db, db->posts());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QVERIFY(!model.insertRows(2, 1));                    // past the end
+    QVERIFY(!model.insertRows(-1, 1));
+    QVERIFY(!model.insertRows(0, 0));
+    QVERIFY(!model.insertRows(0, 1, model.index(0, 0))); // below a cell
+    QVERIFY(!model.removeRows(0, 2));
+    QVERIFY(!model.removeRows(1, 1));
+    QVERIFY(!model.removeRows(0, 0));
+    QVERIFY(!model.removeRows(0, 1, model.index(0, 0)));
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(db->posts()->query()->count(), 0);
+}
+
+// A binding of QML to a row's property, as `text: post.title` in a document:
+// the engine hears titleChanged() and evaluates it again.
+void tst_SqlModel::qmlBindingFollowsTheRow()
+{
+#ifndef ORV_TEST_QML
+    QSKIP("Qt QML was not found when this program was built (Debian: qtdeclarative5-dev)");
+#else
+    db->posts()->append(newPost(QStringLiteral("x"), db));
+    QCOMPARE(db->saveChanges(true), 1);
+    dispatchDeletions();
+    Post *post = db->posts()->query()->first();
+    QVERIFY(post);
+    post->setParent(db);
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("post"), post);
+    QQmlExpression binding(engine.rootContext(), nullptr, QStringLiteral("post.title + '!'"));
+    binding.setNotifyOnValueChanged(true);
+    QCOMPARE(binding.evaluate().toString(), QStringLiteral("x!"));
+    QVERIFY2(!binding.hasError(), qPrintable(binding.error().toString()));
+    QSignalSpy changed(&binding, &QQmlExpression::valueChanged);
+
+    post->setTitle(QStringLiteral("y"));   // from C++
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(binding.evaluate().toString(), QStringLiteral("y!"));
+    post->setTitle(QStringLiteral("y"));
+    QCOMPARE(changed.count(), 1);
+    // A property the binding does not read leaves it alone.
+    post->setBody(QStringLiteral("other"));
+    QCOMPARE(changed.count(), 1);
+#endif
 }
 
 ORV_TEST_MAIN(tst_SqlModel)

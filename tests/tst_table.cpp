@@ -61,6 +61,34 @@ public:
     LinkedDatabase() { m_linked = new Orv::TableSet<Linked>(this); }
 };
 
+// A row that counts the change signals of every row of its class, from the moment
+// it exists: a query's rows are seen while they are filled.
+class Watched : public Orv::Table
+{
+    Q_OBJECT
+    ORV_PRIMARY_AUTO_INCREMENT(id)
+    ORV_DECLARE_FIELD(int, id, id, setId)
+    ORV_DECLARE_FIELD(QString, name, name, setName)
+    ORV_DECLARE_FIELD(int, level, level, setLevel)
+public:
+    Q_INVOKABLE explicit Watched(QObject *parent = nullptr) : Orv::Table(parent)
+    {
+        for (auto signal : {&Watched::idChanged, &Watched::nameChanged, &Watched::levelChanged})
+            connect(this, signal, this, [] { ++emitted; });
+    }
+    static int emitted;
+};
+int Watched::emitted = 0;
+
+class WatchedDatabase : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Watched, watched)
+public:
+    WatchedDatabase() { m_watched = new Orv::TableSet<Watched>(this); }
+};
+
 static QStringList sorted(const QSet<QString> &set)
 {
     QStringList list(set.begin(), set.end());
@@ -133,6 +161,8 @@ private Q_SLOTS:
     void saveNewRows();
     void saveLoadedRows_data() { orvEngineRows(); }
     void saveLoadedRows();
+    void changeSignals_data() { orvEngineRows(); }
+    void changeSignals();
 
 private:
     QVariant scalar(const QString &sql);
@@ -159,6 +189,7 @@ void tst_Table::initTestCase()
     qRegisterMetaType<EagerPost *>();
     qRegisterMetaType<EagerComment *>();
     qRegisterMetaType<EagerWeblog *>();
+    qRegisterMetaType<Watched *>();
     // Rows find their table's model through a weblog opened before: the tests of
     // rows alone get one on SQLite, and no database of their own.
     models.reset(new WeblogDatabase);
@@ -1081,6 +1112,59 @@ void tst_Table::saveLoadedRows()
     QCOMPARE(texts(QStringLiteral("SELECT message FROM comments")), QStringList{"changed"});
 }
 
+
+void tst_Table::changeSignals()
+{
+    ORV_FETCH_ENGINE(engines);
+    WatchedDatabase wdb;
+    engines.useFresh(wdb);
+    QVERIFY_SQL(wdb.database(), wdb.open());
+
+    // The property's NOTIFY signal is the one the macro declares, as QML binds to it.
+    const QMetaObject *mo = &Watched::staticMetaObject;
+    const QMetaProperty name = mo->property(mo->indexOfProperty("name"));
+    QVERIFY(name.hasNotifySignal());
+    QCOMPARE(name.notifySignal().name(), QByteArray("nameChanged"));
+
+    auto *w = new Watched(&wdb);
+    QSignalSpy names(w, &Watched::nameChanged);
+    QSignalSpy levels(w, &Watched::levelChanged);
+    QSignalSpy ids(w, &Watched::idChanged);
+    w->setName(QStringLiteral("a"));
+    QCOMPARE(names.count(), 1);
+    // The same value again: no signal, though the setter still records the column.
+    w->setName(QStringLiteral("a"));
+    QCOMPARE(names.count(), 1);
+    QCOMPARE(w->changedProperties(), QSet<QString>{QStringLiteral("name")});
+    w->setName(QStringLiteral("b"));
+    w->setLevel(0);   // what a new row holds
+    w->setLevel(3);
+    QCOMPARE(names.count(), 2);
+    QCOMPARE(levels.count(), 1);
+
+    // The key the database assigned reaches the row through its setter: a view
+    // showing the row sees it.
+    wdb.watched()->append(w);
+    QCOMPARE(wdb.saveChanges(false), 1);
+    QCOMPARE(ids.count(), 1);
+    QVERIFY(w->id() > 0);
+    QCOMPARE(names.count(), 2);
+
+    // Rows a query fills emit nothing, though every value they get is new to them.
+    Watched::emitted = 0;
+    const QList<Watched *> loaded = wdb.watched()->query()->toList();
+    QCOMPARE(loaded.count(), 1);
+    Watched *again = loaded.first();
+    QCOMPARE(again->name(), QStringLiteral("b"));
+    QCOMPARE(again->level(), 3);
+    QCOMPARE(Watched::emitted, 0);
+    QCOMPARE(again->status(), Table::FetchedFromDb);
+    again->setLevel(4);
+    QCOMPARE(Watched::emitted, 1);
+    QCOMPARE(again->status(), Table::Modified);
+    wdb.cleanUp();
+    dispatchDeletions();
+}
 
 ORV_TEST_MAIN(tst_Table)
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A QML ListView over the posts of a SQLite file, through SqlModel's role names;
 // a delegate's text field writes its title back through the model, and "Save"
-// stores the changes. Without a file argument, qml.sqlite in the current
+// stores the changes (SqlModel::save()). A heading binds to the first post's
+// title, which follows changes made from C++. Without a file argument, qml.sqlite in the current
 // directory, with three sample posts when it is new.
 //
 //   qml [file] [--edit <row> <text>]
 //
 // --edit makes the QML side list the rows it shows on standard output, set the
-// title of <row> through the model, save and quit: what the example's test runs.
+// title of <row> through the model, save, retitle the first post from C++ (not
+// saved), show what the heading and the list then read, and quit: what the
+// example's test runs.
 #include <QtCore/QCommandLineParser>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -21,15 +24,17 @@
 #include "user.h"
 #include "weblogdatabase.h"
 
-// What QML calls to store the edits.
+// The application's side: C++ that changes a row while QML shows it.
 class Store : public QObject
 {
     Q_OBJECT
 public:
-    explicit Store(Orv::Database *db) : db(db) {}
-    Q_INVOKABLE int save() { return db->saveChanges(false); }
+    explicit Store(Post *first) : first(first) {}
+    // A setter called from C++: the binding to firstPost.title and the model's
+    // row both follow, through the property's titleChanged() signal.
+    Q_INVOKABLE void retitleFirst(const QString &title) { first->setTitle(title); }
 private:
-    Orv::Database *db;
+    Post *first;
 };
 
 int main(int argc, char *argv[])
@@ -62,13 +67,17 @@ int main(int argc, char *argv[])
     }
 
     Orv::SqlModel model(&db, db.posts());
-    for (Post *post : db.posts()->query()->orderBy(Post::idField())->toList())
+    const QList<Post *> posts = db.posts()->query()->orderBy(Post::idField())->toList();
+    for (Post *post : posts)
         post->setParent(&db); // kept past the query's deletion
-    Store store(&db);
+    if (posts.isEmpty())
+        return 1;
+    Store store(posts.first());
 
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty("postsModel", &model);
     engine.rootContext()->setContextProperty("store", &store);
+    engine.rootContext()->setContextProperty("firstPost", posts.first());
     engine.rootContext()->setContextProperty("editRow",
                                              parser.isSet("edit") ? parser.value("edit").toInt() : -1);
     engine.rootContext()->setContextProperty("editText", args.value(1));

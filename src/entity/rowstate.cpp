@@ -162,6 +162,16 @@ void relist(TableSetBase *set, Table *row)
     TableSetBasePrivate::get(set)->add(row);
 }
 
+void append(TableSetBase *set, Table *row)
+{
+    TableSetBasePrivate::get(set)->appendRow(row);
+}
+
+bool remove(TableSetBase *set, Table *row)
+{
+    return TableSetBasePrivate::get(set)->removeRow(row);
+}
+
 bool hasPending(const TableSetBase *set)
 {
     return !TableSetBasePrivate::get(set)->pending.isEmpty();

@@ -99,6 +99,11 @@ Q_DECL_HIDDEN const QList<Table *> &rows(const TableSetBase *set);
 Q_DECL_HIDDEN bool contains(const TableSetBase *set, Table *row);
 // Lists row again unless the set holds it already, as a rolled-back save found it.
 Q_DECL_HIDDEN void relist(TableSetBase *set, Table *row);
+// Lists row as TableSet<T>::append() does: a row the database has not seen
+// becomes Added.
+Q_DECL_HIDDEN void append(TableSetBase *set, Table *row);
+// Takes row out of the set without releasing it; false if the set does not list it.
+Q_DECL_HIDDEN bool remove(TableSetBase *set, Table *row);
 // Whether the next save of the set has rows to visit.
 Q_DECL_HIDDEN bool hasPending(const TableSetBase *set);
 // Deletes the rows the last save wrote and forgets every row; with a holder, the

@@ -85,16 +85,47 @@ void Table::propertyChanged(QString propName)
     Q_D(Table);
     if (d->loading)
         return;
-    if (!d->recordChange(propName))
-        return;
-    ++d->edits;
-    if (Q_UNLIKELY(d->released))
-        d->changedAfterRelease();
+    d->recordChangeOf(propName);
+    // A hand-written setter does not say whether the value changed.
+    d->tellObservers(propName);
+}
 
-    if (d->status == FetchedFromDb)
-        setStatus(Modified);
-    else if (d->status == NewCreated)
-        setStatus(Added);
+bool Table::fieldWritten(const QString &propName, bool differs)
+{
+    Q_D(Table);
+    if (d->loading)
+        return false;
+    d->recordChangeOf(propName);
+    if (differs)
+        d->tellObservers(propName);
+    return differs;
+}
+
+bool Table::notifiesChanges() const
+{
+    return !d_func()->loading;
+}
+
+void TablePrivate::tellObservers(const QString &name)
+{
+    // Most rows are in one set, which no view observes.
+    for (TableSetBase *set : qAsConst(memberOf))
+        TableSetBasePrivate::get(set)->rowChanged(q_ptr, name);
+}
+
+void TablePrivate::recordChangeOf(const QString &propName)
+{
+    Q_Q(Table);
+    if (!recordChange(propName))
+        return;
+    ++edits;
+    if (Q_UNLIKELY(released))
+        changedAfterRelease();
+
+    if (status == Table::FetchedFromDb)
+        q->setStatus(Table::Modified);
+    else if (status == Table::NewCreated)
+        q->setStatus(Table::Added);
 }
 
 bool TablePrivate::recordChange(const QString &name)

@@ -99,8 +99,17 @@ public:
     bool setParentTable(Table *master);
 
 protected:
-    /// Records that the column \a propName changed; called by the setters that ORV_DECLARE_FIELD() writes.
+    /// Records that the column \a propName changed, for a hand-written setter; the
+    /// observers of the row's table sets (an Orv::SqlModel) hear of it.
     void propertyChanged(QString propName);
+    /// What the setters that ORV_DECLARE_FIELD() write call after storing a value:
+    /// records the change of \a propName as propertyChanged() does and, when the
+    /// value \a differs from the one before, tells the observers of the row's table
+    /// sets. Returns whether the setter emits the property's NOTIFY signal: true for
+    /// a new value, false for the same one and while a query fills the row.
+    bool fieldWritten(const QString &propName, bool differs);
+    /// False while a query fills the row: its setters then emit no signal.
+    bool notifiesChanges() const;
     /// The child table set of \a rowClass rows, made by \a make on first use; null
     /// once it was destroyed, since the row's children went with it.
     TableSetBase *childTableSet(const QMetaObject *rowClass, ChildTableFactory make) const;

@@ -53,6 +53,10 @@ public:
     // Records name as changed; false when it is the auto-increment key, which the
     // database assigns and no statement writes.
     bool recordChange(const QString &name);
+    // Records the change of propName and moves the status to Added or Modified.
+    void recordChangeOf(const QString &propName);
+    // Tells the observers of the sets that list the row that propName changed.
+    void tellObservers(const QString &name);
     // Forgets the recorded changes, as after a load.
     void clear();
     // The relation of this row's class to the class of master; null if none.

@@ -14,6 +14,22 @@ namespace Orv {
 
 TableSetObserver::~TableSetObserver() = default;
 
+void TableSetObserver::rowChanged(TableSetBase *set, Table *row, const QString &property)
+{
+    Q_UNUSED(set)
+    Q_UNUSED(row)
+    Q_UNUSED(property)
+}
+
+void TableSetBasePrivate::tellChanged(Table *t, const QString &name)
+{
+    Q_Q(TableSetBase);
+    // An observer may leave the set while it is told.
+    const auto observers = this->observers;
+    for (TableSetObserver *o : observers)
+        o->rowChanged(q, t, name);
+}
+
 TableSetBasePrivate::TableSetBasePrivate(TableSetBase *parent)
     : q_ptr(parent)
 {

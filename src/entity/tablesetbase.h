@@ -34,6 +34,10 @@ public:
     virtual void rowsCleared(TableSetBase *set) = 0;
     /// \a set is being destroyed; it must not be used any more.
     virtual void tableSetDestroyed(TableSetBase *set) = 0;
+    /// A setter of \a row, which \a set lists, stored a new value of the property
+    /// \a property (empty when it is not a column). Not sent while a query fills the row.
+    /// Does nothing unless overridden.
+    virtual void rowChanged(TableSetBase *set, Table *row, const QString &property);
 };
 
 /// \brief The untyped part of TableSet<T>: the rows of one table, or of one relation of a row.

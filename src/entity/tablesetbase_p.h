@@ -46,6 +46,13 @@ public:
     // Inserts t into the index and lists it, unless the set holds it already.
     void insertRow(Table *t);
     void rowDestroyed(Table *t);
+    // A setter of t stored a new value of the property name.
+    void rowChanged(Table *t, const QString &name)
+    {
+        if (Q_UNLIKELY(!observers.isEmpty()))
+            tellChanged(t, name);
+    }
+    void tellChanged(Table *t, const QString &name);
     void purge() const;
     void forgetAll();
     // Deletes the rows the last save wrote and forgets every row; with a holder, the

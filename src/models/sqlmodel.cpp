@@ -3,6 +3,9 @@
 #include "sqlmodel.h"
 #include "sqlmodel_p.h"
 
+#include <QtCore/QMetaType>
+
+#include <algorithm>
 #include <QtCore/QSet>
 
 #include "database.h"
@@ -30,13 +33,42 @@ int SqlModelPrivate::roleOfField(int column) const
     return FirstFieldRole + column;
 }
 
+int SqlModelPrivate::indexOf(Table *row) const
+{
+    // A view's edits and a bulk change reach rows anywhere in the model: a look-up
+    // by position must not walk the rows every time.
+    if (!positionsValid) {
+        positions.clear();
+        positions.reserve(rows.count());
+        for (int i = 0; i < rows.count(); ++i)
+            positions.insert(rows.at(i), i);
+        positionsValid = true;
+    }
+    return positions.value(row, -1);
+}
+
+void SqlModelPrivate::forgetEdits()
+{
+    made.clear();
+    removed.clear();
+    replaced.clear();
+}
+
 void SqlModelPrivate::rowAdded(TableSetBase *set, Table *row)
 {
     Q_UNUSED(set)
     Q_Q(SqlModel);
+    if (insertAt >= 0) {
+        // insertRows() announced the rows already.
+        rows.insert(insertAt++, row);
+        positionsValid = false;
+        return;
+    }
     const int n = rows.count();
     q->beginInsertRows(QModelIndex(), n, n);
     rows.append(row);
+    if (positionsValid)
+        positions.insert(row, n);
     q->endInsertRows();
 }
 
@@ -44,11 +76,14 @@ void SqlModelPrivate::rowRemoved(TableSetBase *set, Table *row)
 {
     Q_UNUSED(set)
     Q_Q(SqlModel);
-    const int i = rows.indexOf(row);
+    if (removing)
+        return;
+    const int i = indexOf(row);
     if (i < 0)
         return;
     q->beginRemoveRows(QModelIndex(), i, i);
     rows.removeAt(i);
+    positionsValid = false;
     q->endRemoveRows();
 }
 
@@ -60,6 +95,7 @@ void SqlModelPrivate::rowsCleared(TableSetBase *set)
         return;
     q->beginRemoveRows(QModelIndex(), 0, rows.count() - 1);
     rows.clear();
+    positionsValid = false;
     q->endRemoveRows();
 }
 
@@ -69,10 +105,39 @@ void SqlModelPrivate::tableSetDestroyed(TableSetBase *set)
     tableSet = nullptr;
 }
 
+void SqlModelPrivate::rowChanged(TableSetBase *set, Table *row, const QString &property)
+{
+    Q_UNUSED(set)
+    Q_Q(SqlModel);
+    if (row == writing || !model)
+        return;
+    const int i = indexOf(row);
+    if (i < 0)
+        return;
+    const int columns = model->fields().count();
+    if (columns == 0)
+        return;
+    int column = -1;
+    const QList<FieldModel *> fields = model->fields();
+    for (int c = 0; c < fields.count(); ++c) {
+        if (fields.at(c)->name == property) {
+            column = c;
+            break;
+        }
+    }
+    // The whole row, as setData() tells it: a list view asks for a field's role at
+    // column 0. A property that is no column may be shown through any role.
+    QVector<int> roles;
+    if (column >= 0)
+        roles = {Qt::DisplayRole, Qt::EditRole, roleOfField(column)};
+    Q_EMIT q->dataChanged(q->index(i, 0), q->index(i, columns - 1), roles);
+}
+
 SqlModel::SqlModel(Database *database, TableSetBase *tableSet, QObject *parent)
     : QAbstractTableModel(parent), d_ptr(new SqlModelPrivate(this))
 {
     Q_D(SqlModel);
+    d->database = database;
     d->model = database->model().tableByClassName(tableSet->childClassName());
     if (d->model)
         d->tableName = d->model->name();
@@ -126,7 +191,7 @@ QVariant SqlModel::data(const QModelIndex &index, int role) const
         return QVariant(QStringLiteral("-"));
 
     const FieldModel *field = nullptr;
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || (role == Qt::EditRole && d->editorValues))
         field = d->model ? d->model->field(index.column()) : nullptr;
     else
         field = d->fieldOfRole(role);
@@ -166,11 +231,23 @@ bool SqlModel::setData(const QModelIndex &index, const QVariant &value, int role
 
     // Through the property, so the row's setter runs and records the change.
     Table *row = d->rows.at(index.row());
-    if (!row->setProperty(field->name.toLocal8Bit().constData(), value))
+    const QByteArray name = field->name.toLocal8Bit();
+    const QVariant before = row->property(name.constData());
+    d->writing = row;
+    const bool written = row->setProperty(name.constData(), value);
+    d->writing = nullptr;
+    if (!written)
         return false;
+    // The first value replaced since the last save is the one revertAll() restores.
+    bool known = false;
+    for (const SqlModelPrivate::Replaced &r : qAsConst(d->replaced))
+        if (r.row == row && r.property == name)
+            known = true;
+    if (!known)
+        d->replaced.append({row, name, before});
 
     const int column = d->model->fields().indexOf(const_cast<FieldModel *>(field));
-    const QVector<int> roles{Qt::DisplayRole, d->roleOfField(column)};
+    const QVector<int> roles{Qt::DisplayRole, Qt::EditRole, d->roleOfField(column)};
     // The whole row: a list view asks for the field's role at column 0.
     Q_EMIT dataChanged(this->index(index.row(), 0),
                        this->index(index.row(), columnCount() - 1), roles);
@@ -201,6 +278,142 @@ int SqlModel::fieldRole(const QString &fieldName) const
             return d->roleOfField(i);
     }
     return -1;
+}
+
+bool SqlModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    Q_D(SqlModel);
+    if (parent.isValid() || row < 0 || row > d->rows.count() || count < 1 || !d->model
+            || !d->tableSet)
+        return false;
+    const QMetaObject *mo = QMetaType::metaObjectForType(d->model->typeId());
+    if (!mo) {
+        qCWarning(orvTable, "SqlModel::insertRows: the class of table %s is not registered",
+                  qPrintable(d->tableName));
+        return false;
+    }
+    // Made first, so that a class that cannot be made leaves the model as it was.
+    QVector<Table *> made;
+    made.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QObject *o = mo->newInstance(Q_ARG(QObject *, d->tableSet));
+        Table *t = qobject_cast<Table *>(o);
+        if (!t) {
+            delete o;
+            qDeleteAll(made);
+            qCWarning(orvTable, "SqlModel::insertRows: no row of %s could be made "
+                      "(a Q_INVOKABLE constructor taking a QObject parent)", mo->className());
+            return false;
+        }
+        made.append(t);
+    }
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    d->insertAt = row;
+    for (Table *t : qAsConst(made)) {
+        SetState::append(d->tableSet, t);
+        d->made.append(t);
+    }
+    d->insertAt = -1;
+    endInsertRows();
+    return true;
+}
+
+bool SqlModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    Q_D(SqlModel);
+    if (parent.isValid() || row < 0 || count < 1 || row + count > d->rows.count())
+        return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    const QList<Table *> taken = d->rows.mid(row, count);
+    for (int i = 0; i < count; ++i)
+        d->rows.removeAt(row);
+    d->positionsValid = false;
+    d->removing = true;
+    for (Table *t : taken) {
+        const bool madeHere = std::find(d->made.cbegin(), d->made.cend(), t) != d->made.cend();
+        if (madeHere || !RowState::loadedKey(t).isValid()) {
+            // The database never held it: nothing to delete, it leaves the set.
+            if (d->tableSet)
+                SetState::remove(d->tableSet, t);
+            if (madeHere) {
+                d->made.erase(std::remove(d->made.begin(), d->made.end(), t), d->made.end());
+                t->deleteLater();
+            }
+            else
+                d->removed.append({t, t->status(), true});
+        } else {
+            d->removed.append({t, t->status(), false});
+            t->setStatus(Table::Deleted);
+        }
+    }
+    d->removing = false;
+    endRemoveRows();
+    return true;
+}
+
+bool SqlModel::editorValues() const
+{
+    return d_func()->editorValues;
+}
+
+void SqlModel::setEditorValues(bool on)
+{
+    Q_D(SqlModel);
+    if (d->editorValues == on)
+        return;
+    d->editorValues = on;
+    if (!d->rows.isEmpty() && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(d->rows.count() - 1, columnCount() - 1),
+                           {Qt::EditRole});
+}
+
+int SqlModel::save()
+{
+    Q_D(SqlModel);
+    if (!d->database)
+        return -1;
+    const int affected = d->database->saveChanges(false);
+    if (affected >= 0)
+        d->forgetEdits();
+    return affected;
+}
+
+void SqlModel::revertAll()
+{
+    Q_D(SqlModel);
+    // Values first, while the rows they belong to are still shown.
+    const auto replaced = d->replaced;
+    for (auto it = replaced.crbegin(); it != replaced.crend(); ++it)
+        if (it->row)
+            it->row->setProperty(it->property.constData(), it->value);
+    const auto made = d->made;
+    for (const QPointer<Table> &t : made) {
+        if (!t)
+            continue;
+        if (d->tableSet)
+            SetState::remove(d->tableSet, t);
+        t->deleteLater();
+    }
+    const auto removed = d->removed;
+    for (const SqlModelPrivate::Removed &r : removed) {
+        if (!r.row)
+            continue;
+        if (r.unlisted) {
+            if (d->tableSet)
+                SetState::append(d->tableSet, r.row);
+            r.row->setStatus(r.status);
+            continue;
+        }
+        r.row->setStatus(r.status);
+        if (d->indexOf(r.row) < 0) {
+            const int n = d->rows.count();
+            beginInsertRows(QModelIndex(), n, n);
+            d->rows.append(r.row);
+            d->positionsValid = false;
+            endInsertRows();
+        }
+    }
+    d->forgetEdits();
 }
 
 QVariant SqlModel::headerData(int section, Qt::Orientation orientation, int role) const

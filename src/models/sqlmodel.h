@@ -20,7 +20,15 @@ class SqlModelPrivate;
 /// field, named after the field, for QML delegates. Every column but an
 /// auto-increment key is editable; setData() writes through the row's property,
 /// so the row's setter runs and records the change, which saveChanges() stores.
-/// The model owns no rows.
+/// The model owns no rows but those insertRows() makes, which the table set owns.
+///
+/// A change made through a row's setter anywhere (not only setData()) updates the
+/// row's cells: the model hears it from the table set and emits dataChanged().
+/// insertRows() appends new rows to the set, removeRows() marks rows for deletion,
+/// and save() writes both with the edits; revertAll() drops what the model did
+/// since the last save. Qt::EditRole gives an invalid value unless
+/// setEditorValues(true) asks for the cell's value, which an item view's editor
+/// then opens with.
 class ORV_EXPORT SqlModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -54,6 +62,33 @@ public:
 
     /// The role of the field \a fieldName; -1 if the table has none.
     int fieldRole(const QString &fieldName) const;
+
+    /// Makes \a count new rows of the table at \a row, appended to the table set
+    /// (which owns them) as new rows for the next save. False below a cell, for a
+    /// position outside 0..rowCount() or a count below 1.
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    /// Takes the \a count rows from \a row out of the model: a row the database
+    /// holds is marked Deleted, so that the next save deletes its record; a new row
+    /// leaves the set (deleted, when insertRows() made it). False below a cell or
+    /// for rows outside the model.
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
+    /// Whether data() gives the cell's value for Qt::EditRole, as an editor needs;
+    /// false (an invalid value) by default.
+    bool editorValues() const;
+    /// Sets whether data() gives the cell's value for Qt::EditRole.
+    void setEditorValues(bool on);
+
+    /// Writes the changes of the database's rows, these of the model included, as
+    /// Database::saveChanges(false) does; returns the rows affected, -1 on failure
+    /// (Database::lastError()), which leaves the changes to save again.
+    Q_INVOKABLE int save();
+    /// Undoes what the model did since the last save(): deletes the rows
+    /// insertRows() made, shows the rows removeRows() took out again with their
+    /// status as it was, and writes back the values setData() replaced. Changes
+    /// made to the rows elsewhere stay. Not revert(), which item views call when
+    /// an editor is cancelled and which keeps its do-nothing default.
+    Q_INVOKABLE void revertAll();
 
 private:
     SqlModelPrivate *d_ptr;

@@ -52,6 +52,9 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
+#include <type_traits>
+#include <utility>
+
 #if defined(ORV_BUILD_LIBRARY)
 #  define ORV_EXPORT Q_DECL_EXPORT
 #else
@@ -99,6 +102,27 @@ ORV_EXPORT Q_DECLARE_LOGGING_CATEGORY(orvTrace)
 /// \endcode
 #define ORV_INFO(kind, name, value) \
     Q_CLASSINFO(ORV_INFO_PREFIX #kind #name #value, #kind "\n" #name "\n" #value)
+
+namespace Orv {
+namespace Internal {
+template <typename T, typename = void>
+struct HasEqual : std::false_type {};
+template <typename T>
+struct HasEqual<T, decltype(void(std::declval<const T &>() == std::declval<const T &>()))>
+        : std::true_type {};
+} // namespace Internal
+
+/// Whether a setter that ORV_DECLARE_FIELD() writes stores a new value: by the
+/// type's operator==, and always for a type that has none.
+template <typename T>
+inline bool fieldValueDiffers(const T &current, const T &next)
+{
+    if constexpr (Internal::HasEqual<T>::value)
+        return !(current == next);
+    else
+        return true;
+}
+} // namespace Orv
 
 // Database class declarations.
 
@@ -167,8 +191,10 @@ private:
 /// In an entity class: the column \a name of value type \a type. Declares the
 /// property `name`, the member `m_name` (value-initialised, so a new row reads 0,
 /// false or empty), the getter \a read, the setter \a write, which stores the value
-/// and marks the column changed for the next save, and the static field handle
-/// `nameField()` for queries. The column's SQL type follows from \a type; the
+/// and marks the column changed for the next save, the property's NOTIFY signal
+/// `nameChanged()`, and the static field handle `nameField()` for queries. The
+/// setter emits `nameChanged()` when the value it stores differs from the one the
+/// row held; rows that a query fills do not emit. The column's SQL type follows from \a type; the
 /// constraint macros (ORV_NOT_NULL(), ORV_LEN() ...) name the column too.
 /// \param type the value type: `int`, `qlonglong`, `bool`, `double`, `QString`,
 ///        `QDateTime`, `QUuid`... (see the README's "How values are stored")
@@ -183,7 +209,7 @@ private:
 /// db.posts()->query()->where(Post::titleField() == "Hello")->toList();
 /// \endcode
 #define ORV_DECLARE_FIELD(type, name, read, write)                         \
-    Q_PROPERTY(type name READ read WRITE write)                            \
+    Q_PROPERTY(type name READ read WRITE write NOTIFY name##Changed)       \
     ORV_INFO(field, name, 0)                                               \
     type m_##name{};                                                       \
 public:                                                                    \
@@ -195,14 +221,23 @@ public:                                                                    \
     type read() const { return m_##name; }                                 \
     void write(type name)                                                  \
     {                                                                      \
+        /* A query filling the row: no change, no comparison. */           \
+        if (!notifiesChanges()) {                                          \
+            m_##name = name;                                               \
+            return;                                                        \
+        }                                                                  \
+        const bool orvDiffers = Orv::fieldValueDiffers(m_##name, name);     \
         m_##name = name;                                                   \
-        propertyChanged(QStringLiteral(#name));                            \
+        if (fieldWritten(QStringLiteral(#name), orvDiffers))               \
+            Q_EMIT name##Changed();                                        \
     }                                                                      \
+    Q_SIGNAL void name##Changed();                                         \
 private:
 
 /// In an entity class: a foreign key to the master entity class \a type. Declares
 /// the pointer property \a name with \a read and \a write (the master row, set by
-/// a query that joins it, or by the application), and the key column \a keyname as
+/// a query that joins it, or by the application) and its NOTIFY signal
+/// `nameChanged()`, emitted when the application sets another master row, and the key column \a keyname as
 /// with ORV_DECLARE_FIELD(). When the master row is saved with its child rows, its
 /// new key is copied into \a keyname. The key column must be named \a name
 /// followed by `Id`.
@@ -226,13 +261,21 @@ private:
 /// };
 /// \endcode
 #define ORV_DECLARE_FOREIGN_KEY(type, keytype, name, read, write, keyname, keyread, keywrite) \
-    Q_PROPERTY(type *name READ read WRITE write)                           \
+    Q_PROPERTY(type *name READ read WRITE write NOTIFY name##Changed)      \
     type *m_##name = nullptr;                                              \
     ORV_DECLARE_FIELD(keytype, keyname, keyread, keywrite)                 \
     ORV_INFO(foregion_key, name, type)                                     \
 public:                                                                    \
     type *read() const { return m_##name; }                                \
-    void write(type *name) { m_##name = name; }                            \
+    void write(type *name)                                                 \
+    {                                                                      \
+        if (m_##name == name)                                              \
+            return;                                                        \
+        m_##name = name;                                                   \
+        if (notifiesChanges())                                             \
+            Q_EMIT name##Changed();                                        \
+    }                                                                      \
+    Q_SIGNAL void name##Changed();                                         \
 private:
 
 /// In an entity class: the child rows of class \a type whose foreign key points at
