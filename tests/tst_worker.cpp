@@ -19,10 +19,35 @@
 #include "worker.h"
 
 #include "enginematrix.h"
+#include "notesschema.h"
 #include "serverconfig.h"
 #include "weblogtest.h"
 
 Q_DECLARE_METATYPE(QSqlError)
+
+// Two versions of one schema (one owner in the change log): the second adds a column.
+class NotesV1 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Notes)
+    ORV_DB_VERSION(1)
+    ORV_DECLARE_TABLE(Note, notes)
+public:
+    NotesV1() { m_notes = new Orv::TableSet<Note>(this); }
+};
+
+class NotesV2 : public Orv::Database
+{
+    Q_OBJECT
+    ORV_DB_OWNER(Notes)
+    ORV_DB_VERSION(2)
+    ORV_DECLARE_TABLE(TaggedNote, notes)
+public:
+    NotesV2() { m_notes = new Orv::TableSet<TaggedNote>(this); }
+};
+
+Q_DECLARE_METATYPE(NotesV1 *)
+Q_DECLARE_METATYPE(NotesV2 *)
 
 namespace {
 
@@ -114,6 +139,8 @@ private Q_SLOTS:
 
     void databaseSignals_data() { orvEngineRows(); }
     void databaseSignals();
+    void migratedFromOneVersionToTheNext_data() { orvEngineRows(); }
+    void migratedFromOneVersionToTheNext();
     void saveProgress_data() { orvEngineRows(); }
     void saveProgress();
     void workerOffTheCallersThread_data() { orvEngineRows(); }
@@ -130,6 +157,10 @@ void tst_Worker::initTestCase()
 {
     QVERIFY(engines.isValid());
     registerWeblogTypes();
+    qRegisterMetaType<Note *>();
+    qRegisterMetaType<TaggedNote *>();
+    qRegisterMetaType<NotesV1 *>();
+    qRegisterMetaType<NotesV2 *>();
     qRegisterMetaType<QSqlError>();
 }
 
@@ -206,6 +237,26 @@ void tst_Worker::databaseSignals()
     QCOMPARE(opened.count(), 0);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(qvariant_cast<QSqlError>(failed.at(0).at(0)).type(), QSqlError::ConnectionError);
+}
+
+void tst_Worker::migratedFromOneVersionToTheNext()
+{
+    ORV_FETCH_ENGINE(engines);
+    const QString name = engines.fresh();
+    {
+        NotesV1 db;
+        engines.use(db, name);
+        QVERIFY_SQL(db, db.open());
+    }
+    NotesV2 db;
+    engines.use(db, name);
+    QStringList heard;
+    connect(&db, &Orv::Database::migrated, this, [&heard](const QString &from, const QString &to) {
+        heard << QStringLiteral("migrated %1 -> %2").arg(from, to);
+    });
+    connect(&db, &Orv::Database::opened, this, [&heard]() { heard << QStringLiteral("opened"); });
+    QVERIFY_SQL(db, db.open());
+    QCOMPARE(heard, QStringList({QStringLiteral("migrated 1 -> 2"), QStringLiteral("opened")}));
 }
 
 void tst_Worker::saveProgress()
@@ -378,3 +429,4 @@ void tst_Worker::workerThatCannotOpen()
 ORV_TEST_MAIN(tst_Worker)
 
 #include "tst_worker.moc"
+#include "moc_notesschema.cpp"
