@@ -255,6 +255,8 @@ void tst_Worker::migratedFromOneVersionToTheNext()
         heard << QStringLiteral("migrated %1 -> %2").arg(from, to);
     });
     connect(&db, &Orv::Database::opened, this, [&heard]() { heard << QStringLiteral("opened"); });
+    // What the migration probes and finds missing on its way is no failure.
+    connect(&db, &Orv::Database::error, this, [&heard](const QSqlError &e) { heard << e.text(); });
     QVERIFY_SQL(db, db.open());
     QCOMPARE(heard, QStringList({QStringLiteral("migrated 1 -> 2"), QStringLiteral("opened")}));
 }
