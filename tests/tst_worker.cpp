@@ -13,6 +13,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include "database.h"
 #include "query.h"
 #include "tableset.h"
@@ -148,6 +151,8 @@ private Q_SLOTS:
     void poolUnderConcurrentRequests_data() { orvEngineRows(); }
     void poolUnderConcurrentRequests();
     void workerThatCannotOpen();
+    void destroyingTheWorker_data() { orvEngineRows(); }
+    void destroyingTheWorker();
 
 private:
     EngineMatrix engines;
@@ -426,6 +431,39 @@ void tst_Worker::workerThatCannotOpen()
     QVERIFY(waitFor(QList<QFuture<int>>{g}));
     QVERIFY(g.isCanceled());
     QCOMPARE(failed.count(), 2);
+}
+
+void tst_Worker::destroyingTheWorker()
+{
+    ORV_FETCH_ENGINE(engines);
+    WeblogDatabase db;
+    engines.useFresh(db);
+    QVERIFY_SQL(db, db.open());
+    auto *worker = new Orv::DatabaseWorker<WeblogDatabase>(db);
+    std::atomic<bool> started(false);
+    std::atomic<bool> armed(false);
+    QFuture<int> running = worker->run([worker, &started, &armed](WeblogDatabase &wdb) {
+        started = true;
+        // Runs on until the destructor has taken the queued job away: it must wait
+        // for this one, and deliver its result.
+        while (!armed)
+            std::this_thread::yield();
+        while (worker->queuedJobs() > 0)
+            std::this_thread::yield();
+        return savePosts(wdb, 10, QStringLiteral("last "));
+    });
+    while (!started)
+        std::this_thread::yield();
+    // The one thread is busy: this job stays queued until the destructor drops it.
+    QFuture<int> queued = worker->run([](WeblogDatabase &wdb) { return savePosts(wdb, 1, QStringLiteral("never ")); });
+    armed = true;
+    delete worker;
+    QVERIFY(running.isFinished());
+    QVERIFY(!running.isCanceled());
+    QCOMPARE(running.result(), 10);
+    QVERIFY(queued.isFinished());
+    QVERIFY(queued.isCanceled());
+    QCOMPARE(db.posts()->query()->count(), 10);
 }
 
 ORV_TEST_MAIN(tst_Worker)
