@@ -18,7 +18,7 @@ endif()
 
 # Lowest first; folders of one number are one layer.
 set(levels schema 0 types 1 expression 1 sql 2 sql/dialects 2 entity 3 connection 4
-    query 5 migration 5 models 6)
+    query 5 migration 5 models 6 worker 6)
 set(allowed "")
 # "folder -> header": the internal interfaces, and who uses them.
 set(interfaces

@@ -32,9 +32,29 @@ QMap<QString, DatabaseModel> &DatabasePrivate::allTableMaps()
 }
 
 DatabasePrivate::DatabasePrivate(Database *parent)
-    : q_ptr(parent), currentModel(QString()), session(this)
+    : q_ptr(parent), currentModel(QString()), lastError(parent), session(this)
 {
     id = lastId.fetchAndAddOrdered(1) + 1;
+}
+
+ReportedError &ReportedError::operator=(const QSqlError &error)
+{
+    const bool news = error.type() != QSqlError::NoError
+            && (error.type() != type() || error.text() != text() || error.nativeErrorCode() != nativeErrorCode());
+    QSqlError::operator=(error);
+    if (news)
+        Q_EMIT m_db->error(error);
+    return *this;
+}
+
+void DatabasePrivate::reportProgress(bool batch)
+{
+    // Rows written one by one report every few hundred: a signal per row would
+    // cost the save path more than the row's statement on SQLite.
+    if (opening || (!batch && savedRows - reportedRows < 256))
+        return;
+    reportedRows = savedRows;
+    Q_EMIT q_ptr->saveProgress(savedRows, qMax(savedRows, expectedRows));
 }
 
 // Longer bound values (a change-log row's JSON, a text or blob of a row) show their
@@ -681,12 +701,22 @@ int DatabasePrivate::updateBatchRows() const
 
 int DatabasePrivate::writeRow(Table *row, const QString &tableName)
 {
-    return session.saveRow(row, tableName);
+    const int n = session.saveRow(row, tableName);
+    if (n >= 0) {
+        ++savedRows;
+        reportProgress(false);
+    }
+    return n;
 }
 
 int DatabasePrivate::writeBatch(const QVector<Table *> &rows, const QString &tableName)
 {
-    return session.saveBatch(rows, tableName);
+    const int n = session.saveBatch(rows, tableName);
+    if (n >= 0) {
+        savedRows += rows.size();
+        reportProgress(true);
+    }
+    return n;
 }
 
 void DatabasePrivate::hold(TableSetBase *set, const QList<Table *> &listed, const QList<Table *> &saved)
@@ -806,6 +836,8 @@ bool Database::open()
 bool Database::open(bool updateDatabase)
 {
     Q_D(Database);
+    // A failure of this opening is news, even when the last one failed alike.
+    d->lastError = QSqlError();
     // One generator per object, made again only for another driver. What the
     // connection learns of the server (version, session settings, column forms) is
     // the connection's profile, which the generator reads and every opening fills.
@@ -827,7 +859,13 @@ bool Database::open(bool updateDatabase)
     }
     d->sqlGenertor->setModel(d->currentModel);
 
-    return d->open(updateDatabase);
+    d->opening = true;
+    const bool ok = d->open(updateDatabase);
+    d->opening = false;
+    if (!ok)
+        return false;
+    Q_EMIT opened();
+    return true;
 }
 
 void Database::close()
@@ -960,6 +998,14 @@ int Database::saveChanges(bool cleanUp)
     // journal is kept until then.
     const bool keep = !own && d->transactionDepth > 0;
     const bool outer = !d->session.begin(keep);
+    // The progress of the outermost save; a nested one counts into it.
+    if (!outer) {
+        d->savedRows = d->reportedRows = d->expectedRows = 0;
+        if (pending)
+            for (TableSetBase *ts : qAsConst(d->tableSets))
+                if (SetState::hasPending(ts))
+                    d->expectedRows += SetState::rows(ts).size();
+    }
 
     int rowsAffected = 0;
     bool failed = false;
@@ -1007,7 +1053,19 @@ int Database::saveChanges(bool cleanUp)
     if (failed)
         return -1;
     d->lastError = QSqlError();
+    if (!outer && !d->opening) {
+        if (d->savedRows > 0 && (d->savedRows != d->reportedRows || d->expectedRows != d->savedRows)) {
+            d->expectedRows = d->savedRows;
+            d->reportProgress(true);
+        }
+        Q_EMIT saved(rowsAffected);
+    }
     return rowsAffected;
+}
+
+int Database::save(bool cleanUp)
+{
+    return saveChanges(cleanUp);
 }
 
 void Database::cleanUp()

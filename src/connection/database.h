@@ -94,6 +94,9 @@ public:
     /// sets again). After a failed save in it every save is refused with -1 and a
     /// QSqlError::TransactionError until the transaction is rolled back.
     int saveChanges(bool cleanUp = false);
+    /// saveChanges() for QML and queued calls: the same save, with \a cleanUp true
+    /// unless given, so that a QML "Save" button leaves no saved rows behind.
+    Q_INVOKABLE int save(bool cleanUp = true);
     /// Empties every table set; their rows are released with deleteLater().
     void cleanUp();
 
@@ -144,6 +147,25 @@ public:
     SqlGeneratorBase *sqlGenertor() const;
     /// The Qt connection this object opened.
     QSqlDatabase database();
+
+Q_SIGNALS:
+    /// open() succeeded: the connection is open and the schema serves the declarations.
+    void opened();
+    /// open() migrated the schema from version \a oldVersion (empty for a new
+    /// database) to \a newVersion; emitted before opened(), after databaseUpdated().
+    void migrated(const QString &oldVersion, const QString &newVersion);
+    /// A saveChanges() or save() succeeded and its statements affected \a rows rows;
+    /// once per call, a save nested in another (a setter saving) included in it.
+    void saved(int rows);
+    /// A command of this object (open(), a save, exec(), a transaction, a query of
+    /// its table sets) set lastError() to \a error, a failure.
+    void error(const QSqlError &error);
+    /// A save has written \a done of \a total rows; emitted after each batch
+    /// statement, and every few hundred rows where rows are written one by one, so
+    /// that a long save can drive a progress bar. \a total is the rows listed in
+    /// the table sets with changes when the save began; child rows written with
+    /// their parents raise it as they are written. The last one has done == total.
+    void saveProgress(int done, int total);
 
 public Q_SLOTS:
     /// Sets the database name (for SQLite the file name); takes effect at open().

@@ -44,6 +44,21 @@ class TableSet;
 // migration reads and writes it.
 constexpr char changeLogTableName[] = "__change_logs";
 
+// lastError: a QSqlError that tells the database's error() signal of every failure
+// set in it, by whichever layer sets it, so that no command has to remember to.
+// Setting the failure it holds already (a failure kept across a rollback) tells
+// nothing new.
+class ReportedError : public QSqlError
+{
+public:
+    explicit ReportedError(Database *db) : m_db(db) {}
+    ReportedError &operator=(const QSqlError &error);
+    ReportedError &operator=(const ReportedError &error) { return *this = static_cast<const QSqlError &>(error); }
+
+private:
+    Database *m_db;
+};
+
 // The row store of rows and sets (src/entity/rowstore_p.h) is this side of the
 // database: they save themselves through it.
 class DatabasePrivate : public RowStore
@@ -196,8 +211,17 @@ public:
     // The caller's transaction ended without a commit: its rows go back to what they
     // were before its first save.
     void undoTransaction();
-    QSqlError lastError;
+    ReportedError lastError;
     QHash<const QMetaObject *, QString> tableNames;
+    // The progress of the save running now: rows written, rows expected, and the
+    // count at the last saveProgress() signal.
+    int savedRows = 0;
+    int expectedRows = 0;
+    int reportedRows = 0;
+    void reportProgress(bool batch);
+    // open() is running: the change log it saves is no save of the application's,
+    // and tells neither saved() nor saveProgress().
+    bool opening = false;
 
     SaveSession session;
     // The database's error of the last statement that failed.

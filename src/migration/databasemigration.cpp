@@ -370,6 +370,7 @@ bool DatabasePrivate::updateDatabase()
 
     const QString newVersion = currentModel.version();
     q->databaseUpdated(oldVersion, newVersion);
+    Q_EMIT q->migrated(oldVersion, newVersion);
 
     const QByteArray methodName = "update" + newVersion.toLatin1();
     const QMetaObject *mo = q->metaObject();
