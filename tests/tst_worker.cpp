@@ -262,8 +262,19 @@ void tst_Worker::migratedFromOneVersionToTheNext()
     connect(&db, &Orv::Database::opened, this, [&heard]() { heard << QStringLiteral("opened"); });
     // What the migration probes and finds missing on its way is no failure.
     connect(&db, &Orv::Database::error, this, [&heard](const QSqlError &e) { heard << e.text(); });
+    // Every schema statement counts once, in order, and the last one is the total.
+    QVector<QPair<int, int>> steps;
+    connect(&db, &Orv::Database::migrationProgress, this, [&](int done, int total) {
+        if (heard.isEmpty())
+            steps.append({done, total});
+        else
+            heard << QStringLiteral("progress after %1").arg(heard.last());
+    });
     QVERIFY_SQL(db, db.open());
     QCOMPARE(heard, QStringList({QStringLiteral("migrated 1 -> 2"), QStringLiteral("opened")}));
+    QVERIFY(!steps.isEmpty());
+    for (int i = 0; i < steps.size(); ++i)
+        QCOMPARE(steps.at(i), qMakePair(i + 1, steps.size()));
 }
 
 void tst_Worker::saveProgress()

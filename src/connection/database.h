@@ -166,6 +166,10 @@ Q_SIGNALS:
     /// the table sets with changes when the save began; child rows written with
     /// their parents raise it as they are written. The last one has done == total.
     void saveProgress(int done, int total);
+    /// A migration has run \a done of its \a total schema statements (a table
+    /// SQLite rebuilds, rows and all, is one of them); emitted after each, before
+    /// migrated(), so that a long migration can drive a progress bar.
+    void migrationProgress(int done, int total);
 
 public Q_SLOTS:
     /// Sets the database name (for SQLite the file name); takes effect at open().

@@ -321,10 +321,13 @@ bool DatabasePrivate::updateDatabase()
         qCDebug(orvSchema, "database Sql =\n%s", qUtf8Printable(sql.join(QLatin1Char('\n'))));
 
         bool again = false;
-        for (const QString &s : sql) {
+        for (int i = 0; i < sql.size(); ++i) {
+            const QString &s = sql.at(i);
             QSqlQuery query(db);
-            if (exec(query, s))
+            if (exec(query, s)) {
+                Q_EMIT q_ptr->migrationProgress(i + 1, sql.size());
                 continue;
+            }
             // Logged once, by the failure, with the statement that failed.
             const QSqlError error = lastError;
             query = QSqlQuery();
