@@ -60,6 +60,8 @@ int main(int argc, char *argv[])
     // The model shows the rows of the set, which a query's rows join. They would go
     // with their query at the next return to the event loop: the database keeps them.
     Orv::SqlModel model(&db, db.posts());
+    // An editor opens with the cell's value to change, not empty.
+    model.setEditorValues(true);
     for (Post *post : db.posts()->query()->orderBy(Post::idField())->toList())
         post->setParent(&db);
 
@@ -86,6 +88,11 @@ int main(int argc, char *argv[])
             auto *editor = view->viewport()->findChild<QLineEdit *>();
             if (!editor) {
                 app.exit(2);
+                return;
+            }
+            // The editor opened with what the cell shows.
+            if (editor->text() != model.data(cell).toString()) {
+                app.exit(4);
                 return;
             }
             editor->setText(text);
