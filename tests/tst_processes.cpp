@@ -47,26 +47,6 @@ public:
     EntryDatabase() { m_entries = new Orv::TableSet<Entry>(this); }
 };
 
-class NotesV1 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_OWNER(Notes)
-    ORV_DB_VERSION(1)
-    ORV_DECLARE_TABLE(Note, notes)
-public:
-    NotesV1() { m_notes = new Orv::TableSet<Note>(this); }
-};
-
-class NotesV2 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_OWNER(Notes)
-    ORV_DB_VERSION(2)
-    ORV_DECLARE_TABLE(TaggedNote, notes)
-public:
-    NotesV2() { m_notes = new Orv::TableSet<TaggedNote>(this); }
-};
-
 // Three tables whose second version changes two columns and adds two: three ALTER
 // TABLE statements that copy the rows. One shape per version, three classes of it.
 #define PARTS_TABLE_V1(Name)                                                         \

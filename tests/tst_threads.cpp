@@ -21,27 +21,6 @@
 #include "notesschema.h"
 #include "weblogtest.h"
 
-class NotesV1 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_VERSION(1)
-    ORV_DECLARE_TABLE(Note, notes)
-public:
-    NotesV1() { m_notes = new Orv::TableSet<Note>(this); }
-};
-
-class NotesV2 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_VERSION(2)
-    ORV_DECLARE_TABLE(TaggedNote, notes)
-public:
-    NotesV2() { m_notes = new Orv::TableSet<TaggedNote>(this); }
-};
-
-Q_DECLARE_METATYPE(NotesV1 *)
-Q_DECLARE_METATYPE(NotesV2 *)
-
 // One thread's rounds; the first failure ends them and is kept. A std::thread
 // rather than a QThread: ThreadSanitizer follows its start and join, but not the
 // locks inside Qt, which is not built for it.

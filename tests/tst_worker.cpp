@@ -28,29 +28,6 @@
 
 Q_DECLARE_METATYPE(QSqlError)
 
-// Two versions of one schema (one owner in the change log): the second adds a column.
-class NotesV1 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_OWNER(Notes)
-    ORV_DB_VERSION(1)
-    ORV_DECLARE_TABLE(Note, notes)
-public:
-    NotesV1() { m_notes = new Orv::TableSet<Note>(this); }
-};
-
-class NotesV2 : public Orv::Database
-{
-    Q_OBJECT
-    ORV_DB_OWNER(Notes)
-    ORV_DB_VERSION(2)
-    ORV_DECLARE_TABLE(TaggedNote, notes)
-public:
-    NotesV2() { m_notes = new Orv::TableSet<TaggedNote>(this); }
-};
-
-Q_DECLARE_METATYPE(NotesV1 *)
-Q_DECLARE_METATYPE(NotesV2 *)
 
 namespace {
 
