@@ -307,6 +307,19 @@ QList<Case> cases()
              }
              return lines;
          }},
+        {"an unknown key joins nothing",
+         [](JoinsDatabase &db) {
+             QStringList lines;
+             for (Person *p : db.people()->query()->joinMaster(QStringLiteral("nobody"))->toList())
+                 lines << p->name() + (p->manager() ? QStringLiteral(">") : QString());
+             return lines;
+         },
+         [] {
+             QStringList lines;
+             for (const PersonRow &p : people)
+                 lines << QString::fromLatin1(p.name);
+             return lines;
+         }},
         {"outer join: count counts the rows joined",
          [](JoinsDatabase &db) {
              return QStringList{QString::number(db.playlists()->query()->leftJoin<PlaylistEntry>()->count())};
