@@ -1018,6 +1018,40 @@ void tst_Generators::commands_data()
             << "[Comment] INNER JOIN [Post] ON Comment.postId = Post.id";
     QTest::newRow("join over one class name") << sqlite->join(QStringList{QStringLiteral("Post")})
                                               << "[Post]";
+
+    // Joins that name their tables: a chain, an outer join and a table that occurs
+    // twice, under an alias, in every dialect.
+    SqlJoin children;
+    children.relation = postComments;
+    children.from = posts;
+    SqlJoin outerChildren = children;
+    outerChildren.outer = true;
+    SqlJoin againPost;
+    againPost.relation = postComments;
+    againPost.toMaster = true;
+    againPost.from = QStringLiteral("comments");
+    againPost.alias = QStringLiteral("post");
+    QTest::newRow("join text of a join that worked before")
+            << sqlite->joinText(posts, {children}) << sqlite->join(posts, {postComments});
+    const QString twice = QStringLiteral("posts LEFT JOIN comments ON posts.id = comments.postId"
+                                         " INNER JOIN posts AS post ON comments.postId = post.id");
+    for (SqlGeneratorBase *g : {static_cast<SqlGeneratorBase *>(sqlite), static_cast<SqlGeneratorBase *>(psql),
+                                static_cast<SqlGeneratorBase *>(mysql), static_cast<SqlGeneratorBase *>(mssql)})
+        QTest::addRow("join text, a table twice, %s", g->metaObject()->className())
+                << g->joinText(posts, {outerChildren, againPost}) << twice;
+    {
+        const QVector<SqlJoin> joins{outerChildren, againPost};
+        SqlRenderContext context;
+        context.joins = &joins;
+        QTest::newRow("select, a table twice")
+                << sqlite->selectCommand(context, posts, PhraseList(), Post::titleField() == "a",
+                                         PhraseList(), {postComments, postComments}, -1, -1)
+                << "SELECT " + postsRecords + ", " + commentsRecords
+                   + ", post.id AS [post.id], post.title AS [post.title], "
+                     "post.saveDate AS [post.saveDate], post.body AS [post.body], "
+                     "post.isPublic AS [post.isPublic] FROM " + twice
+                   + " WHERE `posts`.title = 'a' ";
+    }
 }
 
 void tst_Generators::commands()

@@ -21,44 +21,69 @@ namespace Orv {
 Materializer::Materializer(const QueryPrivate &query, const QSqlRecord &record)
     : d(&query), record(record)
 {
-    for (RelationModel *r : qAsConst(d->relations)) {
-        addLevel(r->masterTable);
-        addLevel(r->slaveTable);
+    // The tables as the select names them: the main one, then each join's, every
+    // occurrence of a table a level of its own, its columns read under its name or alias.
+    struct Node
+    {
+        TableModel *table = nullptr;
+        QString name;
+        // The nodes this one's rows point at, and the properties that hold them.
+        QList<int> masters;
+        QList<QString> masterFields;
+    };
+    QVector<Node> nodes;
+    Node main;
+    main.table = d->database->model().tableByName(d->tableName);
+    main.name = d->tableName;
+    nodes.append(main);
+    for (const SqlJoin &j : qAsConst(d->joins)) {
+        int from = -1;
+        for (int i = 0; i < nodes.count() && from < 0; ++i)
+            if (nodes.at(i).name == j.from)
+                from = i;
+        Node node;
+        node.table = j.toMaster ? j.relation->masterTable : j.relation->slaveTable;
+        node.name = j.alias.isEmpty() && node.table ? node.table->name() : j.alias;
+        if (from >= 0 && j.toMaster) {
+            nodes[from].masters.append(nodes.count());
+            nodes[from].masterFields.append(j.relation->localProperty);
+        } else if (from >= 0) {
+            node.masters.append(from);
+            node.masterFields.append(j.relation->localProperty);
+        }
+        nodes.append(node);
     }
-    if (levels.isEmpty())
-        addLevel(d->database->model().tableByName(d->tableName));
+
+    // Masters get their levels before their slaves, so that a row's masters exist
+    // when it is linked, whatever order the joins came in.
+    QVector<int> levelOf(nodes.count(), -1);
+    for (bool added = true; added;) {
+        added = false;
+        for (int i = 0; i < nodes.count(); ++i) {
+            const Node &node = nodes.at(i);
+            if (levelOf.at(i) >= 0 || !node.table)
+                continue;
+            bool ready = true;
+            for (int m : node.masters)
+                ready = ready && levelOf.at(m) >= 0;
+            if (!ready)
+                continue;
+            LevelData level;
+            level.table = node.table;
+            level.prefix = node.name + QLatin1Char('.');
+            level.keyFiledname = level.prefix + node.table->primaryKey();
+            level.keyColumn = record.indexOf(level.keyFiledname);
+            level.isQueryClass = i == 0;
+            for (int m = 0; m < node.masters.count(); ++m) {
+                level.masters.append(levelOf.at(node.masters.at(m)));
+                level.masterFields.append(node.masterFields.at(m));
+            }
+            levelOf[i] = levels.count();
+            levels.append(level);
+            added = true;
+        }
+    }
     findRepeatingKeys();
-}
-
-// Masters get their levels before their slaves, so that a row's masters exist
-// when it is linked, whatever order the joins came in.
-void Materializer::addLevel(TableModel *table)
-{
-    if (!table || importedTables.contains(table->name()))
-        return;
-    importedTables.insert(table->name());
-    for (const RelationModel *r : qAsConst(d->relations))
-        if (r->slaveTable && r->slaveTable->name() == table->name())
-            addLevel(r->masterTable);
-
-    LevelData level;
-    level.table = table;
-    level.keyFiledname = table->name() + QLatin1Char('.') + table->primaryKey();
-    level.keyColumn = record.indexOf(level.keyFiledname);
-    level.isQueryClass = table->className() == d->className;
-
-    QMap<QString, QString> masterProperties;
-    for (const RelationModel *r : qAsConst(d->relations))
-        if (r->slaveTable && r->masterTable && r->slaveTable->name() == table->name())
-            masterProperties.insert(r->masterTable->name(), r->localProperty);
-    for (int i = 0; i < levels.count(); ++i) {
-        const auto it = masterProperties.constFind(levels.at(i).table->name());
-        if (it == masterProperties.constEnd())
-            continue;
-        level.masters.append(i);
-        level.masterFields.append(it.value());
-    }
-    levels.append(level);
 }
 
 // A row joins exactly one row of each of its masters, and of theirs: a level whose
@@ -120,7 +145,7 @@ void Materializer::bindColumns(LevelData &level, const QMetaObject *metaObject) 
 {
     const SqlGeneratorBase *generator = d->database->sqlGenertor();
     level.metaObject = metaObject;
-    const QString prefix = level.table->name() + QLatin1Char('.');
+    const QString &prefix = level.prefix;
     const QStringList names = level.table->fieldsNames();
     level.columns.reserve(names.count());
     for (const QString &name : names) {
@@ -286,6 +311,13 @@ QList<Table *> Materializer::read(QSqlQuery &q, RowFactory createRow, QObject *o
             const QVariant key = level.keyColumn >= 0 ? q.value(level.keyColumn) : QVariant();
             qlonglong number = 0;
             const bool isNumber = integerValue(key, &number);
+            // An outer join's row that joined nothing: no row here, and none to link to.
+            if (level.keyColumn >= 0 && key.isNull()) {
+                level.lastRow = nullptr;
+                level.lastIsNumber = false;
+                level.lastKeyValue = QVariant();
+                continue;
+            }
             // Without its key in the result a row cannot be told from the one before.
             if (level.keyColumn >= 0
                 && (isNumber ? level.lastIsNumber && number == level.lastNumber

@@ -115,6 +115,8 @@ private:
         QList<int> masters;
         QList<QString> masterFields;
         QString keyFiledname;
+        // The table's name or alias in the result, and the dot after it.
+        QString prefix;
         TableModel *table = nullptr;
         Table *lastRow = nullptr;
 
@@ -154,7 +156,6 @@ private:
         }
     };
 
-    void addLevel(TableModel *table);
     void findRepeatingKeys();
     void bindColumns(LevelData &level, const QMetaObject *metaObject) const;
     static void bindMaster(MasterBinding &b, const QMetaObject *slaveMeta, const Table *master,
@@ -165,7 +166,6 @@ private:
     const QueryPrivate *d;
     const QSqlRecord record;
     QVector<LevelData> levels;
-    QSet<QString> importedTables;
     QVector<Table *> created;
     QString error;
     int records = 0;

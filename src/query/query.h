@@ -46,7 +46,10 @@ public:
     Query(const Query<T> &other) : QueryBase(other) { }
     ~Query() override = default;
 
-    /// Joins the table of the entity class \a className, through the relation between the two; an unknown class is logged and ignored.
+    /// Joins the table of the entity class \a className (an INNER JOIN), through the
+    /// relation between it and the query's class or, failing that, a class joined
+    /// before, so that joins chain (a track, then its album); an unknown class is
+    /// logged and ignored.
     Query<T> *join(const QString &className)
     {
         addJoin(className);
@@ -64,6 +67,38 @@ public:
         if (!c)
             return this;
         return join(QString::fromLatin1(c->metaObject()->className()));
+    }
+
+    /// Joins the table of the entity class \a className as join() does, but keeps the
+    /// rows that have no row to join (a LEFT JOIN): a master without children has an
+    /// empty child set, a row without a master a null master.
+    Query<T> *leftJoin(const QString &className)
+    {
+        addOuterJoin(className);
+        return this;
+    }
+    /// Joins the table of TJoin as leftJoin(const QString &) does.
+    template <class TJoin>
+    Query<T> *leftJoin()
+    {
+        return leftJoin(QString::fromLatin1(TJoin::staticMetaObject.className()));
+    }
+    /// Joins the master table of the foreign key \a relation (the name given to
+    /// ORV_DECLARE_FOREIGN_KEY()) of the query's class, or of a table joined before:
+    /// for two keys to one table (a message's sender and receiver) and for a table's
+    /// key to itself (an employee's manager). A table that occurs a second time is
+    /// named by an alias, the name of the key; conditions and orderings name the
+    /// table's first occurrence. An unknown key is logged and ignored.
+    Query<T> *joinMaster(const QString &relation)
+    {
+        addMasterJoin(relation, false);
+        return this;
+    }
+    /// Joins as joinMaster() does, keeping the rows whose key is null (a LEFT JOIN).
+    Query<T> *leftJoinMaster(const QString &relation)
+    {
+        addMasterJoin(relation, true);
+        return this;
     }
 
     /// Adds the condition \a ph, joined with AND to those before.

@@ -23,6 +23,7 @@ void QueryPrivate::copyFrom(const QueryPrivate &other)
     database = other.database;
     tableSet = other.tableSet;
     relations = other.relations;
+    joins = other.joins;
     skip = other.skip;
     take = other.take;
     // Phrase assignment shares the trees; the other query keeps its own.
@@ -103,7 +104,14 @@ bool QueryBase::isUsable()
 bool QueryBase::run(QSqlQuery &q, const std::function<QString(const SqlRenderContext &)> &render)
 {
     Q_D(Query);
-    const SqlStatement statement = d->database->sqlGenertor()->bound(render);
+    // Joins reach the select through the context, which names their tables.
+    const SqlStatement statement = d->joins.isEmpty()
+            ? d->database->sqlGenertor()->bound(render)
+            : d->database->sqlGenertor()->bound([&](const SqlRenderContext &context) {
+                  SqlRenderContext joined = context;
+                  joined.joins = &d->joins;
+                  return render(joined);
+              });
     if (Statements::run(d->database, &q, statement, &d->rowsLog)) {
         d->lastError = QSqlError();
         return true;
@@ -165,22 +173,117 @@ void QueryBase::setTake(int n)
 
 void QueryBase::addJoin(const QString &className)
 {
-    Q_D(Query);
-    RelationModel *relation = nullptr;
-    if (d->database) {
-        DatabaseModel model = d->database->model();
-        relation = model.relationByClassNames(d->className, className);
-        if (!relation)
-            relation = model.relationByClassNames(className, d->className);
+    addClassJoin(className, false);
+}
+
+void QueryBase::addOuterJoin(const QString &className)
+{
+    addClassJoin(className, true);
+}
+
+namespace {
+
+// The tables of a query as its select names them: the main table, then each join's.
+struct TableOccurrence
+{
+    const TableModel *table;
+    QString name;
+};
+
+QVector<TableOccurrence> occurrences(const QueryPrivate *d, const DatabaseModel &model)
+{
+    QVector<TableOccurrence> list;
+    list.append(TableOccurrence{model.tableByName(d->tableName), d->tableName});
+    for (const SqlJoin &j : d->joins) {
+        const TableModel *t = j.toMaster ? j.relation->masterTable : j.relation->slaveTable;
+        list.append(TableOccurrence{t, j.alias.isEmpty() ? (t ? t->name() : QString()) : j.alias});
     }
-    if (!relation) {
+    return list;
+}
+
+} // namespace
+
+// The class is looked for among the masters and slaves of the main table first, then
+// of the tables joined so far, in their order: a chain of joins reaches further.
+void QueryBase::addClassJoin(const QString &className, bool outer)
+{
+    Q_D(Query);
+    if (!d->database) {
         qCDebug(orvQuery) << "No relation between" << d->className << "and" << className;
         return;
     }
-    // The same table joined twice would make every one of its columns ambiguous.
-    if (d->relations.contains(relation))
+    DatabaseModel model = d->database->model();
+    const QVector<TableOccurrence> tables = occurrences(d, model);
+    for (const TableOccurrence &o : tables) {
+        if (!o.table)
+            continue;
+        const QString fromClass = o.table->className();
+        RelationModel *relation = model.relationByClassNames(fromClass, className);
+        bool toMaster = false;
+        if (!relation) {
+            relation = model.relationByClassNames(className, fromClass);
+            toMaster = true;
+        }
+        if (!relation)
+            continue;
+        // The same relation joined twice would repeat every row it joins.
+        if (d->relations.contains(relation))
+            return;
+        d->addJoin(relation, toMaster, outer, o.name);
         return;
-    d->relations.append(relation);
+    }
+    qCDebug(orvQuery) << "No relation between" << d->className << "and" << className;
+}
+
+void QueryBase::addMasterJoin(const QString &relationName, bool outer)
+{
+    Q_D(Query);
+    if (d->database) {
+        DatabaseModel model = d->database->model();
+        const QVector<TableOccurrence> tables = occurrences(d, model);
+        for (const TableOccurrence &o : tables) {
+            if (!o.table)
+                continue;
+            const QList<RelationModel *> keys = o.table->foreignKeys();
+            for (RelationModel *r : keys) {
+                if (r->localProperty != relationName || !r->masterTable)
+                    continue;
+                d->addJoin(r, true, outer, o.name);
+                return;
+            }
+        }
+    }
+    qCDebug(orvQuery) << "No foreign key" << relationName << "in" << d->className
+                      << "or the tables it joins";
+}
+
+void QueryPrivate::addJoin(RelationModel *r, bool toMaster, bool outer, const QString &from)
+{
+    QStringList names{tableName};
+    for (const SqlJoin &j : qAsConst(joins)) {
+        if (j.relation == r && j.toMaster == toMaster && j.from == from)
+            return;
+        const TableModel *t = j.toMaster ? j.relation->masterTable : j.relation->slaveTable;
+        names.append(j.alias.isEmpty() ? (t ? t->name() : QString()) : j.alias);
+    }
+    const TableModel *joined = toMaster ? r->masterTable : r->slaveTable;
+    SqlJoin join;
+    join.relation = r;
+    join.toMaster = toMaster;
+    join.outer = outer;
+    join.from = from;
+    const QString name = joined ? joined->name() : QString();
+    if (names.contains(name, Qt::CaseInsensitive)) {
+        // A master is named by the key that points at it (a message's "sender"), the
+        // children by their table and that key.
+        const QString base = toMaster ? r->localProperty
+                                      : name + QLatin1Char('_') + r->localProperty;
+        join.alias = base;
+        for (int n = 2; names.contains(join.alias, Qt::CaseInsensitive); ++n)
+            join.alias = base + QString::number(n);
+    }
+    joins.append(join);
+    relations.append(r);
 }
 
 } // namespace Orv

@@ -68,6 +68,10 @@ protected:
     void setTake(int n);
     /// See Query::join().
     void addJoin(const QString &className);
+    /// See Query::leftJoin().
+    void addOuterJoin(const QString &className);
+    /// See Query::joinMaster() and Query::leftJoinMaster().
+    void addMasterJoin(const QString &relationName, bool outer);
 
     /// Makes one row of the class of the query.
     typedef Table *(*RowFactory)();
@@ -114,6 +118,7 @@ private:
     void fail(const QSqlError &error);
     QVariant aggregate(int type, const AbstractFieldPhrase &f);
     void deleteLaterIfAuto();
+    void addClassJoin(const QString &className, bool outer);
 
     friend class QueryPrivate;
 };

@@ -14,10 +14,12 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVector>
 #include <QtSql/QSqlError>
 
 #include "phrase.h"
 #include "rowslog_p.h"
+#include "sqlstatement.h"
 
 namespace Orv {
 
@@ -37,6 +39,9 @@ public:
     void copyFrom(const QueryPrivate &other);
     // The dialects page only when both limits are given: a take alone skips nothing.
     int pagingSkip() const { return take >= 0 && skip < 0 ? 0 : skip; }
+    // Adds the join of relation r, from the table named from, unless r is joined
+    // from there already; the table joined gets an alias if its name is taken.
+    void addJoin(RelationModel *r, bool toMaster, bool outer, const QString &from);
 
     QueryBase *q_ptr;
     QString className;
@@ -44,6 +49,8 @@ public:
     Database *database = nullptr;
     TableSetBase *tableSet = nullptr;
     QList<RelationModel *> relations;
+    // The joins as the select writes them, in the order they were asked for.
+    QVector<SqlJoin> joins;
     int skip = -1;
     int take = -1;
     PhraseList orderPhrase;

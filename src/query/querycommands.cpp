@@ -209,6 +209,14 @@ QString QueryBase::selectStatement()
     Q_D(Query);
     if (!isUsable())
         return QString();
+    if (!d->joins.isEmpty()) {
+        // The text functions' context, with the joins that name the tables.
+        SqlRenderContext context;
+        context.joins = &d->joins;
+        return d->database->sqlGenertor()->selectCommand(context, d->tableName, d->fieldPhrase,
+                                                         d->wherePhrase, d->orderPhrase,
+                                                         d->relations, d->pagingSkip(), d->take);
+    }
     return d->database->sqlGenertor()->selectCommand(d->tableName, d->fieldPhrase,
                                                      d->wherePhrase, d->orderPhrase,
                                                      d->relations, d->pagingSkip(), d->take);

@@ -278,6 +278,22 @@ public:                                                                    \
     Q_SIGNAL void name##Changed();                                         \
 private:
 
+/// In an entity class: a foreign key to the master entity class \a type, as
+/// ORV_DECLARE_FOREIGN_KEY() declares it, whose key column is \a keyname whatever
+/// its name: the schema, joins and saves use that column. For tables whose key
+/// columns follow another naming (`author_id`), and for two keys to one table.
+/// \code
+/// class Message : public Orv::Table
+/// {
+///     Q_OBJECT
+///     // ...
+///     ORV_DECLARE_FOREIGN_KEY_COLUMN(Person, int, sender, sender, setSender, from_person, fromPerson, setFromPerson)
+/// };
+/// \endcode
+#define ORV_DECLARE_FOREIGN_KEY_COLUMN(type, keytype, name, read, write, keyname, keyread, keywrite) \
+    ORV_DECLARE_FOREIGN_KEY(type, keytype, name, read, write, keyname, keyread, keywrite) \
+    ORV_INFO(foreign_key_column, name, keyname)
+
 /// In an entity class: the child rows of class \a type whose foreign key points at
 /// this row (one to many). Declares `name()`, the rows' Orv::TableSet, made on its
 /// first call (or when a query files a child row under the entity), so that a row

@@ -172,6 +172,14 @@ TableModel::TableModel(int typeId, QString tableName)
             _foreignKeys.append(r);
         }
 
+        // Declared after its foreign key, by ORV_DECLARE_FOREIGN_KEY_COLUMN().
+        if (type == QLatin1String("foreign_key_column")) {
+            for (RelationModel *r : qAsConst(_foreignKeys))
+                if (r->localProperty == name)
+                    r->localColumn = value;
+            continue;
+        }
+
         FieldModel *f = field(name);
         if (!f)
             continue;

@@ -67,6 +67,64 @@ QString SqlGeneratorBase::join(const QString &mainTable, QList<RelationModel *> 
     return ret;
 }
 
+// Each join names the table it starts from as that table was named before it, so a
+// chain of joins reaches past the main table, and a table that occurs twice (a self
+// join, two keys to one table) is told apart by its alias.
+QString SqlGeneratorBase::joinText(const QString &mainTable, const QVector<SqlJoin> &joins) const
+{
+    QString ret = quotedName(mainTable);
+    for (const SqlJoin &j : joins) {
+        const RelationModel *r = j.relation;
+        if (!r || !r->masterTable || !r->slaveTable)
+            continue;
+        const TableModel *joined = j.toMaster ? r->masterTable : r->slaveTable;
+        const QString name = quotedName(j.alias.isEmpty() ? joined->name() : j.alias);
+        const QString from = quotedName(j.from);
+        ret += j.outer ? QLatin1String(" LEFT JOIN ") : QLatin1String(" INNER JOIN ");
+        ret += quotedName(joined->name());
+        if (!j.alias.isEmpty())
+            ret += QLatin1String(" AS ") + name;
+        ret += QLatin1String(" ON ");
+        const QString key = quotedName(r->masterTable->primaryKey());
+        const QString column = quotedName(r->localColumn);
+        if (j.toMaster)
+            ret += from + QLatin1Char('.') + column + QLatin1String(" = ") + name + QLatin1Char('.') + key;
+        else
+            ret += from + QLatin1Char('.') + key + QLatin1String(" = ") + name + QLatin1Char('.') + column;
+    }
+    return ret;
+}
+
+QString SqlGeneratorBase::joinedRecordsText(const QString &mainTable, const QVector<SqlJoin> &joins,
+                                            bool forResult)
+{
+    QStringList phrases;
+    phrases.append(recordsText(_model.tableByName(mainTable), forResult));
+    for (const SqlJoin &j : joins) {
+        const RelationModel *r = j.relation;
+        TableModel *joined = r ? (j.toMaster ? r->masterTable : r->slaveTable) : nullptr;
+        if (!joined)
+            continue;
+        if (j.alias.isEmpty()) {
+            phrases.append(recordsText(joined, forResult));
+            continue;
+        }
+        // The columns of the alias are read under it, so that the rows of the two
+        // occurrences of one table come apart.
+        QStringList items;
+        const QString prefix = quotedName(j.alias) + QLatin1Char('.');
+        const QList<FieldModel *> fields = joined->fields();
+        for (const FieldModel *f : fields) {
+            const QString column = prefix + quotedName(f->name);
+            items.append((forResult ? resultColumn(column, f) : column) + QLatin1String(" AS ")
+                         + recordAlias(j.alias, f->name));
+        }
+        phrases.append(items.join(QStringLiteral(", ")));
+    }
+    phrases.removeAll(QString());
+    return phrases.join(QStringLiteral(", "));
+}
+
 QString SqlGeneratorBase::join(const QStringList &list, QStringList *order)
 {
     if (list.isEmpty())
@@ -167,6 +225,8 @@ QString SqlGeneratorBase::selectText(const SqlRenderContext &outer, const QStrin
         select = f ? resultColumn(fieldText(context, field), f) : fieldText(context, field);
     } else if (!fields.data.isEmpty()) {
         select = createFieldPhrase(context, fields);
+    } else if (context.joins) {
+        select = joinedRecordsText(tableName, *context.joins, form == RecordsForm);
     } else {
         // Each table once, the main table first.
         QList<TableModel *> tables;
@@ -187,7 +247,8 @@ QString SqlGeneratorBase::selectText(const SqlRenderContext &outer, const QStrin
     const QString orderText = createOrderPhrase(context, order);
     const QString whereText = createConditionalPhrase(context, where.data);
     QStringList joinedOrders;
-    const QString from = join(tableName, joins, &joinedOrders);
+    const QString from = context.joins ? joinText(tableName, *context.joins)
+                                       : join(tableName, joins, &joinedOrders);
 
     QString sql = QLatin1String("SELECT ") + select + QLatin1String(" FROM ") + from;
     appendWhere(sql, whereText);
@@ -240,7 +301,8 @@ QString SqlGeneratorBase::aggregateText(const SqlRenderContext &outer, const QSt
     const SqlRenderContext context = statementContext(outer);
     const QString whereText = createConditionalPhrase(context, where.data);
     QStringList joinedOrders;
-    const QString from = join(tableName, joins, &joinedOrders);
+    const QString from = context.joins ? joinText(tableName, *context.joins)
+                                       : join(tableName, joins, &joinedOrders);
 
     QString sql = QLatin1String("SELECT ") + agregateText(t, column)
             + QLatin1String(" FROM ") + from;

@@ -223,6 +223,14 @@ public:
                          QStringList *order = nullptr);
     /// The FROM clause of the tables \a list joined through their relations.
     QString join(const QStringList &list, QStringList *order = nullptr);
+    /// The FROM clause of \a mainTable and the tables of \a joins, each named by its
+    /// alias where it has one; for joins without aliases or outer joins it is the
+    /// text join() writes for their relations.
+    QString joinText(const QString &mainTable, const QVector<SqlJoin> &joins) const;
+    /// The column list of \a mainTable and of every table of \a joins, each column
+    /// named by the table's alias where it has one; \a forResult as for the rows read.
+    QString joinedRecordsText(const QString &mainTable, const QVector<SqlJoin> &joins,
+                              bool forResult);
 
     /// The INSERT, UPDATE or DELETE that the status of \a t asks for; null if none.
     QString saveRecord(Table *t, QString tableName);

@@ -93,6 +93,25 @@ public:
     bool isValid() const { return error.isEmpty() && !text.isEmpty(); }
 };
 
+struct RelationModel;
+
+/// \brief One table a select joins, through one foreign key, to a table joined
+/// before it (or to the main table).
+struct ORV_EXPORT SqlJoin
+{
+    /// The foreign key the join follows; not owned.
+    const RelationModel *relation = nullptr;
+    /// The table joined is the relation's master (the row's master); false for its
+    /// slave (the row's children).
+    bool toMaster = false;
+    /// A LEFT JOIN, which keeps the rows that have no row to join.
+    bool outer = false;
+    /// The name, or alias, of the table joined to.
+    QString from;
+    /// The alias of the table joined; empty when it is named by its own name.
+    QString alias;
+};
+
 /// \brief How one rendering writes: passed through the rendering functions, so that
 /// renderings on one generator share no state.
 class ORV_EXPORT SqlRenderContext
@@ -109,6 +128,9 @@ public:
     bool qualifyFields = true;
     /// The SET list of an UPDATE renders: a null value is NULL, no IS NULL test.
     bool assigning = false;
+    /// The joins of a select, which then name its tables (aliases and outer joins
+    /// included) instead of the list of relations it is given; null for none.
+    const QVector<SqlJoin> *joins = nullptr;
 
     /// True when the rendering binds values.
     bool isBinding() const { return statement != nullptr; }
