@@ -16,6 +16,7 @@
 #include <QtCore/QStringList>
 #include <QtSql/QSqlError>
 
+#include "aggregatephrase.h"
 #include "phrase.h"
 #include "rowslog_p.h"
 
@@ -49,6 +50,11 @@ public:
     PhraseList orderPhrase;
     PhraseList fieldPhrase;
     ConditionalPhrase wherePhrase;
+    // Grouping and projections: GROUP BY, HAVING, orderings by aggregates, DISTINCT.
+    QList<AbstractFieldPhrase> groupFields;
+    QList<HavingPhrase::Comparison> having;
+    QList<AggregateTerm> aggregateOrder;
+    bool distinct = false;
     QSqlError lastError;
     // The line of the last select, for the command that reads its rows to end.
     RowsLog rowsLog;
