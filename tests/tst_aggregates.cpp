@@ -66,7 +66,7 @@ struct TrackRow
     QString title;
 };
 
-// Plays beyond an int, prices that sum and average exactly in doubles, and times
+// Plays beyond an int and beyond a double's integers (2^53 + 1), prices that sum and average exactly in doubles, and times
 // whose order is not the order of saving.
 QList<TrackRow> trackRows()
 {
@@ -75,7 +75,7 @@ QList<TrackRow> trackRows()
             {1, 1, 1.25, at(1, 23), QStringLiteral("alpha")},
             {2, 4, 2.0, at(9, 0), QStringLiteral("zulu")},
             {1, 2, 0.75, at(7, 12), QStringLiteral("echo")},
-            {3, Q_INT64_C(3000000000), 4.5, at(2, 6), QStringLiteral("bravo")},
+            {3, Q_INT64_C(9007199254740993), 4.5, at(2, 6), QStringLiteral("bravo")},
             {2, 7, 2.0, at(5, 18), QStringLiteral("kilo")},
             {1, 0, 1.25, at(3, 1), QStringLiteral("mike")}};
 }
@@ -266,6 +266,22 @@ QList<Case> groupCases()
                      rows.append({g.id, g.latest});
              return rows;
          }},
+        {"having a latest date-time, bound in the column's form",
+         [](Query<Track> *q) {
+             const QDateTime since(QDate(2021, 3, 5), QTime(18, 30, 15));
+             return rowsOf(q->groupBy(Track::genreIdField())
+                                   ->having(maximum(Track::releasedField()) >= since)
+                                   ->orderBy(Track::genreIdField())
+                                   ->select(Track::genreIdField(), count()));
+         },
+         [](R r) {
+             const QDateTime since(QDate(2021, 3, 5), QTime(18, 30, 15));
+             Rows rows;
+             for (const Genre &g : genres(r))
+                 if (g.latest >= since)
+                     rows.append({g.id, g.tracks});
+             return rows;
+         }},
         {"group by two fields",
          [](Query<Track> *q) {
              return rowsOf(q->groupBy(Track::genreIdField() | Track::priceField())
@@ -372,6 +388,7 @@ private slots:
     void groupsAndProjections();
     void statementTexts_data();
     void statementTexts();
+    void refusedHavingSendsNothing_data();
     void refusedHavingSendsNothing();
     void failureIsNoEmptySuccess();
     void looseColumnIsRefused_data();
@@ -539,16 +556,32 @@ void tst_Aggregates::statementTexts()
     QCOMPARE(statement.values, (QVector<QVariant>{0, 2, 9.5}));
 }
 
+void tst_Aggregates::refusedHavingSendsNothing_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("construct");
+    QTest::newRow("like") << int(Orv::PhraseData::Like) << QVariant(QStringLiteral("1%"))
+                          << QStringLiteral("the HAVING condition Like");
+    QTest::newRow("in") << int(Orv::PhraseData::In) << QVariant(QVariantList{1, 2})
+                        << QStringLiteral("the HAVING condition In");
+    QTest::newRow("null") << int(Orv::PhraseData::Equal) << QVariant()
+                          << QStringLiteral("a HAVING comparison with NULL");
+}
+
 // A HAVING comparison no engine has a meaning for fails before anything is sent.
 void tst_Aggregates::refusedHavingSendsNothing()
 {
-    Orv::HavingPhrase like;
-    like.comparisons.append({Orv::count(), Orv::PhraseData::Like, QStringLiteral("1%")});
-    Query<Track> *q = db->tracks()->query()->groupBy(Track::genreIdField())->having(like);
+    QFETCH(int, op);
+    QFETCH(QVariant, value);
+    QFETCH(QString, construct);
+    Orv::HavingPhrase having;
+    having.comparisons.append({Orv::count(), Orv::PhraseData::Condition(op), value});
+    Query<Track> *q = db->tracks()->query()->groupBy(Track::genreIdField())->having(having);
     const auto rows = q->select(Track::genreIdField(), Orv::count());
     QVERIFY(rows.isEmpty());
     QCOMPARE(q->lastError().type(), QSqlError::StatementError);
-    QVERIFY2(q->lastError().text().contains(QLatin1String("dialect cannot write the HAVING condition Like")),
+    QVERIFY2(q->lastError().text().contains(QStringLiteral("dialect cannot write ") + construct),
              qPrintable(q->lastError().text()));
 }
 

@@ -71,8 +71,8 @@ public:
         AggregateTerm term;
         /// The operator.
         PhraseData::Condition op;
-        /// The constant, bound as a value of the aggregated column for sums,
-        /// minima and maxima.
+        /// The constant, bound as a value of the aggregated column for minima and
+        /// maxima, as the number it is for counts, sums and averages.
         QVariant value;
     };
     /// The comparisons, all of which a group must pass.

@@ -37,9 +37,11 @@ class Database;
 ///
 /// Failure values, with lastError() set here and on the database (and one warning
 /// on orv.query): toList() and select() an empty list, first() null, count() -1,
-/// average(), max(), min() and insert() an invalid QVariant, remove() and update()
-/// -1, toModel() null. A successful empty result leaves lastError() invalid:
-/// count() is then 0 and average() a QVariant holding 0.
+/// average(), max(), min(), sum(), avg(), minimum(), maximum() and insert() an
+/// invalid QVariant, count(f) and countDistinct() -1, remove() and update() -1,
+/// toModel() null. A successful empty result leaves lastError() invalid: count()
+/// is then 0, average() a QVariant holding 0, and sum(), avg(), minimum() and
+/// maximum() a valid null QVariant of their type, as SQL's NULL.
 template <class T>
 class Query : public QueryBase
 {

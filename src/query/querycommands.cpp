@@ -211,6 +211,9 @@ QList<QVariantList> QueryBase::projectRows(const QList<AggregateTerm> &terms)
 
         QSqlQuery q(d->database->database());
         q.setForwardOnly(true);
+        // A server's sum of BIGINTs is a decimal: read as a double it would lose
+        // the digits beyond 2^53. As text it converts exactly.
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (run(q, [&](const SqlRenderContext &context) {
                 return d->database->sqlGenertor()->projectionCommand(context, d->tableName, columns,
                         d->distinct, groups, having, order, d->wherePhrase, d->relations,

@@ -494,17 +494,27 @@ QString SqlGeneratorBase::projectionCommand(const SqlRenderContext &outer, const
 
     QStringList conditions;
     for (const HavingTerm &h : having) {
-        // A sum, minimum or maximum compares as a value of its column; a count or an
-        // average as the number it is.
+        // A minimum or maximum compares as a value of its column (a date-time in the
+        // form the column keeps); a count, sum or average as the number it is.
         const bool ofColumn = h.term.field
-                && (h.term.type == Sum || h.term.type == Min || h.term.type == Max
-                    || h.term.type == SingleField);
+                && (h.term.type == Min || h.term.type == Max || h.term.type == SingleField);
+        if (loose(h.term))
+            refuseConstruct(context, QStringLiteral("a HAVING condition on the column %1, neither grouped nor aggregated")
+                                             .arg(h.term.field ? h.term.field->toString() : QString()),
+                            QString());
         const QString left = termText(context, h.term);
-        if (h.op < PhraseData::Equal || h.op > PhraseData::Greater || h.op == PhraseData::Null
-                || h.op == PhraseData::In || h.op == PhraseData::Like
-                || (h.op > PhraseData::LessEqual && h.op < PhraseData::NotEqual)) {
+        const bool comparison = h.op == PhraseData::Equal || h.op == PhraseData::NotEqual
+                || h.op == PhraseData::Less || h.op == PhraseData::LessEqual
+                || h.op == PhraseData::Greater || h.op == PhraseData::GreaterEqual;
+        if (!comparison) {
             conditions.append(refuseConstruct(context, QStringLiteral("the HAVING condition %1")
                                                       .arg(conditionName(h.op)),
+                                              QString()));
+            continue;
+        }
+        // NULL equals nothing: the group would silently never pass.
+        if (h.value.isNull()) {
+            conditions.append(refuseConstruct(context, QStringLiteral("a HAVING comparison with NULL"),
                                               QString()));
             continue;
         }
