@@ -312,6 +312,31 @@ QList<Case> groupCases()
                  rows.append({p.first, p.second});
              return rows;
          }},
+        {"named columns as maps",
+         [](Query<Track> *q) {
+             const QVector<QVariantMap> maps =
+                     q->groupBy(Track::genreIdField())
+                             ->orderBy(Track::genreIdField())
+                             ->selectMaps({Orv::projected(Track::genreIdField()), Orv::avg(Track::playsField())},
+                                          {QStringLiteral("genre"), QStringLiteral("plays")});
+             Rows rows;
+             for (const QVariantMap &m : maps)
+                 rows.append({m.value(QStringLiteral("genre")), m.value(QStringLiteral("plays"))});
+             return rows;
+         },
+         [](R r) {
+             std::map<int, QList<qlonglong>> plays;
+             for (const TrackRow &t : r)
+                 plays[t.genreId].append(t.plays);
+             Rows rows;
+             for (const auto &entry : plays) {
+                 double s = 0;
+                 for (qlonglong p : entry.second)
+                     s += double(p);
+                 rows.append({entry.first, s / entry.second.size()});
+             }
+             return rows;
+         }},
         {"one aggregate per group",
          [](Query<Track> *q) {
              Rows rows;
