@@ -93,6 +93,8 @@ int run(const Options &o)
             w.singleSaves(500, o.rows);
         if (o.workloads.contains(QLatin1String("join")))
             w.join(o.rows / 10, 5, o.memoryRounds);
+        if (o.workloads.contains(QLatin1String("group")))
+            w.group(o.rows * 10);
         // Scaling is a property of the library's code, measured where it is fastest.
         if (o.workloads.contains(QLatin1String("scaling")) && !engine.isServer())
             w.scaling(o.scalingSizes);
@@ -105,7 +107,7 @@ int run(const Options &o)
                            QStringLiteral("insertprepared"), QStringLiteral("insertbatch"),
                            QStringLiteral("updateprepared"), QStringLiteral("deleteprepared"),
                            QStringLiteral("deletebatch"), QStringLiteral("singlesave"),
-                           QStringLiteral("singlesaveheld") },
+                           QStringLiteral("singlesaveheld"), QStringLiteral("group") },
                          { QStringLiteral("insertcapi"),
                            QStringLiteral("loadcapi") });
     return harness.failed() ? 1 : 0;
@@ -133,8 +135,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("n"), QStringLiteral("20000"));
     const QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated workloads: insert,load,update,delete,singlesave,join,scaling,memory."),
-        QStringLiteral("list"), QStringLiteral("insert,load,update,delete,singlesave,join,scaling,memory"));
+        QStringLiteral("Comma-separated workloads: insert,load,update,delete,singlesave,join,group,scaling,memory."),
+        QStringLiteral("list"), QStringLiteral("insert,load,update,delete,singlesave,join,group,scaling,memory"));
     const QCommandLineOption sizesOption(QStringLiteral("scaling-sizes"),
                                          QStringLiteral("Row counts of the scaling workload."),
                                          QStringLiteral("list"),

@@ -21,6 +21,7 @@
 #include "harness.h"
 #include "post.h"
 #include "score.h"
+#include <orv/query.h>
 #include <orv/sqlgeneratorbase.h>
 #include "user.h"
 #include "weblogdatabase.h"
@@ -533,6 +534,82 @@ void Workloads::join(int postCount, int commentsPerPost, int memoryRounds)
                            return qint64(comments);
                        });
     }
+}
+
+// ---------------------------------------------------------------------------------
+// group: a sum over every row, then counts, maxima and sums per group
+
+namespace {
+
+// The figures both sides read: the sum of the keys, and per value of isPublic its
+// count, largest key and sum of keys.
+struct GroupResult
+{
+    qlonglong total = 0;
+    QList<std::tuple<bool, int, int, qlonglong>> groups;
+    bool operator==(const GroupResult &o) const { return total == o.total && groups == o.groups; }
+};
+
+} // namespace
+
+void Workloads::group(int n)
+{
+    wipe();
+    insertPostsDirect(makeInputs(n));
+
+    auto expected = std::make_shared<GroupResult>();
+    auto haveExpected = std::make_shared<bool>(false);
+    auto verify = [this, n, expected, haveExpected](const QString &who, const GroupResult &r) {
+        int rows = 0;
+        for (const auto &g : r.groups)
+            rows += std::get<1>(g);
+        check(rows == n && r.groups.size() == 2,
+              QStringLiteral("group/%1: %2 rows in %3 groups for %4").arg(who).arg(rows)
+                  .arg(r.groups.size()).arg(n));
+        if (!*haveExpected) {
+            *expected = r;
+            *haveExpected = true;
+        }
+        check(r == *expected, QStringLiteral("group/%1: figures differ").arg(who));
+    };
+
+    Workload w(QStringLiteral("group"), n);
+    w.add(QStringLiteral("library: sum(), groupBy()->select(field, count(), maximum(), sum())"), noSetup,
+          [this] {
+              GroupResult r;
+              r.total = db->posts()->query()->sum(Post::idField()).toLongLong();
+              r.groups = db->posts()->query()
+                                 ->groupBy(Post::isPublicField())
+                                 ->orderBy(Post::isPublicField())
+                                 ->select(Post::isPublicField(), Orv::count(),
+                                          Orv::maximum(Post::idField()), Orv::sum(Post::idField()));
+              dispatchDeletes();
+              return r;
+          },
+          [verify](const GroupResult &r) { verify(QStringLiteral("library"), r); });
+    const QString sumText = QStringLiteral("SELECT SUM(id) FROM %1").arg(postsTable);
+    const QString groupText = QStringLiteral(
+            "SELECT isPublic, COUNT(*), MAX(id), SUM(id) FROM %1 GROUP BY isPublic ORDER BY isPublic")
+            .arg(postsTable);
+    w.add(QStringLiteral("QSqlQuery: the same two selects"), noSetup,
+          [this, sumText, groupText] {
+              GroupResult r;
+              QSqlQuery q(sql);
+              q.setForwardOnly(true);
+              if (q.exec(sumText) && q.next())
+                  r.total = q.value(0).toLongLong();
+              QSqlQuery g(sql);
+              g.setForwardOnly(true);
+              if (g.exec(groupText))
+                  while (g.next())
+                      r.groups.append(std::make_tuple(g.value(0).toBool(), g.value(1).toInt(),
+                                                      g.value(2).toInt(), g.value(3).toLongLong()));
+              return r;
+          },
+          [verify](const GroupResult &r) { verify(QStringLiteral("hand-written"), r); })
+        .ratio(QStringLiteral("group"));
+
+    harness.measure(w, true);
 }
 
 // ---------------------------------------------------------------------------------

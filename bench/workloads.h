@@ -41,6 +41,8 @@ public:
     void singleSaves(int saves, int held);
     void join(int posts, int commentsPerPost, int memoryRounds);
     void scaling(const QVector<int> &sizes);
+    // A sum and a grouped projection over n rows.
+    void group(int n);
 
     // Empties the tables the workloads fill.
     void wipe();

@@ -5,8 +5,15 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVector>
 #include <QtCore/QVariant>
 
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "aggregatephrase.h"
 #include "defines.h"
 #include "phrase.h"
 #include "querybase.h"
@@ -30,9 +37,11 @@ class Database;
 ///
 /// Failure values, with lastError() set here and on the database (and one warning
 /// on orv.query): toList() and select() an empty list, first() null, count() -1,
-/// average(), max(), min() and insert() an invalid QVariant, remove() and update()
-/// -1, toModel() null. A successful empty result leaves lastError() invalid:
-/// count() is then 0 and average() a QVariant holding 0.
+/// average(), max(), min(), sum(), avg(), minimum(), maximum() and insert() an
+/// invalid QVariant, count(f) and countDistinct() -1, remove() and update() -1,
+/// toModel() null. A successful empty result leaves lastError() invalid: count()
+/// is then 0, average() a QVariant holding 0, and sum(), avg(), minimum() and
+/// maximum() a valid null QVariant of their type, as SQL's NULL.
 template <class T>
 class Query : public QueryBase
 {
@@ -125,6 +134,33 @@ public:
         appendOrder(ph);
         return this;
     }
+    /// Groups the selected rows by the fields \a ph (`|` lists several); select()
+    /// then reads one row per group.
+    Query<T> *groupBy(const PhraseList &ph)
+    {
+        appendGroup(ph);
+        return this;
+    }
+    /// Keeps the groups that pass \a ph, comparisons of aggregates such as
+    /// `sum(Track::priceField()) > 10`, joined with AND to those before.
+    Query<T> *having(const HavingPhrase &ph)
+    {
+        appendHaving(ph);
+        return this;
+    }
+    /// Orders the rows of select() by the aggregate \a a; `!a` sorts descending.
+    /// Orderings by fields (orderBy(const PhraseList &)) come before those by aggregates.
+    Query<T> *orderBy(const AggregateTerm &a)
+    {
+        appendAggregateOrder(a);
+        return this;
+    }
+    /// Makes select() of several columns read each distinct row once.
+    Query<T> *distinct(bool on = true)
+    {
+        setDistinct(on);
+        return this;
+    }
     /// Skips the first \a n rows.
     Query<T> *skip(int n)
     {
@@ -168,6 +204,72 @@ public:
     /// The smallest \a f of the selected rows.
     QVariant min(const FieldPhrase<int> &f) { return minValue(f); }
 
+    /// The sum of the numbers \a f over the selected rows: a qlonglong for integers, a
+    /// double otherwise; a null QVariant of that type over no rows (SQL's SUM),
+    /// invalid on failure.
+    template <typename F>
+    QVariant sum(const FieldPhrase<F> &f) { return aggregateValue(Orv::sum(f)); }
+    /// The exact average of \a f as a double (1, 2 and 4 average to 2.333...); null
+    /// over no rows, invalid on failure.
+    template <typename F>
+    QVariant avg(const FieldPhrase<F> &f) { return aggregateValue(Orv::avg(f)); }
+    /// The smallest \a f, of the field's own type, read as rows read it; null over
+    /// no rows, invalid on failure.
+    template <typename F>
+    QVariant minimum(const FieldPhrase<F> &f) { return aggregateValue(Orv::minimum(f)); }
+    /// The largest \a f; see minimum().
+    template <typename F>
+    QVariant maximum(const FieldPhrase<F> &f) { return aggregateValue(Orv::maximum(f)); }
+    /// The number of non-null values of \a f; -1 on failure.
+    template <typename F>
+    int count(const FieldPhrase<F> &f) { return countOf(Orv::count(f)); }
+    /// The number of distinct non-null values of \a f; -1 on failure.
+    template <typename F>
+    int countDistinct(const FieldPhrase<F> &f) { return countOf(Orv::countDistinct(f)); }
+
+    /// The values of the one aggregate \a a, one per group (see groupBy()).
+    template <typename R>
+    QList<R> select(const Aggregate<R> &a)
+    {
+        const QList<QVariantList> rows = projectRows({a});
+        QList<R> list;
+        list.reserve(rows.size());
+        for (const QVariantList &row : rows)
+            list.append(row.value(0).template value<R>());
+        return list;
+    }
+    /// The rows of several columns, fields or aggregates, as tuples of their types:
+    /// `select(Track::genreIdField(), count(), sum(Track::priceField()))` gives
+    /// QList<std::tuple<int, int, double>>. Empty on failure, with lastError() set.
+    template <typename A, typename B, typename... Rest>
+    QList<ProjectionRow<A, B, Rest...>> select(const A &a, const B &b, const Rest &...rest)
+    {
+        typedef ProjectionRow<A, B, Rest...> Row;
+        const QList<QVariantList> rows = projectRows(
+                {AggregateTerm(Orv::projected(a)), AggregateTerm(Orv::projected(b)),
+                 AggregateTerm(Orv::projected(rest))...});
+        QList<Row> list;
+        list.reserve(rows.size());
+        for (const QVariantList &row : rows)
+            list.append(tupleOf<Row>(row, std::make_index_sequence<std::tuple_size<Row>::value>()));
+        return list;
+    }
+    /// The rows of several columns as maps from the names \a names to values, in
+    /// the order of \a terms; empty on failure.
+    QVector<QVariantMap> selectMaps(const QList<AggregateTerm> &terms, const QStringList &names)
+    {
+        const QList<QVariantList> rows = projectRows(terms);
+        QVector<QVariantMap> maps;
+        maps.reserve(rows.size());
+        for (const QVariantList &row : rows) {
+            QVariantMap map;
+            for (int i = 0; i < row.size(); ++i)
+                map.insert(names.value(i, QString::number(i)), row.at(i));
+            maps.append(map);
+        }
+        return maps;
+    }
+
     /// The values of the one column \a f of the selected rows.
     template <typename F>
     QList<F> select(const FieldPhrase<F> f)
@@ -195,6 +297,16 @@ public:
 
 private:
     static Table *createRow() { return new T(); }
+    int countOf(const AggregateTerm &a)
+    {
+        const QVariant v = aggregateValue(a);
+        return v.isValid() ? v.toInt() : -1;
+    }
+    template <typename Row, std::size_t... I>
+    static Row tupleOf(const QVariantList &row, std::index_sequence<I...>)
+    {
+        return Row(row.value(int(I)).template value<std::tuple_element_t<I, Row>>()...);
+    }
 };
 
 } // namespace Orv

@@ -30,6 +30,10 @@ void QueryPrivate::copyFrom(const QueryPrivate &other)
     orderPhrase = other.orderPhrase;
     fieldPhrase = other.fieldPhrase;
     wherePhrase = other.wherePhrase;
+    groupFields = other.groupFields;
+    having = other.having;
+    aggregateOrder = other.aggregateOrder;
+    distinct = other.distinct;
 }
 
 QueryBase::QueryBase(QObject *parent)
@@ -154,6 +158,30 @@ void QueryBase::replaceWhere(const ConditionalPhrase &ph)
 void QueryBase::appendOrder(const PhraseList &ph)
 {
     d_func()->orderPhrase = ph;
+}
+
+void QueryBase::appendGroup(const PhraseList &ph)
+{
+    // Handles of their own on the nodes: a list gives its entries away when copied.
+    for (PhraseData *d : qAsConst(ph.data)) {
+        PhraseData::addRef(d);
+        d_func()->groupFields.append(AbstractFieldPhrase(d));
+    }
+}
+
+void QueryBase::appendHaving(const HavingPhrase &ph)
+{
+    d_func()->having.append(ph.comparisons);
+}
+
+void QueryBase::appendAggregateOrder(const AggregateTerm &term)
+{
+    d_func()->aggregateOrder.append(term);
+}
+
+void QueryBase::setDistinct(bool distinct)
+{
+    d_func()->distinct = distinct;
 }
 
 void QueryBase::appendFields(const PhraseList &ph)

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "defines.h"
+#include "aggregatephrase.h"
 #include "phrase.h"
 
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
@@ -60,6 +61,14 @@ protected:
     void replaceWhere(const ConditionalPhrase &ph);
     /// See Query::orderBy().
     void appendOrder(const PhraseList &ph);
+    /// See Query::groupBy().
+    void appendGroup(const PhraseList &ph);
+    /// See Query::having().
+    void appendHaving(const HavingPhrase &ph);
+    /// See Query::orderBy(const AggregateTerm &).
+    void appendAggregateOrder(const AggregateTerm &term);
+    /// See Query::distinct().
+    void setDistinct(bool distinct);
     /// See Query::fields().
     void appendFields(const PhraseList &ph);
     /// See Query::skip().
@@ -85,6 +94,12 @@ protected:
     QVariant maxValue(const AbstractFieldPhrase &f);
     /// See Query::min().
     QVariant minValue(const AbstractFieldPhrase &f);
+    /// The one value of the aggregate \a term over the selected rows (see
+    /// Query::sum()): null of its type over no rows, invalid on failure.
+    QVariant aggregateValue(const AggregateTerm &term);
+    /// The rows of the projection \a terms, each value of its term's result type,
+    /// grouped, kept and ordered as the builder calls said; empty on failure.
+    QList<QVariantList> projectRows(const QList<AggregateTerm> &terms);
     /// See Query::select().
     QVariantList selectValues(const AbstractFieldPhrase &f);
     /// See Query::remove().

@@ -17,6 +17,7 @@
 #include <QtCore/QVector>
 #include <QtSql/QSqlError>
 
+#include "aggregatephrase.h"
 #include "phrase.h"
 #include "rowslog_p.h"
 #include "sqlstatement.h"
@@ -56,6 +57,11 @@ public:
     PhraseList orderPhrase;
     PhraseList fieldPhrase;
     ConditionalPhrase wherePhrase;
+    // Grouping and projections: GROUP BY, HAVING, orderings by aggregates, DISTINCT.
+    QList<AbstractFieldPhrase> groupFields;
+    QList<HavingPhrase::Comparison> having;
+    QList<AggregateTerm> aggregateOrder;
+    bool distinct = false;
     QSqlError lastError;
     // The line of the last select, for the command that reads its rows to end.
     RowsLog rowsLog;

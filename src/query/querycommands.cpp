@@ -9,6 +9,7 @@
 #include <QtSql/QSqlRecord>
 
 #include "database.h"
+#include "databasemodel.h"
 #include "localtimecache_p.h"
 #include "materializer_p.h"
 #include "sqlgeneratorbase.h"
@@ -116,6 +117,147 @@ QVariant QueryBase::maxValue(const AbstractFieldPhrase &f)
 QVariant QueryBase::minValue(const AbstractFieldPhrase &f)
 {
     return aggregate(SqlGeneratorBase::Min, f);
+}
+
+// The generator's form of a term; the handles stay with the term, which outlives the render.
+static SqlGeneratorBase::AggregateTerm sqlTerm(const AggregateTerm &term)
+{
+    SqlGeneratorBase::AggregateTerm t;
+    switch (term.kind) {
+    case AggregateTerm::Field: t.type = SqlGeneratorBase::SingleField; break;
+    case AggregateTerm::Count: t.type = SqlGeneratorBase::Count; break;
+    case AggregateTerm::Sum: t.type = SqlGeneratorBase::Sum; break;
+    case AggregateTerm::Average: t.type = SqlGeneratorBase::AverageDouble; break;
+    case AggregateTerm::Minimum: t.type = SqlGeneratorBase::Min; break;
+    case AggregateTerm::Maximum: t.type = SqlGeneratorBase::Max; break;
+    case AggregateTerm::CountDistinct: t.type = SqlGeneratorBase::CountDistinct; break;
+    }
+    t.field = term.field ? term.field->data : nullptr;
+    t.descending = term.descending;
+    return t;
+}
+
+namespace {
+
+// Reads one column of a projection as its term's result type: fields, minima and
+// maxima as rows read the field, numbers converted, a NULL a null of the type.
+struct TermReader {
+    int resultType = QMetaType::UnknownType;
+    bool asColumn = false;
+    bool asGiven = true;
+    int fieldType = QMetaType::UnknownType;
+    SqlColumn column;
+
+    TermReader(const SqlGeneratorBase *generator, const DatabaseModel &model, const AggregateTerm &term)
+        : resultType(term.resultType)
+    {
+        const bool ofColumn = term.kind == AggregateTerm::Field || term.kind == AggregateTerm::Minimum
+                || term.kind == AggregateTerm::Maximum;
+        if (ofColumn && term.field) {
+            column = generator->columnOf(term.field->data);
+            const TableModel *table = model.tableByName(column.table);
+            const FieldModel *field = table ? table->field(column.column) : nullptr;
+            if (field) {
+                asColumn = true;
+                fieldType = int(field->type);
+                asGiven = fieldType != QMetaType::QDateTime && generator->keepsDriverValues(fieldType);
+            }
+        }
+    }
+
+    QVariant read(const SqlGeneratorBase *generator, const QVariant &value, LocalTimeCache *times) const
+    {
+        if (value.isNull())
+            return QVariant(QVariant::Type(resultType));
+        QVariant v = value;
+        if (asColumn && !asGiven)
+            v = generator->readColumnValue(value, fieldType, column, times);
+        if (int(v.userType()) != resultType && resultType != QMetaType::UnknownType) {
+            QVariant converted = v;
+            // Servers give some sums and averages as decimal texts.
+            if (converted.convert(resultType))
+                return converted;
+        }
+        return v;
+    }
+};
+
+} // namespace
+
+QList<QVariantList> QueryBase::projectRows(const QList<AggregateTerm> &terms)
+{
+    Q_D(Query);
+    QList<QVariantList> rows;
+    if (isUsable()) {
+        QList<SqlGeneratorBase::AggregateTerm> columns;
+        for (const AggregateTerm &term : terms)
+            columns.append(sqlTerm(term));
+        QList<const PhraseData *> groups;
+        for (const AbstractFieldPhrase &f : qAsConst(d->groupFields))
+            groups.append(f.data);
+        QList<SqlGeneratorBase::HavingTerm> having;
+        for (const HavingPhrase::Comparison &c : qAsConst(d->having))
+            having.append(SqlGeneratorBase::HavingTerm{sqlTerm(c.term), c.op, c.value});
+        // Orderings by fields first, then those by aggregates.
+        QList<SqlGeneratorBase::AggregateTerm> order;
+        for (const PhraseData *p : qAsConst(d->orderPhrase.data)) {
+            SqlGeneratorBase::AggregateTerm t;
+            t.field = p;
+            t.descending = p->isNot;
+            order.append(t);
+        }
+        for (const AggregateTerm &term : qAsConst(d->aggregateOrder))
+            order.append(sqlTerm(term));
+
+        QSqlQuery q(d->database->database());
+        q.setForwardOnly(true);
+        // A server's sum of BIGINTs is a decimal: read as a double it would lose
+        // the digits beyond 2^53. As text it converts exactly.
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (run(q, [&](const SqlRenderContext &context) {
+                return d->database->sqlGenertor()->projectionCommand(context, d->tableName, columns,
+                        d->distinct, groups, having, order, d->wherePhrase, d->relations,
+                        d->pagingSkip(), d->take);
+            })) {
+            const SqlGeneratorBase *generator = d->database->sqlGenertor();
+            const DatabaseModel model = d->database->model();
+            QList<TermReader> readers;
+            for (const AggregateTerm &term : terms)
+                readers.append(TermReader(generator, model, term));
+            LocalTimeCache times;
+            while (q.next()) {
+                QVariantList row;
+                row.reserve(readers.size());
+                for (int i = 0; i < readers.size(); ++i)
+                    row.append(readers.at(i).read(generator, q.value(i), &times));
+                rows.append(row);
+            }
+            d->rowsLog.read(rows.size());
+            if (q.lastError().isValid()) {
+                fail(Statements::driverFailed(d->database, q.lastError()));
+                rows.clear();
+            }
+        }
+    }
+    deleteLaterIfAuto();
+    return rows;
+}
+
+QVariant QueryBase::aggregateValue(const AggregateTerm &term)
+{
+    // One aggregate of no group has its one row; none means the statement failed.
+    // projectRows() releases a self-deleting query; it stays until the event loop runs.
+    Q_D(Query);
+    const QList<QVariantList> rows = projectRows({term});
+    QVariant value;
+    if (!d->lastError.isValid()) {
+        if (rows.size() == 1 && !rows.first().isEmpty())
+            value = rows.first().first();
+        else
+            fail(QSqlError(QStringLiteral("The aggregate gave %1 rows instead of one").arg(rows.size()),
+                           QString(), QSqlError::StatementError));
+    }
+    return value;
 }
 
 QVariantList QueryBase::selectValues(const AbstractFieldPhrase &f)

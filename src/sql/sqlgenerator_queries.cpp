@@ -471,8 +471,130 @@ QString SqlGeneratorBase::agregateText(const AgregateType &t, const QString &arg
         return QLatin1String("AVG(") + arg + QLatin1Char(')');
     case SignleField:
         return arg;
+    case Sum:
+        return QLatin1String("SUM(") + arg + QLatin1Char(')');
+    case CountValues:
+        return QLatin1String("COUNT(") + arg + QLatin1Char(')');
+    case CountDistinct:
+        return QLatin1String("COUNT(DISTINCT ") + arg + QLatin1Char(')');
+    case AverageDouble: {
+        // The dialect's own double type, so that every engine averages in doubles.
+        FieldModel real;
+        real.type = QVariant::Double;
+        const QString type = const_cast<SqlGeneratorBase *>(this)->fieldType(&real);
+        return QLatin1String("AVG(CAST(") + arg + QLatin1String(" AS ") + type + QLatin1String("))");
+    }
     }
     return QString();
+}
+
+QString SqlGeneratorBase::termText(const SqlRenderContext &context, const AggregateTerm &term) const
+{
+    if (!term.field) {
+        if (term.type == Count)
+            return QStringLiteral("COUNT(*)");
+        return refuseConstruct(context, QStringLiteral("an aggregate of no column"), QString());
+    }
+    if (term.type == Count)
+        return agregateText(CountValues, fieldText(context, term.field));
+    return agregateText(term.type, fieldText(context, term.field));
+}
+
+// Rendered in the order of its text, so that the constants are bound in that order.
+QString SqlGeneratorBase::projectionCommand(const SqlRenderContext &outer, const QString &tableName,
+                                            const QList<AggregateTerm> &columns, bool distinct,
+                                            const QList<const PhraseData *> &groupBy,
+                                            const QList<HavingTerm> &having,
+                                            const QList<AggregateTerm> &order,
+                                            const ConditionalPhrase &where,
+                                            const QList<RelationModel *> &joins, int skip,
+                                            int take)
+{
+    const SqlRenderContext context = statementContext(outer);
+    // A column neither grouped nor aggregated beside aggregates or groups is an
+    // error on PostgreSQL and an arbitrary row's value on SQLite and MariaDB: it is
+    // refused on every engine.
+    bool grouped = !groupBy.isEmpty() || !having.isEmpty();
+    for (const AggregateTerm &term : columns)
+        grouped = grouped || term.type != SingleField;
+    const auto isGroupField = [&](const PhraseData *d) {
+        for (const PhraseData *g : groupBy)
+            if (d && g && qstrcmp(d->className, g->className) == 0
+                    && qstrcmp(d->fieldName, g->fieldName) == 0)
+                return true;
+        return false;
+    };
+    const auto loose = [&](const AggregateTerm &term) {
+        return grouped && term.type == SingleField && !isGroupField(term.field);
+    };
+    QStringList items;
+    for (const AggregateTerm &term : columns) {
+        if (loose(term))
+            refuseConstruct(context, QStringLiteral("the column %1 beside aggregates, neither grouped nor aggregated")
+                                             .arg(term.field ? term.field->toString() : QString()),
+                            QString());
+        items.append(termText(context, term));
+    }
+    for (const AggregateTerm &term : order)
+        if (loose(term))
+            refuseConstruct(context, QStringLiteral("an ordering by the column %1 beside aggregates, neither grouped nor aggregated")
+                                             .arg(term.field ? term.field->toString() : QString()),
+                            QString());
+    if (items.isEmpty())
+        items.append(refuseConstruct(context, QStringLiteral("a projection of no column"), QString()));
+    QStringList joinedOrders;
+    const QString from = join(tableName, joins, &joinedOrders);
+    QString sql = QLatin1String(distinct ? "SELECT DISTINCT " : "SELECT ")
+            + items.join(QStringLiteral(", ")) + QLatin1String(" FROM ") + from;
+    appendWhere(sql, createConditionalPhrase(context, where.data));
+
+    QStringList groups;
+    for (const PhraseData *d : groupBy)
+        groups.append(fieldText(context, d));
+    if (!groups.isEmpty())
+        sql += QLatin1String(" GROUP BY ") + groups.join(QStringLiteral(", "));
+
+    QStringList conditions;
+    for (const HavingTerm &h : having) {
+        // A minimum or maximum compares as a value of its column (a date-time in the
+        // form the column keeps); a count, sum or average as the number it is.
+        const bool ofColumn = h.term.field
+                && (h.term.type == Min || h.term.type == Max || h.term.type == SingleField);
+        if (loose(h.term))
+            refuseConstruct(context, QStringLiteral("a HAVING condition on the column %1, neither grouped nor aggregated")
+                                             .arg(h.term.field ? h.term.field->toString() : QString()),
+                            QString());
+        const QString left = termText(context, h.term);
+        const bool comparison = h.op == PhraseData::Equal || h.op == PhraseData::NotEqual
+                || h.op == PhraseData::Less || h.op == PhraseData::LessEqual
+                || h.op == PhraseData::Greater || h.op == PhraseData::GreaterEqual;
+        if (!comparison) {
+            conditions.append(refuseConstruct(context, QStringLiteral("the HAVING condition %1")
+                                                      .arg(conditionName(h.op)),
+                                              QString()));
+            continue;
+        }
+        // NULL equals nothing: the group would silently never pass.
+        if (h.value.isNull()) {
+            conditions.append(refuseConstruct(context, QStringLiteral("a HAVING comparison with NULL"),
+                                              QString()));
+            continue;
+        }
+        conditions.append(left + QLatin1Char(' ') + operatorString(h.op) + QLatin1Char(' ')
+                          + valueText(context, h.value,
+                                      ofColumn ? columnOf(h.term.field) : SqlColumn()));
+    }
+    if (!conditions.isEmpty())
+        sql += QLatin1String(" HAVING ") + conditions.join(QStringLiteral(" AND "));
+
+    QStringList orders;
+    for (const AggregateTerm &term : order)
+        orders.append(termText(context, term) + QLatin1String(term.descending ? " DESC" : ""));
+    if (!orders.isEmpty())
+        sql += QLatin1String(" ORDER BY ") + orders.join(QStringLiteral(", "));
+
+    appendSkipTake(sql, skip, take);
+    return sql + QLatin1Char(' ');
 }
 
 QString SqlGeneratorBase::fromTableText(const QString &tableName, QString &joinClassName,

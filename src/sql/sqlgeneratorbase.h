@@ -145,7 +145,36 @@ public:
         SingleField,
         /// SingleField under its old misspelled name, kept for existing callers;
         /// use SingleField.
-        SignleField = SingleField
+        SignleField = SingleField,
+        /// SUM of a column.
+        Sum,
+        /// COUNT of a column: its non-null values.
+        CountValues,
+        /// COUNT(DISTINCT) of a column.
+        CountDistinct,
+        /// AVG of a column as a double, whatever its type: AVG of integers is no
+        /// integer, and on some engines no double either unless asked for.
+        AverageDouble
+    };
+
+    /// One column of a projection: an aggregate of \a field (none for COUNT(*)), or
+    /// the field itself (SingleField); \a descending only for an ordering.
+    struct AggregateTerm {
+        /// The aggregate, or SingleField for the field itself.
+        AgregateType type = SingleField;
+        /// The column node; null for COUNT(*).
+        const PhraseData *field = nullptr;
+        /// Whether an ordering by it is descending.
+        bool descending = false;
+    };
+    /// A HAVING condition: \a term compared by \a op with the constant \a value.
+    struct HavingTerm {
+        /// The aggregate compared.
+        AggregateTerm term;
+        /// The comparison: Equal, NotEqual, Less, LessEqual, Greater or GreaterEqual.
+        PhraseData::Condition op = PhraseData::Equal;
+        /// The constant, bound.
+        QVariant value;
     };
 
     /// A generator owned by \a parent.
@@ -313,6 +342,15 @@ public:
     /// deleteCommand() in \a context.
     QString deleteCommand(const SqlRenderContext &context, const QString &tableName,
                           const ConditionalPhrase &where);
+    /// The SELECT [DISTINCT] of \a columns (fields and aggregates) of the rows \a where
+    /// selects, grouped by \a groupBy, the groups kept by \a having (joined with AND),
+    /// ordered by \a order, paged by \a skip and \a take. Constants are bound.
+    QString projectionCommand(const SqlRenderContext &context, const QString &tableName,
+                              const QList<AggregateTerm> &columns, bool distinct,
+                              const QList<const PhraseData *> &groupBy,
+                              const QList<HavingTerm> &having,
+                              const QList<AggregateTerm> &order, const ConditionalPhrase &where,
+                              const QList<RelationModel *> &joins, int skip, int take);
     /// updateCommand() in \a context.
     QString updateCommand(const SqlRenderContext &context, const QString &tableName,
                           const AssignmentPhraseList &assigments, const ConditionalPhrase &where);
@@ -790,6 +828,8 @@ private:
     QString parameterText(const SqlRenderContext &context, SqlParameter parameter,
                           const QVariant &v) const;
     QString phraseText(const SqlRenderContext &context, const PhraseData *d) const;
+    // One column of projectionCommand().
+    QString termText(const SqlRenderContext &context, const AggregateTerm &term) const;
     QString aggregateText(const SqlRenderContext &context, const QString &tableName,
                           AgregateType t, const QString &column,
                           const ConditionalPhrase &where, const QList<RelationModel *> &joins,
