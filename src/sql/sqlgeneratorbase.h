@@ -563,6 +563,13 @@ public:
     virtual QString comparison(const SqlRenderContext &context, const QString &left,
                                PhraseData::Condition cond, const QVariant &value,
                                const SqlColumn &column) const;
+    /// The escape character of every LIKE, a backslash, as a string literal of the
+    /// dialect for its ESCAPE clause: written out, no engine's own default decides.
+    virtual QString likeEscape() const;
+    /// The LIKE pattern \a pattern (% and _ wildcards, a backslash making the next
+    /// character itself) as the engine reads it with likeEscape(): a dialect whose
+    /// LIKE knows more wildcards escapes them.
+    virtual QString likePattern(const QString &pattern) const;
     /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 
