@@ -454,7 +454,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         return false;
     }
     QString enter, leave;
-    const bool resettle = mode != Application && mode != Control && query
+    const bool resettle = mode != Application && mode != ApplicationBound && mode != Control && query
             && sqlGenertor->statementSettings(db.driver(), profile.openedSettings, &enter, &leave);
     if (resettle) {
         // The restoring statement would discard the rest of a result read row by
@@ -475,7 +475,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     } else if (mode == PrepareOnly) {
         ok = query->prepare(statement.text);
     } else {
-        ok = mode != Prepare || query->prepare(statement.text);
+        ok = (mode != Prepare && mode != ApplicationBound) || query->prepare(statement.text);
         for (int i = 0; ok && i < statement.values.size(); ++i)
             query->bindValue(i, statement.values.at(i));
         ok = ok && query->exec();
@@ -623,6 +623,27 @@ bool Statements::run(Database *db, QSqlQuery *query, const SqlStatement &stateme
                                              statement.values.isEmpty() ? DatabasePrivate::Direct
                                                                         : DatabasePrivate::Prepare,
                                              rows);
+}
+
+bool Statements::backslashEscapes(Database *db)
+{
+    const DatabasePrivate *d = DatabasePrivate::get(db);
+    const QString driver = d->db.driverName();
+    return (driver == QLatin1String("QMYSQL") && !d->profile.noBackslashEscapes)
+            || (driver == QLatin1String("QPSQL") && !d->profile.standardStrings);
+}
+
+bool Statements::runApplication(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows)
+{
+    DatabasePrivate *d = DatabasePrivate::get(db);
+    const bool ok = d->execute(query, statement,
+                               statement.values.isEmpty() ? DatabasePrivate::Application
+                                                          : DatabasePrivate::ApplicationBound,
+                               rows);
+    if (!ok)
+        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                  d->lastError.text().toLatin1().constData(), statement.text.toUtf8().constData());
+    return ok;
 }
 
 QSqlError Statements::driverFailed(Database *db, const QSqlError &error)
@@ -897,6 +918,48 @@ QSqlQuery Database::exec(QString sql)
 {
     Q_D(Database);
     return d->run(SqlStatement{ sql, {}, QString() });
+}
+
+QVector<QVariantMap> Database::queryRows(const QString &sql, const QVariantList &values, bool *ok)
+{
+    return applicationRows(Statements::applicationStatement(sql, values, Statements::backslashEscapes(this)), ok);
+}
+
+QVector<QVariantMap> Database::queryRows(const QString &sql, const QVariantMap &values, bool *ok)
+{
+    return applicationRows(Statements::applicationStatement(sql, values, Statements::backslashEscapes(this)), ok);
+}
+
+QVector<QVariantMap> Database::applicationRows(const SqlStatement &statement, bool *ok)
+{
+    Q_D(Database);
+    QVector<QVariantMap> rows;
+    QSqlQuery query(d->db);
+    query.setForwardOnly(true);
+    RowsLog log;
+    bool done = Statements::runApplication(this, &query, statement, &log);
+    if (done && query.isSelect()) {
+        const QSqlRecord record = query.record();
+        QStringList names;
+        for (int i = 0; i < record.count(); ++i)
+            names.append(record.fieldName(i));
+        while (query.next()) {
+            QVariantMap row;
+            for (int i = 0; i < names.size(); ++i)
+                row.insert(names.at(i), query.value(i));
+            rows.append(row);
+        }
+        log.read(rows.size());
+        // A result that broke off while it was read is no result.
+        if (query.lastError().isValid()) {
+            Statements::driverFailed(this, query.lastError());
+            rows.clear();
+            done = false;
+        }
+    }
+    if (ok)
+        *ok = done;
+    return rows;
 }
 
 bool Database::transaction()

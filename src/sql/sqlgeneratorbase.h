@@ -284,6 +284,12 @@ public:
     QString resultSelectCommand(const QString &tableName, const PhraseList &fields,
                                 const ConditionalPhrase &where, const PhraseList &order,
                                 const QList<RelationModel *> &joins, int skip, int take);
+    /// resultSelectCommand() of the table \a tableName in \a context, with \a where,
+    /// \a order and paging, over the rows of the application's select \a sql in the
+    /// table's place: its columns are named as the table's. The text of \a sql goes
+    /// as it stands, before every value \a context binds.
+    QString sqlRowsCommand(const SqlRenderContext &context, const QString &tableName, const QString &sql,
+                           const ConditionalPhrase &where, const PhraseList &order, int skip, int take);
     /// The SELECT of one column's values, the one \a field of the records, read through
     /// resultColumn() as the rows of resultSelectCommand() read it.
     QString valuesSelectCommand(const QString &tableName, const PhraseList &field,
