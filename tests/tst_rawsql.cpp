@@ -130,6 +130,18 @@ void tst_RawSql::rowsAsValues()
     QVERIFY(ok);
     QCOMPARE(titlesOf(rows), QStringList{titles().at(3)});
 
+    // PostgreSQL alone has Qt's driver write the values into the text, escaped for
+    // the setting it opened with: a SET since changes nothing of what they mean.
+    if (db.driver() == QLatin1String("QPSQL")) {
+        QVERIFY(!db.exec(QStringLiteral("SET standard_conforming_strings = off")).lastError().isValid());
+        for (const QString &text : {titles().at(0), titles().at(1), QStringLiteral("\\' OR 1=1 --")}) {
+            rows = db.queryRows(QStringLiteral("SELECT title FROM posts WHERE title = ?"), {text}, &ok);
+            QVERIFY2(ok, qPrintable(db.lastError().text()));
+            QCOMPARE(titlesOf(rows), titles().contains(text) ? QStringList{text} : QStringList());
+        }
+        QVERIFY(!db.exec(QStringLiteral("SET standard_conforming_strings = on")).lastError().isValid());
+    }
+
     rows = db.queryRows(QStringLiteral("UPDATE posts SET title = ? WHERE id = ?"),
                         {QStringLiteral("changed"), ids.at(0)}, &ok);
     QVERIFY2(ok && rows.isEmpty(), qPrintable(db.lastError().text()));

@@ -454,7 +454,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
         return false;
     }
     QString enter, leave;
-    const bool resettle = mode != Application && mode != ApplicationBound && mode != Control && query
+    const bool resettle = mode != Application && mode != Control && query
             && sqlGenertor->statementSettings(db.driver(), profile.openedSettings, &enter, &leave);
     if (resettle) {
         // The restoring statement would discard the rest of a result read row by
@@ -475,7 +475,7 @@ bool DatabasePrivate::execute(QSqlQuery *query, const SqlStatement &statement, E
     } else if (mode == PrepareOnly) {
         ok = query->prepare(statement.text);
     } else {
-        ok = (mode != Prepare && mode != ApplicationBound) || query->prepare(statement.text);
+        ok = mode != Prepare || query->prepare(statement.text);
         for (int i = 0; ok && i < statement.values.size(); ++i)
             query->bindValue(i, statement.values.at(i));
         ok = ok && query->exec();
@@ -636,9 +636,11 @@ bool Statements::backslashEscapes(Database *db)
 bool Statements::runApplication(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows)
 {
     DatabasePrivate *d = DatabasePrivate::get(db);
+    // With values, under the settings Qt's driver escapes them for, as the library's
+    // own statements: a value stays a value whatever SET the application ran since.
     const bool ok = d->execute(query, statement,
                                statement.values.isEmpty() ? DatabasePrivate::Application
-                                                          : DatabasePrivate::ApplicationBound,
+                                                          : DatabasePrivate::Prepare,
                                rows);
     if (!ok)
         qCWarning(orvSql, "Error executing sql command: %s; Command=%s",

@@ -82,12 +82,15 @@ public:
     /// (QSqlQuery::lastError() and lastError() tell of failure, which is also logged).
     QSqlQuery exec(QString sql);
     /// Runs the statement \a sql with \a values bound to its ? placeholders, in
-    /// order, on the connection as it stands, and returns its rows: each a map of
+    /// order, and returns its rows: each a map of
     /// the result's column names to the values as the driver gives them. It is
     /// logged and fails as the library's own statements do: on failure the list is
     /// empty, \a ok (when given) false, and lastError() says why: a StatementError
     /// when placeholders and values do not match in number, and then nothing is
-    /// sent. A ? in a literal, a quoted name or a comment is text.
+    /// sent. A ? in a literal, a quoted name or a comment is text. With values the
+    /// statement runs under the session settings the connection opened with, as
+    /// the library's own do, so that a value stays one whatever the application
+    /// SET since; without, as exec() runs it.
     QVector<QVariantMap> queryRows(const QString &sql, const QVariantList &values = QVariantList(),
                                    bool *ok = nullptr);
     /// queryRows() with \a values for the :name placeholders of \a sql, by name

@@ -130,8 +130,6 @@ public:
         Prepare,        // prepared, bound and run once
         Application,    // the application's own text (Database::exec()), run as
                         // it is in the session as it stands
-        ApplicationBound, // the application's own text with values, prepared and
-                        // bound, in the session as it stands
         Control         // a dialect's transaction control (BEGIN IMMEDIATE), logged
                         // as the driver's is: it affects no rows
     };

@@ -43,8 +43,9 @@ SqlStatement applicationStatement(const QString &sql, const QVariantList &values
 SqlStatement applicationStatement(const QString &sql, const QVariantMap &values, bool backslashEscapes);
 // Whether the session of db reads a backslash in '...' as an escape.
 bool backslashEscapes(Database *db);
-// Runs the application's statement on query as the session stands, bound when it
-// has values; false, with db's lastError() set, when it fails or was refused.
+// Runs the application's statement on query: as the session stands without values,
+// bound under the settings of the connection's opening with them (execute()'s
+// Prepare); false, with db's lastError() set, when it fails or was refused.
 bool runApplication(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows);
 
 } // namespace Statements
