@@ -47,6 +47,7 @@ struct CommentRow
 {
     QUuid id;
     double point;
+    QString message;
 };
 
 const QList<QUuid> &commentIds()
@@ -83,14 +84,64 @@ QList<ScoreRow> scoreRows()
     return rows;
 }
 
+// Texts that hold what LIKE and string literals read as special, each beside one
+// that a wildcard read as such would also find; lower case throughout, so that
+// no engine's case rules decide.
+const QStringList &messages()
+{
+    static const QStringList texts{
+        QStringLiteral("100% pure"),
+        QStringLiteral("100 pure"),
+        QStringLiteral("snake_case"),
+        QStringLiteral("snakexcase"),
+        QStringLiteral("c:\\dir\\file"),
+        QStringLiteral("it's \"quoted\""),
+        QStringLiteral("ends in \\"),
+        QStringLiteral("set [1]")};
+    return texts;
+}
+
 // Values a REAL column of four bytes holds exactly.
 QList<CommentRow> commentRows()
 {
     const QList<double> points{-2.25, -0.5, 0.0, 0.5, 1.5, 2.25, 3.75, 7.5};
     QList<CommentRow> rows;
     for (int i = 0; i < points.size(); ++i)
-        rows.append({commentIds().at(i), points.at(i)});
+        rows.append({commentIds().at(i), points.at(i), messages().at(i)});
     return rows;
+}
+
+// LIKE as every engine reads the library's patterns: % any run, _ any one
+// character, a backslash the next character itself; letter case exactly.
+bool likeMatches(const QString &text, int t, const QString &pattern, int p)
+{
+    while (p < pattern.size()) {
+        const QChar c = pattern.at(p);
+        if (c == QLatin1Char('%')) {
+            for (int from = t; from <= text.size(); ++from)
+                if (likeMatches(text, from, pattern, p + 1))
+                    return true;
+            return false;
+        }
+        if (t == text.size())
+            return false;
+        if (c == QLatin1Char('_')) {
+            ++t;
+            ++p;
+            continue;
+        }
+        const QChar literal = c == QLatin1Char('\\') ? pattern.at(++p) : c;
+        if (text.at(t) != literal)
+            return false;
+        ++t;
+        ++p;
+    }
+    return t == text.size();
+}
+
+bool likeMatches(const QString &text, const QString &pattern)
+{
+    return likeMatches(text, 0, pattern, 0);
 }
 
 // One case: the condition and the C++ filter that says what it means.
@@ -301,6 +352,64 @@ QList<Case<CommentRow>> commentCases()
     };
 }
 
+// Searches for texts that hold wildcards, escapes and quotes, and patterns with
+// escaped wildcards.
+QList<Case<CommentRow>> searchCases()
+{
+    using R = const CommentRow &;
+    const auto message = [] { return Comment::messageField(); };
+    const auto contains = [=](const QString &text) {
+        return Case<CommentRow>{nullptr, [=] { return message().contains(text); },
+                                [=](R r) { return r.message.contains(text); }};
+    };
+    const auto startsWith = [=](const QString &text) {
+        return Case<CommentRow>{nullptr, [=] { return message().startsWith(text); },
+                                [=](R r) { return r.message.startsWith(text); }};
+    };
+    const auto endsWith = [=](const QString &text) {
+        return Case<CommentRow>{nullptr, [=] { return message().endsWith(text); },
+                                [=](R r) { return r.message.endsWith(text); }};
+    };
+    const auto like = [=](const QString &pattern) {
+        return Case<CommentRow>{nullptr, [=] { return message().like(pattern); },
+                                [=](R r) { return likeMatches(r.message, pattern); }};
+    };
+    const auto named = [](const char *name, Case<CommentRow> c) {
+        c.name = name;
+        return c;
+    };
+    return {
+        named("contains %", contains(QStringLiteral("0%"))),
+        named("contains _", contains(QStringLiteral("e_c"))),
+        named("contains a backslash", contains(QStringLiteral("\\"))),
+        named("contains a backslash before a letter", contains(QStringLiteral(":\\d"))),
+        named("contains '", contains(QStringLiteral("'"))),
+        named("contains \"", contains(QStringLiteral("\""))),
+        named("contains [1]", contains(QStringLiteral("[1]"))),
+        named("contains nothing", contains(QString())),
+        named("starts with 100%", startsWith(QStringLiteral("100%"))),
+        named("starts with snake_", startsWith(QStringLiteral("snake_"))),
+        named("starts with it's", startsWith(QStringLiteral("it's \""))),
+        named("ends with a backslash", endsWith(QStringLiteral("\\"))),
+        named("ends with \\file", endsWith(QStringLiteral("\\file"))),
+        named("ends with quoted\"", endsWith(QStringLiteral("quoted\""))),
+        named("like an escaped %", like(QStringLiteral("100\\%%"))),
+        named("like a % wildcard", like(QStringLiteral("100%"))),
+        named("like an escaped _", like(QStringLiteral("snake\\_case"))),
+        named("like a _ wildcard", like(QStringLiteral("snake_case"))),
+        named("like an escaped backslash", like(QStringLiteral("%\\\\%"))),
+        named("like an escaped backslash at the end", like(QStringLiteral("%\\\\"))),
+        named("like an escaped letter", like(QStringLiteral("c:\\\\\\dir%"))),
+        named("like brackets", like(QStringLiteral("%[1]"))),
+        named("like an escaped bracket", like(QStringLiteral("%\\[1]"))),
+        named("like a quote", like(QStringLiteral("it's%"))),
+        {"not like an escaped %", [] { return !Comment::messageField().like(QStringLiteral("%\\%%")); },
+         [](R r) { return !r.message.contains(QLatin1Char('%')); }},
+        {"not contains a backslash", [] { return !Comment::messageField().contains(QStringLiteral("\\")); },
+         [](R r) { return !r.message.contains(QLatin1Char('\\')); }},
+    };
+}
+
 enum Table { Posts, Scores, Comments };
 
 QString keyText(const QVariant &key, Table table)
@@ -338,6 +447,10 @@ private Q_SLOTS:
     void integerOfEveryTypeIsANumber_data();
     void integerOfEveryTypeIsANumber();
     void unsignedBeyondQlonglongIsNeverWrapped();
+    void searchFindsTheTextItself_data();
+    void searchFindsTheTextItself();
+    void loneTrailingBackslashIsRefused_data();
+    void loneTrailingBackslashIsRefused();
 
 private:
     bool prepare();
@@ -411,7 +524,7 @@ void tst_Conditions::fill()
             for (const CommentRow &c : commentRows()) {
                 auto *comment = new Comment(post);
                 comment->setId(c.id);
-                comment->setMessage(QStringLiteral("message"));
+                comment->setMessage(c.message);
                 comment->setSaveDate(row.saveDate);
                 comment->setPoint(c.point);
                 comment->setAuthorId(author);
@@ -605,6 +718,84 @@ void tst_Conditions::unsignedBeyondQlonglongIsNeverWrapped()
                      qPrintable(query->lastError().text()));
         }
     }
+}
+
+
+void tst_Conditions::searchFindsTheTextItself_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<Case<CommentRow>> cases = searchCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::addRow("%s", cases.at(i).name) << i;
+}
+
+// Through the library's query, so that the pattern is bound as the library binds
+// it. MariaDB reads the same with NO_BACKSLASH_ESCAPES in its sql_mode, under
+// which the ESCAPE clause is spelt otherwise.
+void tst_Conditions::searchFindsTheTextItself()
+{
+    QFETCH(int, index);
+    const Case<CommentRow> c = searchCases().at(index);
+    const QStringList expected = expectedKeys(commentRows(), c, Comments);
+
+    const auto select = [&](const char *session) {
+        Orv::Query<Comment> *q = db->comments()->query()->where(c.where());
+        QStringList actual;
+        for (Comment *comment : q->toList())
+            actual << comment->id().toString();
+        actual.sort();
+        QVERIFY2(!q->lastError().isValid(), qPrintable(q->lastError().text()));
+        QVERIFY2(actual == expected,
+                 qPrintable(QStringLiteral("%1%2\n   selected: %3\n   expected: %4")
+                                    .arg(QLatin1String(session), q->sqlCommand(),
+                                         actual.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')))));
+    };
+    select("");
+    if (QTest::currentTestFailed() || engines.driver() != QLatin1String("QMYSQL"))
+        return;
+
+    QSqlQuery mode(db->database());
+    QVERIFY_SQL(mode, mode.exec(QStringLiteral("SELECT @@SESSION.sql_mode")));
+    QVERIFY(mode.next());
+    const QString saved = mode.value(0).toString();
+    QVERIFY_SQL(mode, mode.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')")));
+    // Opening an open database reads the session's settings again.
+    QVERIFY(db->open());
+    select("NO_BACKSLASH_ESCAPES: ");
+    mode.prepare(QStringLiteral("SET SESSION sql_mode = ?"));
+    mode.addBindValue(saved);
+    QVERIFY_SQL(mode, mode.exec());
+    QVERIFY(db->open());
+}
+
+void tst_Conditions::loneTrailingBackslashIsRefused_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("one backslash") << QStringLiteral("\\");
+    QTest::newRow("after text") << QStringLiteral("ends in \\");
+    QTest::newRow("after an escaped backslash") << QStringLiteral("%\\\\\\");
+}
+
+// A backslash that escapes nothing has no meaning every engine shares: the query
+// is never sent. The same text searched for is no pattern and finds itself.
+void tst_Conditions::loneTrailingBackslashIsRefused()
+{
+    QFETCH(QString, pattern);
+    Orv::Query<Comment> *q = db->comments()->query()->where(Comment::messageField().like(pattern));
+    QVERIFY(q->toList().isEmpty());
+    QCOMPARE(q->lastError().type(), QSqlError::StatementError);
+    QVERIFY2(q->lastError().text().endsWith(
+                     QLatin1String(" dialect cannot write a LIKE pattern that ends in a lone backslash, "
+                                   "which escapes nothing")),
+             qPrintable(q->lastError().text()));
+    QCOMPARE(db->lastError().type(), QSqlError::StatementError);
+    QCOMPARE(db->comments()->query()->where(!Comment::messageField().like(pattern))->count(), -1);
+
+    const int found = db->comments()->query()->where(Comment::messageField().endsWith(pattern))->count();
+    int expected = 0;
+    for (const QString &m : messages())
+        expected += m.endsWith(pattern);
+    QCOMPARE(found, expected);
 }
 
 ORV_TEST_MAIN(tst_Conditions)

@@ -51,6 +51,16 @@ public:
     using SqlGeneratorBase::fromTableText;
 };
 
+// The condition renderer of any dialect's generator, which statements use.
+struct ConditionRenderer : SqlGeneratorBase
+{
+    static QString render(const SqlGeneratorBase &g, const PhraseData *d)
+    {
+        QString (SqlGeneratorBase::*write)(const PhraseData *) const = &ConditionRenderer::createConditionalPhrase;
+        return (g.*write)(d);
+    }
+};
+
 class SqlServerProbe : public SqlServerGenerator
 {
 public:
@@ -117,6 +127,8 @@ private Q_SLOTS:
     void batching();
     void sessionTexts_data();
     void sessionTexts();
+    void likeTexts_data();
+    void likeTexts();
     void errorKinds_data();
     void errorKinds();
 
@@ -735,9 +747,9 @@ void tst_Generators::expressions_data()
     QTest::newRow("bool field") << render(Post::isPublicField()) << "[Post].isPublic = 1";
     QTest::newRow("negated bool field") << render(!Post::isPublicField()) << "[Post].isPublic = 0";
     QTest::newRow("like") << render(Post::titleField().like(QStringLiteral("a%")))
-                          << "[Post].title LIKE 'a%'";
+                          << "[Post].title LIKE 'a%' ESCAPE '\\'";
     QTest::newRow("negated like") << render(!Post::titleField().like(QStringLiteral("a%")))
-                                  << "[Post].title NOT LIKE 'a%'";
+                                  << "[Post].title NOT LIKE 'a%' ESCAPE '\\'";
     // Items as the same value alone: quoted, a boolean or a fraction matched other rows.
     QTest::newRow("in") << render(Post::idField().in({1, 2, 3})) << "[Post].id IN (1, 2, 3)";
     QTest::newRow("not in") << render(!Post::idField().in({1, 2})) << "[Post].id NOT IN (1, 2)";
@@ -1783,6 +1795,51 @@ void tst_Generators::batching()
     QCOMPARE(g->batchRows(), rows);
     QCOMPARE(g->updateBatchRows(), updateRows);
     QCOMPARE(g->batchBytes(), bytes);
+}
+
+void tst_Generators::likeTexts_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+
+    // The ESCAPE literal is one backslash in each dialect's string rules; the
+    // pattern is written as any text constant is.
+    QTest::newRow("sqlite") << "sqlite" << "" << "a\\%[b]%"
+                            << "LIKE 'a\\%[b]%' ESCAPE '\\'";
+    QTest::newRow("psql") << "psql" << "" << "a\\%[b]%"
+                          << "LIKE 'a\\%[b]%' ESCAPE E'\\\\'";
+    QTest::newRow("mysql") << "mysql" << "" << "a\\%[b]%"
+                           << "LIKE 'a\\\\%[b]%' ESCAPE '\\\\'";
+    QTest::newRow("mysql NO_BACKSLASH_ESCAPES") << "mysql" << "NO_BACKSLASH_ESCAPES 1 1 16777216"
+                                                << "a\\%[b]%" << "LIKE 'a\\%[b]%' ESCAPE '\\'";
+    // SQL Server reads [...] as a set of characters: an unescaped [ is escaped, an
+    // escaped one kept.
+    QTest::newRow("mssql") << "mssql" << "" << "a\\%[b]%\\[c"
+                           << "LIKE N'a\\%\\[b]%\\[c' ESCAPE '\\'";
+    QTest::newRow("mssql negated") << "mssql" << "" << "!x_"
+                                   << "NOT LIKE N'x_' ESCAPE '\\'";
+}
+
+void tst_Generators::likeTexts()
+{
+    QFETCH(QString, dialect);
+    QFETCH(QString, session);
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+
+    ServerProfile profile;
+    QScopedPointer<SqlGeneratorBase> g(reading(dialect, &profile));
+    QVERIFY(g);
+    if (!session.isEmpty())
+        g->readSessionSettings(session, &profile);
+    const bool negated = pattern.startsWith(QLatin1Char('!'));
+    ConditionalPhrase like = Post::titleField().like(negated ? pattern.mid(1) : pattern);
+    if (negated)
+        like = !like;
+    const QString text = ConditionRenderer::render(*g, like.data);
+    QVERIFY2(text.endsWith(QLatin1Char(' ') + expected), qPrintable(text));
 }
 
 void tst_Generators::sessionTexts_data()

@@ -625,6 +625,29 @@ bool Statements::run(Database *db, QSqlQuery *query, const SqlStatement &stateme
                                              rows);
 }
 
+bool Statements::backslashEscapes(Database *db)
+{
+    const DatabasePrivate *d = DatabasePrivate::get(db);
+    const QString driver = d->db.driverName();
+    return (driver == QLatin1String("QMYSQL") && !d->profile.noBackslashEscapes)
+            || (driver == QLatin1String("QPSQL") && !d->profile.standardStrings);
+}
+
+bool Statements::runApplication(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows)
+{
+    DatabasePrivate *d = DatabasePrivate::get(db);
+    // With values, under the settings Qt's driver escapes them for, as the library's
+    // own statements: a value stays a value whatever SET the application ran since.
+    const bool ok = d->execute(query, statement,
+                               statement.values.isEmpty() ? DatabasePrivate::Application
+                                                          : DatabasePrivate::Prepare,
+                               rows);
+    if (!ok)
+        qCWarning(orvSql, "Error executing sql command: %s; Command=%s",
+                  d->lastError.text().toLatin1().constData(), statement.text.toUtf8().constData());
+    return ok;
+}
+
 QSqlError Statements::driverFailed(Database *db, const QSqlError &error)
 {
     DatabasePrivate *d = DatabasePrivate::get(db);
@@ -897,6 +920,48 @@ QSqlQuery Database::exec(QString sql)
 {
     Q_D(Database);
     return d->run(SqlStatement{ sql, {}, QString() });
+}
+
+QVector<QVariantMap> Database::queryRows(const QString &sql, const QVariantList &values, bool *ok)
+{
+    return applicationRows(Statements::applicationStatement(sql, values, Statements::backslashEscapes(this)), ok);
+}
+
+QVector<QVariantMap> Database::queryRows(const QString &sql, const QVariantMap &values, bool *ok)
+{
+    return applicationRows(Statements::applicationStatement(sql, values, Statements::backslashEscapes(this)), ok);
+}
+
+QVector<QVariantMap> Database::applicationRows(const SqlStatement &statement, bool *ok)
+{
+    Q_D(Database);
+    QVector<QVariantMap> rows;
+    QSqlQuery query(d->db);
+    query.setForwardOnly(true);
+    RowsLog log;
+    bool done = Statements::runApplication(this, &query, statement, &log);
+    if (done && query.isSelect()) {
+        const QSqlRecord record = query.record();
+        QStringList names;
+        for (int i = 0; i < record.count(); ++i)
+            names.append(record.fieldName(i));
+        while (query.next()) {
+            QVariantMap row;
+            for (int i = 0; i < names.size(); ++i)
+                row.insert(names.at(i), query.value(i));
+            rows.append(row);
+        }
+        log.read(rows.size());
+        // A result that broke off while it was read is no result.
+        if (query.lastError().isValid()) {
+            Statements::driverFailed(this, query.lastError());
+            rows.clear();
+            done = false;
+        }
+    }
+    if (ok)
+        *ok = done;
+    return rows;
 }
 
 bool Database::transaction()

@@ -6,6 +6,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVector>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -17,6 +19,7 @@ namespace Orv {
 
 class DatabasePrivate;
 class SqlGeneratorBase;
+class SqlStatement;
 class TableSetBase;
 class Table;
 
@@ -78,6 +81,22 @@ public:
     /// Runs \a sql on the connection and returns the query for the caller to inspect
     /// (QSqlQuery::lastError() and lastError() tell of failure, which is also logged).
     QSqlQuery exec(QString sql);
+    /// Runs the statement \a sql with \a values bound to its ? placeholders, in
+    /// order, and returns its rows: each a map of
+    /// the result's column names to the values as the driver gives them. It is
+    /// logged and fails as the library's own statements do: on failure the list is
+    /// empty, \a ok (when given) false, and lastError() says why: a StatementError
+    /// when placeholders and values do not match in number, and then nothing is
+    /// sent. A ? in a literal, a quoted name or a comment is text. With values the
+    /// statement runs under the session settings the connection opened with, as
+    /// the library's own do, so that a value stays one whatever the application
+    /// SET since; without, as exec() runs it.
+    QVector<QVariantMap> queryRows(const QString &sql, const QVariantList &values = QVariantList(),
+                                   bool *ok = nullptr);
+    /// queryRows() with \a values for the :name placeholders of \a sql, by name
+    /// (with or without the colon); a name used twice takes its value twice. A
+    /// placeholder without a value, or a value without a placeholder, fails it.
+    QVector<QVariantMap> queryRows(const QString &sql, const QVariantMap &values, bool *ok = nullptr);
 
     /// Writes every new, changed and deleted row of every table set (INSERT, UPDATE,
     /// DELETE; new keys are read back, child rows get their parent's key) and returns
@@ -196,6 +215,8 @@ protected:
     virtual void databaseUpdated(QString oldVersion, QString newVersion);
 
 private:
+    QVector<QVariantMap> applicationRows(const SqlStatement &statement, bool *ok);
+
     DatabasePrivate *d_ptr;
     Q_DECLARE_PRIVATE(Database)
 };

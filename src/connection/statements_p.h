@@ -12,6 +12,7 @@
 // without notice, or even be removed.
 //
 
+#include <QtCore/QVariant>
 #include <QtSql/QSqlError>
 
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
@@ -33,6 +34,19 @@ bool run(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog 
 QSqlError driverFailed(Database *db, const QSqlError &error);
 // Sets db's lastError() to a failure of the library's own.
 void setLastError(Database *db, const QSqlError &error);
+// The application's statement sql with values for its ? placeholders, in order,
+// or for its :name placeholders, which become ?; failed (SqlStatement::error) when
+// placeholders and values do not match. Placeholders in literals, quoted names and
+// comments are text; backslashEscapes: a backslash escapes in '...' (MariaDB
+// without NO_BACKSLASH_ESCAPES).
+SqlStatement applicationStatement(const QString &sql, const QVariantList &values, bool backslashEscapes);
+SqlStatement applicationStatement(const QString &sql, const QVariantMap &values, bool backslashEscapes);
+// Whether the session of db reads a backslash in '...' as an escape.
+bool backslashEscapes(Database *db);
+// Runs the application's statement on query: as the session stands without values,
+// bound under the settings of the connection's opening with them (execute()'s
+// Prepare); false, with db's lastError() set, when it fails or was refused.
+bool runApplication(Database *db, QSqlQuery *query, const SqlStatement &statement, RowsLog *rows);
 
 } // namespace Statements
 

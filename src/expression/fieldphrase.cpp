@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The typed operators that need no template: LIKE, BETWEEN and the date arithmetic.
+// The typed operators that need no template: LIKE and the text searches, BETWEEN and the date arithmetic.
 #include "fieldphrase.h"
 
 namespace Orv {
@@ -38,6 +38,33 @@ AssignmentPhrase FieldPhrase<QString>::operator=(const QVariant &v)
 ConditionalPhrase FieldPhrase<QString>::like(const QString &pattern) const
 {
     return withConstant(PhraseData::Like, pattern);
+}
+
+QString FieldPhrase<QString>::likeEscaped(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+ConditionalPhrase FieldPhrase<QString>::contains(const QString &text) const
+{
+    return like(QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%'));
+}
+
+ConditionalPhrase FieldPhrase<QString>::startsWith(const QString &text) const
+{
+    return like(likeEscaped(text) + QLatin1Char('%'));
+}
+
+ConditionalPhrase FieldPhrase<QString>::endsWith(const QString &text) const
+{
+    return like(QLatin1Char('%') + likeEscaped(text));
 }
 
 // Typed comparisons and arithmetic

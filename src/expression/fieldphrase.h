@@ -83,15 +83,28 @@ class ORV_EXPORT FieldPhrase<bool> : public AbstractFieldPhrase
     operator ConditionalPhrase() const;
 };
 
-/// \brief The handle on a text column, with like().
+/// \brief The handle on a text column, with like() and the searches for a text.
+///
+/// The searches find \a text itself, whatever it holds (%, _, backslashes,
+/// quotes). Letter case is each engine's own: see the README.
 template <>
 class ORV_EXPORT FieldPhrase<QString> : public AbstractFieldPhrase
 {
     ORV_FIELD_PHRASE_BASE
 
     AssignmentPhrase operator=(const QVariant &v);
-    /// The condition "the column is LIKE \a pattern".
+    /// The condition "the column is LIKE \a pattern": % matches any run of
+    /// characters, _ any one, and a backslash makes the next character itself on
+    /// every engine. A pattern ending in a lone backslash fails the command.
     ConditionalPhrase like(const QString &pattern) const;
+    /// The condition "the column holds \a text".
+    ConditionalPhrase contains(const QString &text) const;
+    /// The condition "the column begins with \a text".
+    ConditionalPhrase startsWith(const QString &text) const;
+    /// The condition "the column ends with \a text".
+    ConditionalPhrase endsWith(const QString &text) const;
+    /// \a text as a like() pattern that matches only itself.
+    static QString likeEscaped(const QString &text);
 };
 
 /// \brief The handle on an int column, with comparisons and arithmetic on constants.

@@ -186,6 +186,24 @@ public:
             list.append(static_cast<T *>(t));
         return list;
     }
+    /// The rows of the application's select \a sql, with \a values bound to its ?
+    /// placeholders in order, as objects of T: made, read, parented and listed as
+    /// toList() makes its rows. The statement selects every column of the table,
+    /// by its name (SELECT * FROM posts WHERE ... will do). It stands in for the
+    /// table: the query's where(), orderBy(), skip() and take() apply to its rows,
+    /// and only the query's order is kept on every engine (MariaDB ignores one of
+    /// the statement's own). A query with joins or projections fails. On failure
+    /// an empty list, with lastError() saying why: a StatementError, before
+    /// anything is sent, when placeholders and values do not match in number.
+    QList<T *> fromSql(const QString &sql, const QVariantList &values = QVariantList())
+    {
+        return typedRows(fetchSqlRows(&Query<T>::createRow, sql, values));
+    }
+    /// fromSql() with \a values for the :name placeholders of \a sql, by name.
+    QList<T *> fromSql(const QString &sql, const QVariantMap &values)
+    {
+        return typedRows(fetchSqlRows(&Query<T>::createRow, sql, values));
+    }
     /// The first row of the select; null if there is none.
     T *first()
     {
@@ -297,6 +315,14 @@ public:
 
 private:
     static Table *createRow() { return new T(); }
+    static QList<T *> typedRows(const QList<Table *> &rows)
+    {
+        QList<T *> list;
+        list.reserve(rows.count());
+        for (Table *t : rows)
+            list.append(static_cast<T *>(t));
+        return list;
+    }
     int countOf(const AggregateTerm &a)
     {
         const QVariant v = aggregateValue(a);

@@ -23,6 +23,7 @@ namespace Orv {
 class Database;
 class QueryPrivate;
 class SqlRenderContext;
+class SqlStatement;
 class Table;
 class TableSetBase;
 
@@ -86,6 +87,10 @@ protected:
     typedef Table *(*RowFactory)();
     /// See Query::toList(); \a createRow makes the rows of the main class.
     QList<Table *> fetchRows(RowFactory createRow);
+    /// See Query::fromSql().
+    QList<Table *> fetchSqlRows(RowFactory createRow, const QString &sql, const QVariantList &values);
+    /// See Query::fromSql().
+    QList<Table *> fetchSqlRows(RowFactory createRow, const QString &sql, const QVariantMap &values);
     /// See Query::count().
     int countRows();
     /// See Query::average().
@@ -134,6 +139,10 @@ private:
     QVariant aggregate(int type, const AbstractFieldPhrase &f);
     void deleteLaterIfAuto();
     void addClassJoin(const QString &className, bool outer);
+    // The objects of the records q holds, read as a select of the query's table is.
+    QList<Table *> readRows(QSqlQuery &q, RowFactory createRow);
+    // fetchSqlRows() of the application's statement, its values matched already.
+    QList<Table *> fetchStatementRows(RowFactory createRow, const SqlStatement &statement);
 
     friend class QueryPrivate;
 };

@@ -43,22 +43,86 @@ QList<Table *> QueryBase::fetchRows(RowFactory createRow)
             return d->database->sqlGenertor()->resultSelectCommand(context, d->tableName, d->fieldPhrase,
                     d->wherePhrase, d->orderPhrase, d->relations, d->pagingSkip(), d->take);
         })) {
-        Materializer materializer(*d, q.record());
-        if (!materializer.isEmpty()) {
-            result = materializer.read(q, createRow, this);
-            d->rowsLog.read(materializer.recordsRead());
-            if (!materializer.errorText().isEmpty()) {
-                fail(QSqlError(materializer.errorText(), QString(), QSqlError::UnknownError));
-                result.clear();
-            } else if (q.lastError().isValid()) {
-                // A result that broke off while it was read is no result.
-                fail(Statements::driverFailed(d->database, q.lastError()));
-                materializer.discard();
-                result.clear();
-            }
-        }
+        result = readRows(q, createRow);
     }
 
+    deleteLaterIfAuto();
+    return result;
+}
+
+QList<Table *> QueryBase::readRows(QSqlQuery &q, RowFactory createRow)
+{
+    Q_D(Query);
+    QList<Table *> result;
+    Materializer materializer(*d, q.record());
+    if (!materializer.isEmpty()) {
+        result = materializer.read(q, createRow, this);
+        d->rowsLog.read(materializer.recordsRead());
+        if (!materializer.errorText().isEmpty()) {
+            fail(QSqlError(materializer.errorText(), QString(), QSqlError::UnknownError));
+            result.clear();
+        } else if (q.lastError().isValid()) {
+            // A result that broke off while it was read is no result.
+            fail(Statements::driverFailed(d->database, q.lastError()));
+            materializer.discard();
+            result.clear();
+        }
+    }
+    return result;
+}
+
+QList<Table *> QueryBase::fetchSqlRows(RowFactory createRow, const QString &sql, const QVariantList &values)
+{
+    Q_D(Query);
+    if (!d->database)
+        return fetchStatementRows(createRow, SqlStatement());
+    return fetchStatementRows(createRow, Statements::applicationStatement(
+                                                 sql, values, Statements::backslashEscapes(d->database)));
+}
+
+QList<Table *> QueryBase::fetchSqlRows(RowFactory createRow, const QString &sql, const QVariantMap &values)
+{
+    Q_D(Query);
+    if (!d->database)
+        return fetchStatementRows(createRow, SqlStatement());
+    return fetchStatementRows(createRow, Statements::applicationStatement(
+                                                 sql, values, Statements::backslashEscapes(d->database)));
+}
+
+// The application's select in the place of the table: the rows are read through the
+// same records, result forms and materializer as the query's own select.
+QList<Table *> QueryBase::fetchStatementRows(RowFactory createRow, const SqlStatement &statement)
+{
+    Q_D(Query);
+    QList<Table *> result;
+    if (!isUsable()) {
+        deleteLaterIfAuto();
+        return result;
+    }
+    // The application's values come first, as its text does; the query's conditions,
+    // order and paging apply to its rows.
+    const SqlStatement outer = d->database->sqlGenertor()->bound([&](const SqlRenderContext &context) {
+        return d->database->sqlGenertor()->sqlRowsCommand(context, d->tableName, statement.text,
+                                                          d->wherePhrase, d->orderPhrase,
+                                                          d->pagingSkip(), d->take);
+    });
+    SqlStatement rows(outer.text, statement.values + outer.values,
+                      statement.error.isEmpty() ? outer.error : statement.error);
+    if (rows.error.isEmpty() && (!d->fieldPhrase.data.isEmpty() || !d->joins.isEmpty()
+                                 || !d->relations.isEmpty() || !d->groupFields.isEmpty()
+                                 || !d->having.isEmpty() || d->distinct))
+        rows.error = QStringLiteral("A query of %1 from SQL takes no joins, grouping or projection "
+                                    "of its own").arg(d->className);
+    QSqlQuery q(d->database->database());
+    q.setForwardOnly(true);
+    if (Statements::run(d->database, &q, rows, &d->rowsLog)) {
+        d->lastError = QSqlError();
+        result = readRows(q, createRow);
+    } else {
+        d->lastError = d->database->lastError();
+        qCWarning(orvQuery, "Query failed: %s; Command=%s", qPrintable(d->lastError.text()),
+                  qPrintable(rows.text));
+    }
     deleteLaterIfAuto();
     return result;
 }

@@ -426,6 +426,9 @@ private:
             if (isList(d->operand))
                 return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ')
                         + failedOperand(op, "a list as its operand");
+            if ((op == PhraseData::Like || op == PhraseData::NotLike)
+                    && d->operand.type() == QVariant::String)
+                return like(d, op, left);
             // Compared with no value, a column is NULL or not; assigned none, it is NULL.
             if (!d->operand.isValid() && !ctx.assigning
                     && (op == PhraseData::Equal || op == PhraseData::NotEqual))
@@ -446,6 +449,28 @@ private:
         else if (rightKind == Kind::Boolean && isNumber(leftKind) && d->type == PhraseData::WithOther)
             right = g.booleanAsNumber(right);
         return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ') + right;
+    }
+
+    // LIKE with the escape character written out, so that a backslash makes the next
+    // character itself on every engine. A lone backslash at the end escapes nothing:
+    // PostgreSQL fails on it, the others would each read it their own way.
+    QString like(const PhraseData *d, PhraseData::Condition op, const QString &left) const
+    {
+        const QString pattern = d->operand.toString();
+        for (int i = 0; i < pattern.size(); ++i) {
+            if (pattern.at(i) != QLatin1Char('\\'))
+                continue;
+            if (i + 1 == pattern.size())
+                return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ')
+                        + g.refuseConstruct(ctx, QStringLiteral("a LIKE pattern that ends in a lone "
+                                                               "backslash, which escapes nothing"),
+                                            QStringLiteral("<FAIL pattern>"));
+            ++i;
+        }
+        const QString right = constant(QVariant(g.likePattern(pattern)), Kind::Other,
+                                       g.columnOf(d->left), true);
+        return left + QLatin1Char(' ') + operatorText(op) + QLatin1Char(' ') + right
+                + QLatin1String(" ESCAPE ") + g.likeEscape();
     }
 
     // IN and NOT IN; each item is written as the same value compared alone would be.
@@ -640,6 +665,16 @@ QString SqlGeneratorBase::createConditionalPhrase(const SqlRenderContext &contex
 }
 
 // The common form, an operator between the two, is the expression writer's.
+QString SqlGeneratorBase::likeEscape() const
+{
+    return QStringLiteral("'\\'");
+}
+
+QString SqlGeneratorBase::likePattern(const QString &pattern) const
+{
+    return pattern;
+}
+
 QString SqlGeneratorBase::comparison(const QString &left, PhraseData::Condition cond,
                                      const QVariant &value, const SqlColumn &column) const
 {

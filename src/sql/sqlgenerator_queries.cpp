@@ -188,6 +188,23 @@ QString SqlGeneratorBase::resultSelectCommand(const SqlRenderContext &context,
     return selectText(context, tableName, fields, where, order, joins, skip, take, RecordsForm);
 }
 
+// The application's select as a table of its own, under the name the records read
+// their columns by: the select of the table itself, its FROM replaced.
+QString SqlGeneratorBase::sqlRowsCommand(const SqlRenderContext &context, const QString &tableName,
+                                         const QString &sql, const ConditionalPhrase &where,
+                                         const PhraseList &order, int skip, int take)
+{
+    const QString select = resultSelectCommand(context, tableName, PhraseList(), where, order,
+                                               QList<RelationModel *>(), skip, take);
+    const QString from = QLatin1String(" FROM ") + quotedName(tableName);
+    const int at = select.indexOf(from);
+    if (at < 0)
+        return refuseConstruct(context, QStringLiteral("a select of the table %1 from SQL").arg(tableName),
+                               select);
+    return select.left(at) + QLatin1String(" FROM (") + sql + QLatin1String(") ") + quotedName(tableName)
+            + select.mid(at + from.size());
+}
+
 QString SqlGeneratorBase::valuesSelectCommand(const QString &tableName, const PhraseList &field,
                                               const ConditionalPhrase &where,
                                               const PhraseList &order,

@@ -284,6 +284,12 @@ public:
     QString resultSelectCommand(const QString &tableName, const PhraseList &fields,
                                 const ConditionalPhrase &where, const PhraseList &order,
                                 const QList<RelationModel *> &joins, int skip, int take);
+    /// resultSelectCommand() of the table \a tableName in \a context, with \a where,
+    /// \a order and paging, over the rows of the application's select \a sql in the
+    /// table's place: its columns are named as the table's. The text of \a sql goes
+    /// as it stands, before every value \a context binds.
+    QString sqlRowsCommand(const SqlRenderContext &context, const QString &tableName, const QString &sql,
+                           const ConditionalPhrase &where, const PhraseList &order, int skip, int take);
     /// The SELECT of one column's values, the one \a field of the records, read through
     /// resultColumn() as the rows of resultSelectCommand() read it.
     QString valuesSelectCommand(const QString &tableName, const PhraseList &field,
@@ -563,6 +569,13 @@ public:
     virtual QString comparison(const SqlRenderContext &context, const QString &left,
                                PhraseData::Condition cond, const QVariant &value,
                                const SqlColumn &column) const;
+    /// The escape character of every LIKE, a backslash, as a string literal of the
+    /// dialect for its ESCAPE clause: written out, no engine's own default decides.
+    virtual QString likeEscape() const;
+    /// The LIKE pattern \a pattern (% and _ wildcards, a backslash making the next
+    /// character itself) as the engine reads it with likeEscape(): a dialect whose
+    /// LIKE knows more wildcards escapes them.
+    virtual QString likePattern(const QString &pattern) const;
     /// Appends the paging of \a skip and \a take to \a sql.
     virtual void appendSkipTake(QString &sql, int skip, int take);
 

@@ -453,6 +453,13 @@ QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fie
     return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
 }
 
+// The backslash of ESCAPE, written for the session's sql_mode: with
+// NO_BACKSLASH_ESCAPES '\\' would be two characters, without it '\' no literal.
+QString MySqlGenerator::likeEscape() const
+{
+    return profile()->noBackslashEscapes ? QStringLiteral("'\\'") : QStringLiteral("'\\\\'");
+}
+
 // The server reads a backslash in a literal as an escape character, unless the
 // session's sql_mode says otherwise.
 QString MySqlCodec::stringLiteral(const QString &text) const

@@ -76,6 +76,7 @@ public:
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,
                                  const QString &right, bool integral) const override;
+    QString likeEscape() const override;
     void readSessionSettings(const QVariant &value, ServerProfile *profile) const override;
     QString batchKeyClause(const QString &keyName) const override;
     QVector<QVariant> batchKeys(QSqlQuery &query, int rows) const override;

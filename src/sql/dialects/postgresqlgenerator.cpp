@@ -532,6 +532,12 @@ QString PostgreSqlGenerator::comparison(const SqlRenderContext &context, const Q
     return QString();
 }
 
+// An escape string is one backslash whatever standard_conforming_strings says.
+QString PostgreSqlGenerator::likeEscape() const
+{
+    return QStringLiteral("E'\\\\'");
+}
+
 QString PostgreSqlGenerator::comparison(const QString &left, PhraseData::Condition cond,
                                         const QVariant &value, const SqlColumn &column) const
 {

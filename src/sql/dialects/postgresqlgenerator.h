@@ -56,6 +56,7 @@ public:
     QString comparison(const SqlRenderContext &context, const QString &left,
                        PhraseData::Condition cond, const QVariant &value,
                        const SqlColumn &column) const override;
+    QString likeEscape() const override;
     QString dateAddition(const QString &unit, const QString &count,
                          const QString &expression) const override;
     QString arithmeticExpression(PhraseData::Condition op, const QString &left,

@@ -291,6 +291,28 @@ QString SqlServerGenerator::comparison(const SqlRenderContext &context, const QS
     return QString();
 }
 
+// LIKE here also reads [...] as a set of characters; an escaped [ is itself, as
+// on the other engines.
+QString SqlServerGenerator::likePattern(const QString &pattern) const
+{
+    if (!pattern.contains(QLatin1Char('[')))
+        return pattern;
+    QString escaped;
+    escaped.reserve(pattern.size() + 4);
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            escaped += c;
+            escaped += pattern.at(++i);
+        } else {
+            if (c == QLatin1Char('['))
+                escaped += QLatin1Char('\\');
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 QString SqlServerGenerator::comparison(const QString &left, PhraseData::Condition cond,
                                        const QVariant &value, const SqlColumn &column) const
 {

@@ -55,6 +55,7 @@ public:
     QString comparison(const SqlRenderContext &context, const QString &left,
                        PhraseData::Condition cond, const QVariant &value,
                        const SqlColumn &column) const override;
+    QString likePattern(const QString &pattern) const override;
     void appendSkipTake(QString &sql, int skip, int take) override;
 
     QString escapeIdentifier(const QString &name) const override;
