@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The dialects' codecs apart from a connection: literals that follow the local time
-// zone in force, and a dialect of the application that brings no codec of its own.
+// zone in force, a dialect of the application that brings no codec of its own, and
+// one that gives a type an entry of its own.
 
 #include <QtCore/QDateTime>
+#include <QtCore/QUuid>
+#include <QtCore/QtNumeric>
 #include <QtTest/QtTest>
 
 #include <time.h>
@@ -54,6 +57,65 @@ public:
 
 } // namespace
 
+// A value type of the application: an amount in cents.
+struct Cents
+{
+    qint64 value = 0;
+};
+Q_DECLARE_METATYPE(Cents)
+
+namespace {
+
+// Uuids without braces, made lower case by the server; the rest as SQLite has it.
+class PlainUuid : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("char(36)"); }
+    QString placeholder(const QVariant &) const override { return QStringLiteral("lower(?)"); }
+    QVariant bound(const QVariant &v) const override { return v.toUuid().toString(QUuid::WithoutBraces); }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+};
+
+// Cents as their integer.
+class CentsCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("integer"); }
+    QString storeError(const QVariant &) const override { return QString(); }
+    QVariant bound(const QVariant &v) const override { return QVariant(qlonglong(v.value<Cents>().value)); }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+    QVariant read(const QVariant &value, int) const override
+    {
+        return value.isNull() ? QVariant() : QVariant::fromValue(Cents{value.toLongLong()});
+    }
+};
+
+class ApplicationCodec : public SqliteCodec
+{
+public:
+    explicit ApplicationCodec(const SqlGeneratorBase *generator, bool withCents)
+        : SqliteCodec(generator)
+    {
+        setTypeCodec({QMetaType::QUuid}, new PlainUuid(this));
+        if (withCents)
+            setTypeCodec([](int metaType) { return metaType == qMetaTypeId<Cents>(); },
+                         new CentsCodec(this));
+    }
+};
+
+class ApplicationGenerator : public SqliteGenerator
+{
+public:
+    explicit ApplicationGenerator(bool withCents)
+    {
+        setCodec(new ApplicationCodec(this, withCents));
+    }
+};
+
+} // namespace
+
 class tst_Codec : public QObject
 {
     Q_OBJECT
@@ -62,6 +124,7 @@ private Q_SLOTS:
     void literalsFollowZoneChange_data();
     void literalsFollowZoneChange();
     void withoutCodec();
+    void entryOfOneType();
 };
 
 void tst_Codec::literalsFollowZoneChange_data()
@@ -114,6 +177,50 @@ void tst_Codec::withoutCodec()
     QCOMPARE(g.escapeValue(QVariant(QStringLiteral("it's"))), QStringLiteral("'it''s'"));
     QCOMPARE(g.placeholder(QVariant(1.5)), QStringLiteral("?"));
     QCOMPARE(g.resultColumn(QStringLiteral("t.value"), &field), QStringLiteral("t.value"));
+}
+
+// An entry registered for one type is all of that type, its literal made of what it
+// binds; every other type stays as the dialect has it, and a type of the
+// application is refused until an entry claims it.
+void tst_Codec::entryOfOneType()
+{
+    const QUuid uuid(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    const QVariant cents = QVariant::fromValue(Cents{1234});
+    FieldModel uuidField;
+    uuidField.name = QStringLiteral("id");
+    uuidField.type = QVariant::Uuid;
+    FieldModel intField;
+    intField.name = QStringLiteral("n");
+    intField.type = QVariant::Int;
+    FieldModel centsField;
+    centsField.name = QStringLiteral("price");
+    centsField.type = QVariant::Type(qMetaTypeId<Cents>());
+
+    ApplicationGenerator without(false);
+    QString error;
+    QVERIFY(!without.bindValue(cents, &error).isValid());
+    QCOMPARE(error, QStringLiteral("cannot store a value of type Cents: this database has no form for it"));
+    QCOMPARE(without.fieldType(&centsField), QString());
+    QCOMPARE(without.escapeValue(cents), QString());
+
+    ApplicationGenerator g(true);
+    QCOMPARE(g.fieldType(&uuidField), QStringLiteral("char(36)"));
+    QCOMPARE(g.placeholder(QVariant(uuid)), QStringLiteral("lower(?)"));
+    error.clear();
+    QCOMPARE(g.bindValue(QVariant(uuid), &error), QVariant(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff")));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(g.escapeValue(QVariant(uuid)), QStringLiteral("lower('6f9619ff-8b86-d011-b42d-00c04fc964ff')"));
+    QCOMPARE(g.codec()->typeCodec(QMetaType::QUuid)->base()->columnType(&uuidField), QStringLiteral("text"));
+
+    QCOMPARE(g.fieldType(&intField), QStringLiteral("integer"));
+    QCOMPARE(g.escapeValue(QVariant(QStringLiteral("it's"))), QStringLiteral("'it''s'"));
+    QCOMPARE(g.storeError(QVariant(qQNaN())), QStringLiteral("SQLite cannot store NaN: it would keep NULL instead"));
+
+    QCOMPARE(g.fieldType(&centsField), QStringLiteral("integer"));
+    QCOMPARE(g.bindValue(cents, &error), QVariant(qlonglong(1234)));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(g.escapeValue(cents), QStringLiteral("1234"));
+    QCOMPARE(g.readValue(QVariant(qlonglong(99)), qMetaTypeId<Cents>()).value<Cents>().value, qint64(99));
 }
 
 ORV_TEST_MAIN(tst_Codec)

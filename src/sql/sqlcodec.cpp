@@ -119,14 +119,316 @@ QString dateTimeRangeError(const QDateTime &dt)
             .arg(utcYear).arg(localYear);
 }
 
+// The common entries: what every dialect's types are unless it registers its own.
+
+// The null value of no type.
+class NullCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &) const override { return QStringLiteral("NULL"); }
+};
+
+// The integers of every width, written as their numbers.
+class IntegerCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &v) const override { return SqlCodec::integerText(v); }
+    // The drivers bind int, uint, qlonglong and qulonglong as numbers, and the other
+    // integer types as their text, a char as its character.
+    QVariant bound(const QVariant &v) const override
+    {
+        switch (v.userType()) {
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return v.isNull() ? QVariant(QVariant::Int) : QVariant(v.toInt());
+        case QMetaType::Long:
+            return v.isNull() ? QVariant(QVariant::LongLong) : QVariant(v.toLongLong());
+        case QMetaType::ULong:
+            return v.isNull() ? QVariant(QVariant::ULongLong) : QVariant(v.toULongLong());
+        default:
+            return v;
+        }
+    }
+    bool keepsDriverValues(int metaType) const override
+    {
+        return metaType == QMetaType::Int || metaType == QMetaType::LongLong;
+    }
+};
+
+class BoolCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    bool keepsDriverValues(int) const override { return true; }
+};
+
+class DoubleCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &v) const override
+    {
+        if (qIsFinite(v.toDouble()))
+            return QString();
+        return QStringLiteral("cannot store %1: this database keeps only finite numbers")
+                .arg(codec()->doubleLiteral(v.toDouble()));
+    }
+    // What is integral in the value still reads as a double, so that the engine
+    // divides as C++ does.
+    QString literal(const QVariant &v) const override
+    {
+        const double value = v.toDouble();
+        QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))
+                && qIsFinite(value)) {
+            text += QLatin1String(".0");
+        }
+        return text;
+    }
+    bool keepsDriverValues(int) const override { return true; }
+};
+
+// Texts and characters.
+class TextCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &v) const override { return codec()->stringLiteral(v.toString()); }
+    bool keepsDriverValues(int metaType) const override { return metaType == QMetaType::QString; }
+};
+
+// A list, for IN: its items as texts.
+class ListCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &v) const override
+    {
+        QStringList items;
+        const QStringList texts = v.toStringList();
+        for (const QString &s : texts)
+            items.append(codec()->stringLiteral(s));
+        return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+};
+
+class DateCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &v) const override
+    {
+        return dateRangeError(*static_cast<const QDate *>(v.constData()));
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return codec()->stringLiteral(SqlCodec::dateText(v.toDate()));
+    }
+};
+
+class TimeCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &v) const override
+    {
+        return codec()->stringLiteral(SqlCodec::timeText(v.toTime()));
+    }
+};
+
+class DateTimeCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &v) const override
+    {
+        return dateTimeRangeError(*static_cast<const QDateTime *>(v.constData()));
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return codec()->stringLiteral(SqlCodec::dateTimeText(v.toDateTime()));
+    }
+};
+
+class UuidCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString literal(const QVariant &v) const override
+    {
+        return codec()->stringLiteral(v.toUuid().toString());
+    }
+    bool keepsDriverValues(int) const override { return true; }
+};
+
+class BlobCodec : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &) const override { return QString(); }
+    // A null array is NULL, as it is bound; an empty one is an empty value.
+    QString literal(const QVariant &v) const override
+    {
+        const QByteArray &data = *static_cast<const QByteArray *>(v.constData());
+        if (data.isNull())
+            return QStringLiteral("NULL");
+        return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+    }
+    bool keepsDriverValues(int) const override { return true; }
+};
+
 } // namespace
+
+SqlTypeCodec::~SqlTypeCodec() = default;
+
+QString SqlTypeCodec::columnType(FieldModel *field) const
+{
+    return _base ? _base->columnType(field) : QString();
+}
+
+// Never NULL in its place: a condition would test something else, and a saved row
+// would lose the value.
+QString SqlTypeCodec::storeError(const QVariant &v) const
+{
+    if (_base)
+        return _base->storeError(v);
+    return QStringLiteral("cannot store a value of type %1: this database has no form for it")
+            .arg(QLatin1String(v.typeName()));
+}
+
+QString SqlTypeCodec::placeholder(const QVariant &v) const
+{
+    return _base ? _base->placeholder(v) : QStringLiteral("?");
+}
+
+QVariant SqlTypeCodec::bound(const QVariant &v) const
+{
+    return _base ? _base->bound(v) : v;
+}
+
+QString SqlTypeCodec::literal(const QVariant &v) const
+{
+    return _base ? _base->literal(v) : QString();
+}
+
+void SqlTypeCodec::appendLiteral(QString &sql, const QVariant &v) const
+{
+    sql += literal(v);
+}
+
+QString SqlTypeCodec::columnLiteral(const QVariant &v, const SqlColumn &column) const
+{
+    Q_UNUSED(column)
+    return literal(v);
+}
+
+QVariant SqlTypeCodec::columnBound(const QVariant &v, const SqlColumn &column) const
+{
+    Q_UNUSED(column)
+    return bound(v);
+}
+
+QVariant SqlTypeCodec::readColumn(const QVariant &value, int metaType, const SqlColumn &column,
+                                  LocalTimeCache *cache) const
+{
+    Q_UNUSED(column)
+    if (cache)
+        return readResult(value, metaType, cache);
+    LocalTimeCache own;
+    return readResult(value, metaType, &own);
+}
+
+QString SqlTypeCodec::resultForm(int metaType) const
+{
+    return _base ? _base->resultForm(metaType) : QString();
+}
+
+QVariant SqlTypeCodec::read(const QVariant &value, int metaType) const
+{
+    return _base ? _base->read(value, metaType) : value;
+}
+
+QVariant SqlTypeCodec::readResult(const QVariant &value, int metaType, LocalTimeCache *cache) const
+{
+    Q_UNUSED(cache)
+    return read(value, metaType);
+}
+
+bool SqlTypeCodec::keepsDriverValues(int metaType) const
+{
+    return _base && _base->keepsDriverValues(metaType);
+}
 
 SqlCodec::SqlCodec(const SqlGeneratorBase *generator)
     : _generator(generator)
 {
+    SqlTypeCodec *refusing = new SqlTypeCodec(this);
+    _entries.emplace_back(refusing);
+    _refusing = refusing;
+    _types.fill(refusing);
+    auto common = [this](std::initializer_list<int> metaTypes, SqlTypeCodec *entry) {
+        _entries.emplace_back(entry);
+        for (const int t : metaTypes)
+            _types[size_t(t)] = entry;
+    };
+    common({QMetaType::UnknownType}, new NullCodec(this));
+    common({QMetaType::Int, QMetaType::UInt, QMetaType::LongLong, QMetaType::ULongLong,
+            QMetaType::Short, QMetaType::UShort, QMetaType::Long, QMetaType::ULong,
+            QMetaType::Char, QMetaType::SChar, QMetaType::UChar}, new IntegerCodec(this));
+    common({QMetaType::Bool}, new BoolCodec(this));
+    common({QMetaType::Double}, new DoubleCodec(this));
+    common({QMetaType::QChar, QMetaType::QString}, new TextCodec(this));
+    common({QMetaType::QVariantList, QMetaType::QStringList}, new ListCodec(this));
+    common({QMetaType::QDate}, new DateCodec(this));
+    common({QMetaType::QTime}, new TimeCodec(this));
+    common({QMetaType::QDateTime}, new DateTimeCodec(this));
+    common({QMetaType::QUuid}, new UuidCodec(this));
+    common({QMetaType::QByteArray}, new BlobCodec(this));
 }
 
 SqlCodec::~SqlCodec() = default;
+
+void SqlCodec::setTypeCodec(std::initializer_list<int> metaTypes, SqlTypeCodec *entry)
+{
+    _entries.emplace_back(entry);
+    for (const int t : metaTypes) {
+        Q_ASSERT(unsigned(t) < unsigned(FlatTypes));
+        Q_ASSERT(!entry->_base || entry->_base == _types[size_t(t)]);
+        entry->_base = _types[size_t(t)];
+        _types[size_t(t)] = entry;
+    }
+}
+
+void SqlCodec::setTypeCodec(bool (*claims)(int metaType), SqlTypeCodec *entry)
+{
+    _entries.emplace_back(entry);
+    entry->_base = _refusing;
+    _others.emplace_back(claims, entry);
+}
+
+const SqlTypeCodec *SqlCodec::otherTypeCodec(int metaType) const
+{
+    for (const auto &other : _others)
+        if (other.first(metaType))
+            return other.second;
+    return _refusing;
+}
 
 const ServerProfile *SqlCodec::profile() const
 {
@@ -140,59 +442,12 @@ QString SqlCodec::columnKey(const QString &table, const QString &column) const
 
 QString SqlCodec::fieldType(FieldModel *field) const
 {
-    Q_UNUSED(field)
-    return QString();
+    return typeCodec(int(field->type))->columnType(field);
 }
 
 QString SqlCodec::escapeValue(const QVariant &v) const
 {
-    if (isInteger(v.userType()))
-        return integerText(v);
-    switch (v.userType()) {
-    // The null value of no type.
-    case QMetaType::UnknownType:
-        return QStringLiteral("NULL");
-
-    case QMetaType::Bool:
-        return booleanLiteral(v.toBool());
-
-    case QMetaType::Double:
-        return doubleLiteral(v.toDouble());
-
-    case QMetaType::QChar:
-    case QMetaType::QString:
-        return stringLiteral(v.toString());
-
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QStringList items;
-        const QStringList texts = v.toStringList();
-        for (const QString &s : texts)
-            items.append(stringLiteral(s));
-        return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-
-    case QMetaType::QDate:
-        return dateLiteral(v.toDate());
-    case QMetaType::QTime:
-        return timeLiteral(v.toTime());
-    case QMetaType::QDateTime:
-        return dateTimeLiteral(v.toDateTime());
-
-    case QMetaType::QUuid:
-        return stringLiteral(v.toUuid().toString());
-
-    case QMetaType::QByteArray:
-        // A null array is NULL, as it is bound; an empty one is an empty value.
-        if (static_cast<const QByteArray *>(v.constData())->isNull())
-            return QStringLiteral("NULL");
-        return blobLiteral(v.toByteArray());
-
-    default:
-        // Never NULL in its place: a condition would test something else, and a
-        // saved row would lose the value. storeError() says why.
-        return QString();
-    }
+    return typeCodec(v.userType())->literal(v);
 }
 
 QVariant SqlCodec::bindValue(const QVariant &v, QString *error) const
@@ -227,85 +482,38 @@ QVariant SqlCodec::bindValue(const QVariant &v, QString *error, const SqlColumn 
 
 QString SqlCodec::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
 {
-    Q_UNUSED(column)
-    return escapeValue(v);
+    return typeCodec(v.userType())->columnLiteral(v, column);
 }
 
 QVariant SqlCodec::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
 {
-    Q_UNUSED(column)
-    return bindableValue(v);
+    return typeCodec(v.userType())->columnBound(v, column);
 }
 
 QVariant SqlCodec::readColumnValue(const QVariant &value, int metaType,
                                    const SqlColumn &column, LocalTimeCache *cache) const
 {
-    Q_UNUSED(column)
-    if (cache)
-        return readResultValue(value, metaType, cache);
-    LocalTimeCache own;
-    return readResultValue(value, metaType, &own);
+    return typeCodec(metaType)->readColumn(value, metaType, column, cache);
 }
 
 QString SqlCodec::valuePlaceholder(const QVariant &v) const
 {
-    Q_UNUSED(v)
-    return QStringLiteral("?");
+    return typeCodec(v.userType())->placeholder(v);
 }
 
 QVariant SqlCodec::bindableValue(const QVariant &v) const
 {
-    // The drivers bind int, uint, qlonglong and qulonglong as numbers, and the other
-    // integer types as their text, a char as its character.
-    switch (v.userType()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return v.isNull() ? QVariant(QVariant::Int) : QVariant(v.toInt());
-    case QMetaType::Long:
-        return v.isNull() ? QVariant(QVariant::LongLong) : QVariant(v.toLongLong());
-    case QMetaType::ULong:
-        return v.isNull() ? QVariant(QVariant::ULongLong) : QVariant(v.toULongLong());
-    default:
-        return v;
-    }
+    return typeCodec(v.userType())->bound(v);
 }
 
 QString SqlCodec::storeError(const QVariant &v) const
 {
-    if (isInteger(v.userType()))
-        return QString();
-    switch (v.userType()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Bool:
-    case QMetaType::QChar:
-    case QMetaType::QString:
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-    case QMetaType::QTime:
-    case QMetaType::QUuid:
-    case QMetaType::QByteArray:
-        return QString();
-    case QMetaType::QDate:
-        return dateRangeError(*static_cast<const QDate *>(v.constData()));
-    case QMetaType::QDateTime:
-        return dateTimeRangeError(*static_cast<const QDateTime *>(v.constData()));
-    case QMetaType::Double:
-        if (qIsFinite(v.toDouble()))
-            return QString();
-        return QStringLiteral("cannot store %1: this database keeps only finite numbers")
-                .arg(doubleLiteral(v.toDouble()));
-    default:
-        return QStringLiteral("cannot store a value of type %1: this database has no form for it")
-                .arg(QLatin1String(v.typeName()));
-    }
+    return typeCodec(v.userType())->storeError(v);
 }
 
 void SqlCodec::appendValue(QString &sql, const QVariant &v) const
 {
-    sql += escapeValue(v);
+    typeCodec(v.userType())->appendLiteral(sql, v);
 }
 
 bool SqlCodec::appendBaseLiteral(QString &sql, const QVariant &v) const
@@ -339,33 +547,18 @@ bool SqlCodec::appendBaseLiteral(QString &sql, const QVariant &v) const
 
 QVariant SqlCodec::readValue(const QVariant &value, int metaType) const
 {
-    Q_UNUSED(metaType)
-    return value;
+    return typeCodec(metaType)->read(value, metaType);
 }
 
 QVariant SqlCodec::readResultValue(const QVariant &value, int metaType,
                                    LocalTimeCache *cache) const
 {
-    Q_UNUSED(cache)
-    return readValue(value, metaType);
+    return typeCodec(metaType)->readResult(value, metaType, cache);
 }
 
-// The types every dialect reads as the driver gives them; date-times, points and
-// the library's own value types are left to readValue().
 bool SqlCodec::keepsDriverValues(int metaType) const
 {
-    switch (metaType) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-    case QMetaType::QUuid:
-        return true;
-    default:
-        return false;
-    }
+    return typeCodec(metaType)->keepsDriverValues(metaType);
 }
 
 QVariant SqlCodec::readKey(const QVariant &key) const
@@ -391,7 +584,7 @@ QString SqlCodec::integerText(const QVariant &v)
 
 QString SqlCodec::booleanLiteral(bool value) const
 {
-    return value ? QStringLiteral("1") : QStringLiteral("0");
+    return typeCodec(QMetaType::Bool)->literal(QVariant(value));
 }
 
 QString SqlCodec::stringLiteral(const QString &text) const
@@ -403,24 +596,25 @@ QString SqlCodec::stringLiteral(const QString &text) const
     return quoted;
 }
 
+// An array's literal even when it is null: the literal of no data.
 QString SqlCodec::blobLiteral(const QByteArray &data) const
 {
-    return QLatin1String("X'") + QString::fromLatin1(data.toHex()) + QLatin1Char('\'');
+    return typeCodec(QMetaType::QByteArray)->literal(data.isNull() ? QVariant(QByteArray("")) : QVariant(data));
 }
 
 QString SqlCodec::dateLiteral(const QDate &value) const
 {
-    return stringLiteral(dateText(value));
+    return typeCodec(QMetaType::QDate)->literal(QVariant(value));
 }
 
 QString SqlCodec::timeLiteral(const QTime &value) const
 {
-    return stringLiteral(timeText(value));
+    return typeCodec(QMetaType::QTime)->literal(QVariant(value));
 }
 
 QString SqlCodec::dateTimeLiteral(const QDateTime &value) const
 {
-    return stringLiteral(dateTimeText(value));
+    return typeCodec(QMetaType::QDateTime)->literal(QVariant(value));
 }
 
 QString SqlCodec::boundLiteral(const QVariant &v) const
@@ -450,16 +644,9 @@ QString SqlCodec::localDateTimeLiteral(const QDateTime &value) const
                                                   : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-// The text a double constant is written as: what is integral in value still reads
-// as a double, so that the engine divides as C++ does.
 QString SqlCodec::doubleLiteral(double value) const
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))
-            && qIsFinite(value)) {
-        text += QLatin1String(".0");
-    }
-    return text;
+    return typeCodec(QMetaType::Double)->literal(QVariant(value));
 }
 
 QString SqlCodec::resultColumn(const QString &column, const FieldModel *field) const
@@ -472,8 +659,7 @@ QString SqlCodec::resultColumn(const QString &column, const FieldModel *field) c
 
 QString SqlCodec::resultForm(int metaType) const
 {
-    Q_UNUSED(metaType)
-    return QString();
+    return typeCodec(metaType)->resultForm(metaType);
 }
 
 // Whether another moment has the same local wall-clock time: one of the hour that

@@ -7,7 +7,11 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <array>
+#include <initializer_list>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "defines.h"
 #include "sqlstatement.h"
@@ -19,20 +23,85 @@ QT_FORWARD_DECLARE_CLASS(QTime)
 namespace Orv {
 
 class LocalTimeCache;
+class SqlCodec;
 class SqlGeneratorBase;
 struct FieldModel;
 struct ServerProfile;
+
+/// \brief What one type is in one dialect: its column type, what stands for a
+/// value of it in a statement and what is bound there, its literal, and how a
+/// value the driver gives reads back.
+///
+/// A codec holds one entry for each type it knows, by QMetaType id
+/// (SqlCodec::typeCodec()); its value functions look the entry up and call it. A
+/// dialect registers entries for the types it stores in forms of its own
+/// (SqlCodec::setTypeCodec()); each entry falls back on the one it replaced, its
+/// base(), for what it does not override, and the common codec's entries fall
+/// back on none: a type without an entry is not stored (storeError() says so).
+/// Where a value is bound in a form of its own, its literal is made of what is
+/// bound (SqlCodec::boundLiteral()).
+/// The functions that take \a metaType are given the property's or the value's
+/// id, as one entry may serve several.
+class ORV_EXPORT SqlTypeCodec
+{
+public:
+    /// An entry of \a codec, which owns it once it is registered.
+    explicit SqlTypeCodec(const SqlCodec *codec) : _codec(codec) {}
+    virtual ~SqlTypeCodec();
+
+    /// The codec the entry belongs to.
+    const SqlCodec *codec() const { return _codec; }
+    /// The entry this one replaced for its types; null for the common ones.
+    const SqlTypeCodec *base() const { return _base; }
+
+    /// The column type of \a field; empty when the type is not stored.
+    virtual QString columnType(FieldModel *field) const;
+    /// Why \a v cannot be stored, or an empty string when it can.
+    virtual QString storeError(const QVariant &v) const;
+    /// The text that stands for \a v when it is bound, with one ? for the value.
+    virtual QString placeholder(const QVariant &v) const;
+    /// What is bound for \a v in placeholder().
+    virtual QVariant bound(const QVariant &v) const;
+    /// The literal of \a v; a null string when it has none.
+    virtual QString literal(const QVariant &v) const;
+    /// Appends literal(v) to \a sql.
+    virtual void appendLiteral(QString &sql, const QVariant &v) const;
+    /// The literal of \a v written to or compared with \a column: literal().
+    virtual QString columnLiteral(const QVariant &v, const SqlColumn &column) const;
+    /// What is bound for \a v as a value of \a column: bound().
+    virtual QVariant columnBound(const QVariant &v, const SqlColumn &column) const;
+    /// readResult() of a value read from \a column; \a cache may be null.
+    virtual QVariant readColumn(const QVariant &value, int metaType, const SqlColumn &column,
+                                LocalTimeCache *cache) const;
+    /// The form a select that fills objects reads a column of the type in, with %1
+    /// for the column; a null string for the column as it is.
+    virtual QString resultForm(int metaType) const;
+    /// A value as the driver gave it, made ready for a property of \a metaType.
+    virtual QVariant read(const QVariant &value, int metaType) const;
+    /// read() for the rows of one result, which share \a cache.
+    virtual QVariant readResult(const QVariant &value, int metaType, LocalTimeCache *cache) const;
+    /// Whether read() hands values for properties of \a metaType over as they are.
+    virtual bool keepsDriverValues(int metaType) const;
+
+private:
+    Q_DISABLE_COPY(SqlTypeCodec)
+    friend class SqlCodec;
+    const SqlCodec *_codec;
+    const SqlTypeCodec *_base = nullptr;
+};
 
 /// \brief The values of one dialect: for each type it stores (by its QMetaType id),
 /// the column type, the placeholder and the value bound for it, its literal, and
 /// how the driver's value reads back.
 ///
 /// Every generator has one (SqlGeneratorBase::codec()), made by its dialect; the
-/// generator's value functions of the same names forward to it. A dialect derives
-/// from SqlCodec, implements fieldType() and overrides what its server keeps in
-/// forms of its own. The literal of a value bound in a form of its own is made of
-/// the text bound for it (boundLiteral()), so that what a log or sqlCommand()
-/// shows is what the server is sent.
+/// generator's value functions of the same names forward to it. What one type is
+/// in the dialect is one entry, a SqlTypeCodec, looked up by the type's QMetaType
+/// id (typeCodec()); the value functions here are the entry points that call it. A
+/// dialect derives from SqlCodec and registers the entries of the types it stores
+/// (setTypeCodec()), each over the common one it replaces. The literal of a value
+/// bound in a form of its own is made of the text bound for it (boundLiteral()), so
+/// that what a log or sqlCommand() shows is what the server is sent.
 /// A codec keeps nothing of the server: what it needs of the session it reads from
 /// its generator's profile() at every value.
 class ORV_EXPORT SqlCodec
@@ -97,8 +166,15 @@ public:
     /// not its character.
     static QString integerText(const QVariant &v);
 
+    /// The entry of \a metaType; the refusing one for a type the codec does not know.
+    const SqlTypeCodec *typeCodec(int metaType) const
+    {
+        return unsigned(metaType) < unsigned(FlatTypes) ? _types[size_t(metaType)]
+                                                        : otherTypeCodec(metaType);
+    }
+
     /// The column type of \a field in the dialect; empty for a type it cannot store.
-    /// The base stores nothing.
+    /// The common codec stores nothing.
     virtual QString fieldType(FieldModel *field) const;
 
     /// The literal of \a v in the dialect, for logs and sqlCommand(); a null string
@@ -201,9 +277,25 @@ protected:
     /// \a table and \a column as the generator's columnKeys() have them.
     QString columnKey(const QString &table, const QString &column) const;
 
+    /// Makes \a entry, which the codec then owns, the one of \a metaTypes; its
+    /// base() is the entry they had, which they must share.
+    void setTypeCodec(std::initializer_list<int> metaTypes, SqlTypeCodec *entry);
+    /// Makes \a entry the one of the types outside Qt's own for which \a claims is
+    /// true (an application's type known by name, whose id comes late).
+    void setTypeCodec(bool (*claims)(int metaType), SqlTypeCodec *entry);
+
 private:
     Q_DISABLE_COPY(SqlCodec)
+    // The ids looked up in the flat table; Qt's own types are below.
+    enum { FlatTypes = 128 };
+    const SqlTypeCodec *otherTypeCodec(int metaType) const;
+
     const SqlGeneratorBase *_generator;
+    std::vector<std::unique_ptr<SqlTypeCodec>> _entries;
+    std::array<const SqlTypeCodec *, FlatTypes> _types;
+    std::vector<std::pair<bool (*)(int), const SqlTypeCodec *>> _others;
+    // The entry of every type nobody registered: nothing stored.
+    const SqlTypeCodec *_refusing;
 };
 
 } // namespace Orv

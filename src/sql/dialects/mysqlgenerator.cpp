@@ -76,11 +76,6 @@ MySqlGenerator::MySqlGenerator(QObject *parent)
     setCodec(new MySqlCodec(this));
 }
 
-MySqlCodec::MySqlCodec(const SqlGeneratorBase *generator)
-    : SqlCodec(generator)
-{
-}
-
 QString MySqlGenerator::dialectName() const
 {
     return QStringLiteral("MySQL/MariaDB");
@@ -125,60 +120,6 @@ SqlGeneratorBase::ErrorKinds MySqlGenerator::classifyError(const QSqlError &erro
     return kinds;
 }
 
-QString MySqlCodec::fieldType(FieldModel *field) const
-{
-    // MariaDB's column attribute for the SRID; MySQL skips the comment.
-    if (SpatialValues::kindOf(int(field->type)) == SpatialValues::Geography)
-        return QStringLiteral("POINT /*M! REF_SYSTEM_ID=4326 */");
-
-    switch (field->type) {
-    case QMetaType::Bool:
-        return QStringLiteral("BOOLEAN");
-    case QMetaType::Int:
-        return field->isAutoIncrement ? QStringLiteral("INT(4) AUTO_INCREMENT")
-                                      : QStringLiteral("INT(4)");
-    case QMetaType::UInt:
-        return field->isAutoIncrement ? QStringLiteral("INT UNSIGNED AUTO_INCREMENT")
-                                      : QStringLiteral("INT UNSIGNED");
-    case QMetaType::LongLong:
-        return field->isAutoIncrement ? QStringLiteral("BIGINT AUTO_INCREMENT")
-                                      : QStringLiteral("BIGINT");
-    case QMetaType::ULongLong:
-        return field->isAutoIncrement ? QStringLiteral("BIGINT UNSIGNED AUTO_INCREMENT")
-                                      : QStringLiteral("BIGINT UNSIGNED");
-    case QMetaType::Double:
-        // REAL is single precision under REAL_AS_FLOAT.
-        return QStringLiteral("DOUBLE");
-    case QMetaType::QString:
-        if (field->length)
-            return QStringLiteral("VARCHAR(%1)").arg(field->length);
-        // TEXT ends at 64 KB.
-        return QStringLiteral("LONGTEXT");
-    case QMetaType::QByteArray:
-        return QStringLiteral("LONGBLOB");
-    case QMetaType::QDate:
-        return QStringLiteral("DATE");
-    // Without a precision the server drops the milliseconds.
-    case QMetaType::QTime:
-        return QStringLiteral("TIME(3)");
-    case QMetaType::QDateTime:
-        return QStringLiteral("DATETIME(3)");
-    case QMetaType::QPoint:
-    case QMetaType::QPointF:
-        return QStringLiteral("POINT");
-    case QMetaType::QUuid:
-        return QStringLiteral("VARCHAR(64)");
-    // A POLYGON here is a closed ring of four points or more; a QPolygon is any
-    // list of points, which a line string keeps as it is.
-    case QMetaType::QPolygon:
-    case QMetaType::QPolygonF:
-        return QStringLiteral("LINESTRING");
-    default:
-        // No column type: the connection refuses the schema and says why.
-        return QString();
-    }
-}
-
 // A negative value, -1 or any other, is "not set", for both. OFFSET needs a
 // LIMIT, and the server knows no "all rows" one but its largest count.
 void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
@@ -189,28 +130,6 @@ void MySqlGenerator::appendSkipTake(QString &sql, int skip, int take)
         sql.append(QStringLiteral(" LIMIT 18446744073709551615 OFFSET %1").arg(skip));
     else
         sql.append(QStringLiteral(" LIMIT %1 OFFSET %2").arg(take).arg(skip));
-}
-
-QString MySqlCodec::escapeValue(const QVariant &v) const
-{
-    // Geometry is the well-known text bound for it, in its placeholder's function.
-    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
-        return boundLiteral(v);
-    return SqlCodec::escapeValue(v);
-}
-
-QString MySqlCodec::valuePlaceholder(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-    case SpatialValues::Polygon:
-        return QStringLiteral("ST_GeomFromText(?)");
-    case SpatialValues::Geography:
-        return QStringLiteral("ST_GeomFromText(?, 4326)");
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    return SqlCodec::valuePlaceholder(v);
 }
 
 namespace {
@@ -262,190 +181,6 @@ QString MySqlGenerator::columnFormsCommand() const
     return QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
                           "WHERE table_schema = DATABASE() AND data_type = 'datetime' "
                           "AND column_comment = '%1'").arg(QLatin1String(utcComment));
-}
-
-QString MySqlCodec::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
-{
-    if (v.userType() == QMetaType::QDateTime && isUtcColumn(column)) {
-        const QDateTime value = v.toDateTime();
-        return value.isValid() ? stringLiteral(utcText(value)) : QStringLiteral("NULL");
-    }
-    return SqlCodec::escapeColumnValue(v, column);
-}
-
-QVariant MySqlCodec::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
-{
-    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid() && isUtcColumn(column))
-        return utcText(v.toDateTime());
-    return SqlCodec::bindableColumnValue(v, column);
-}
-
-// Read back as the local date-time the other columns give.
-QVariant MySqlCodec::readColumnValue(const QVariant &value, int metaType,
-                                         const SqlColumn &column, LocalTimeCache *cache) const
-{
-    if (metaType != QMetaType::QDateTime || !isUtcColumn(column))
-        return SqlCodec::readColumnValue(value, metaType, column, cache);
-    if (value.isNull())
-        return QVariant(QVariant::DateTime);
-    QDate date;
-    QTime time;
-    if (value.userType() == QMetaType::QDateTime) {
-        // The driver made a local time of the fields; they are UTC's.
-        const QDateTime given = value.toDateTime();
-        date = given.date();
-        time = given.time();
-    } else if (value.userType() == QMetaType::QString) {
-        // CAST(... AS CHAR) of a DATETIME(3).
-        parseIsoDateTimeFields(value.toString(), &date, &time);
-    }
-    if (!date.isValid() || !time.isValid()) {
-        qCWarning(orvSql, "Not a date-time: %s", qPrintable(value.toString()));
-        return QVariant(QVariant::DateTime);
-    }
-    if (cache)
-        return QVariant(cache->localFromUtc(date, time));
-    return QVariant(QDateTime(date, time, Qt::UTC).toLocalTime());
-}
-
-// The driver binds a date-time's fields as they are, whatever its zone, and the
-// columns of earlier versions keep local time.
-QVariant MySqlCodec::bindableValue(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-    case SpatialValues::Geography:
-        return SpatialValues::wkt(v);
-    case SpatialValues::Polygon:
-        return QString(QLatin1String("LINESTRING(") + SpatialValues::wktPoints(SpatialValues::pointsOf(v))
-                       + QLatin1Char(')'));
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid()) {
-        const QDateTime local = v.toDateTime().toLocalTime();
-        const QString text = isoDateTimeText(local.date(), local.time(), ' ', true);
-        return text.isEmpty() ? local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : text;
-    }
-    if (v.userType() == QMetaType::QTime && v.toTime().isValid())
-        return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    // An unsigned parameter makes the server's arithmetic unsigned, where a negative
-    // column DIV 5 is out of range: a number a BIGINT holds goes as a signed one.
-    switch (v.userType()) {
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::ULong: {
-        qlonglong n;
-        if (!v.isNull() && toInteger(v, &n))
-            return QVariant(n);
-        break;
-    }
-    default:
-        break;
-    }
-    return SqlCodec::bindableValue(v);
-}
-
-QString MySqlCodec::storeError(const QVariant &v) const
-{
-    const SpatialValues::Kind kind = SpatialValues::kindOf(v);
-    if (kind == SpatialValues::NotSpatial) {
-        if (v.userType() == QMetaType::Double) {
-            const double d = *static_cast<const double *>(v.constData());
-            if (!qIsFinite(d))
-                return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
-                        .arg(qIsNaN(d) ? QStringLiteral("NaN") : QStringLiteral("infinity"));
-            // The server makes 0 of it, in the column and in a comparison.
-            if (d == 0 && std::signbit(d))
-                return QStringLiteral("MariaDB and MySQL cannot store -0: a DOUBLE keeps 0 instead");
-            return QString();
-        }
-        const QString tooLarge = packetError(v);
-        if (!tooLarge.isEmpty())
-            return tooLarge;
-        return SqlCodec::storeError(v);
-    }
-    if (kind == SpatialValues::Polygon && SpatialValues::pointsOf(v).size() < 2)
-        return QStringLiteral("MariaDB and MySQL cannot store a polygon of fewer than two points");
-    return SpatialValues::coordinateError(v);
-}
-
-// The server ends the session on a statement larger than its max_allowed_packet,
-// with no word of why; a value that alone is larger is refused before it is sent.
-// Some hundred bytes of the packet are the statement's own.
-QString MySqlCodec::packetError(const QVariant &v) const
-{
-    const qlonglong maxPacket = profile()->maxPacket;
-    if (maxPacket <= 0)
-        return QString();
-    qint64 bytes = 0;
-    if (v.userType() == QMetaType::QByteArray) {
-        bytes = v.toByteArray().size();
-    } else if (v.userType() == QMetaType::QString) {
-        const QString text = v.toString();
-        // UTF-8 takes at most three bytes for a UTF-16 unit; counted only when that could be too many.
-        if (qint64(text.size()) * 3 + 1024 <= maxPacket)
-            return QString();
-        bytes = text.toUtf8().size();
-    } else {
-        return QString();
-    }
-    if (bytes + 1024 <= maxPacket)
-        return QString();
-    return QStringLiteral("MariaDB and MySQL cannot take a value of %1 bytes in one statement: "
-                          "the server's max_allowed_packet is %2 bytes").arg(bytes).arg(maxPacket);
-}
-
-// Geometry comes as the server keeps it: a four-byte SRID, then WKB.
-QVariant MySqlCodec::readValue(const QVariant &value, int metaType) const
-{
-    if (SpatialValues::kindOf(metaType) == SpatialValues::NotSpatial)
-        return SqlCodec::readValue(value, metaType);
-    return spatialValue(value, metaType, true);
-}
-
-QVariant MySqlCodec::spatialValue(const QVariant &value, int metaType, bool sridFirst) const
-{
-    if (value.isNull())
-        return QVariant();
-    QVector<QPointF> points;
-    QVariant v;
-    if (SpatialValues::parseWkb(value.toByteArray(), &points, sridFirst))
-        v = SpatialValues::fromPoints(points, metaType);
-    if (!v.isValid())
-        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
-                  value.toByteArray().toHex().constData());
-    return v;
-}
-
-// The driver parses every DATETIME through QDateTime::fromString(), which asks the C
-// library for the zone of each value; read as text, the common forms are made through
-// the result's cache, the others exactly as the driver makes them.
-// A prepared statement reserves a geometry column's declared length, 4 GB, for each
-// value (the driver keeps its buffer as long as the value only for blobs), which
-// takes seconds a query; as WKB the column is a blob.
-// The driver reads texts through Qt's UTF-8 conversion, which takes a leading U+FEFF
-// for a byte-order mark and drops it: the server sends such a text with its first
-// character twice (ORD() of U+FEFF in UTF-8 is 0xEFBBBF).
-QString MySqlCodec::resultForm(int metaType) const
-{
-    if (metaType == QMetaType::QDateTime)
-        return QStringLiteral("CAST(%1 AS CHAR)");
-    if (metaType == QMetaType::QString)
-        return QStringLiteral("IF(ORD(%1) = 15711167, CONCAT(LEFT(%1, 1), %1), %1)");
-    if (SpatialValues::kindOf(metaType) != SpatialValues::NotSpatial)
-        return QStringLiteral("ST_AsBinary(%1)");
-    return SqlCodec::resultForm(metaType);
-}
-
-QVariant MySqlCodec::readResultValue(const QVariant &value, int metaType,
-                                         LocalTimeCache *cache) const
-{
-    if (SpatialValues::kindOf(metaType) != SpatialValues::NotSpatial)
-        return spatialValue(value, metaType, false);
-    if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
-        return SqlCodec::readResultValue(value, metaType, cache);
-    return dateTimeFromText(value, cache, false);
 }
 
 QString MySqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
@@ -511,24 +246,6 @@ QString MySqlGenerator::defaultValuesInsert(const QString &tableName) const
     return QLatin1String("INSERT INTO ") + tableName + QLatin1String(" () VALUES ()");
 }
 
-// The server takes no empty text for a date or a time: null ones are NULL, as a
-// null date-time is.
-QString MySqlCodec::dateLiteral(const QDate &value) const
-{
-    return value.isValid() ? SqlCodec::dateLiteral(value) : QStringLiteral("NULL");
-}
-
-QString MySqlCodec::timeLiteral(const QTime &value) const
-{
-    return value.isValid() ? SqlCodec::timeLiteral(value) : QStringLiteral("NULL");
-}
-
-// DATETIME keeps no zone, and the server rejects a zone designator in the text.
-QString MySqlCodec::dateTimeLiteral(const QDateTime &value) const
-{
-    return localDateTimeLiteral(value);
-}
-
 QString MySqlGenerator::dateAddition(const QString &unit, const QString &count,
                                      const QString &expression) const
 {
@@ -544,14 +261,358 @@ QString MySqlGenerator::arithmeticExpression(PhraseData::Condition op, const QSt
     return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
 }
 
-// 2.5 would be a DECIMAL, whose quotients keep four more digits only; with an
-// exponent the constant is a DOUBLE.
-QString MySqlCodec::doubleLiteral(double value) const
+namespace {
+
+// The server ends the session on a statement larger than its max_allowed_packet,
+// with no word of why; a value that alone is larger is refused before it is sent.
+// Some hundred bytes of the packet are the statement's own.
+QString packetError(const ServerProfile *profile, const QVariant &v)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
-        text += QLatin1String("e0");
-    return text;
+    const qlonglong maxPacket = profile->maxPacket;
+    if (maxPacket <= 0)
+        return QString();
+    qint64 bytes = 0;
+    if (v.userType() == QMetaType::QByteArray) {
+        bytes = v.toByteArray().size();
+    } else if (v.userType() == QMetaType::QString) {
+        const QString text = v.toString();
+        // UTF-8 takes at most three bytes for a UTF-16 unit; counted only when that could be too many.
+        if (qint64(text.size()) * 3 + 1024 <= maxPacket)
+            return QString();
+        bytes = text.toUtf8().size();
+    } else {
+        return QString();
+    }
+    if (bytes + 1024 <= maxPacket)
+        return QString();
+    return QStringLiteral("MariaDB and MySQL cannot take a value of %1 bytes in one statement: "
+                          "the server's max_allowed_packet is %2 bytes").arg(bytes).arg(maxPacket);
+}
+
+// A point or polygon of WKB, after a four-byte SRID when sridFirst.
+QVariant spatialValue(const QVariant &value, int metaType, bool sridFirst)
+{
+    if (value.isNull())
+        return QVariant();
+    QVector<QPointF> points;
+    QVariant v;
+    if (SpatialValues::parseWkb(value.toByteArray(), &points, sridFirst))
+        v = SpatialValues::fromPoints(points, metaType);
+    if (!v.isValid())
+        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                  value.toByteArray().toHex().constData());
+    return v;
+}
+
+// The column type of an integer, with AUTO_INCREMENT for a key the server makes.
+QString integerColumn(FieldModel *field, const char *type)
+{
+    const QString column = QLatin1String(type);
+    return field->isAutoIncrement ? column + QLatin1String(" AUTO_INCREMENT") : column;
+}
+
+class MyBool : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("BOOLEAN"); }
+};
+
+class MyInt : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        return integerColumn(field, int(field->type) == QMetaType::Int ? "INT(4)" : "BIGINT");
+    }
+};
+
+// An unsigned parameter makes the server's arithmetic unsigned, where a negative
+// column DIV 5 is out of range: a number a BIGINT holds goes as a signed one.
+class MyUnsigned : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        switch (int(field->type)) {
+        case QMetaType::UInt:
+            return integerColumn(field, "INT UNSIGNED");
+        case QMetaType::ULongLong:
+            return integerColumn(field, "BIGINT UNSIGNED");
+        default:
+            return QString();
+        }
+    }
+    QVariant bound(const QVariant &v) const override
+    {
+        qlonglong n;
+        if (!v.isNull() && SqlCodec::toInteger(v, &n))
+            return QVariant(n);
+        return SqlTypeCodec::bound(v);
+    }
+};
+
+// REAL is single precision under REAL_AS_FLOAT. 2.5 would be a DECIMAL, whose
+// quotients keep four more digits only; with an exponent the constant is a DOUBLE.
+class MyDouble : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DOUBLE"); }
+    QString storeError(const QVariant &v) const override
+    {
+        const double d = *static_cast<const double *>(v.constData());
+        if (!qIsFinite(d))
+            return QStringLiteral("MariaDB and MySQL cannot store %1: a DOUBLE keeps only finite numbers")
+                    .arg(qIsNaN(d) ? QStringLiteral("NaN") : QStringLiteral("infinity"));
+        // The server makes 0 of it, in the column and in a comparison.
+        if (d == 0 && std::signbit(d))
+            return QStringLiteral("MariaDB and MySQL cannot store -0: a DOUBLE keeps 0 instead");
+        return QString();
+    }
+    QString literal(const QVariant &v) const override
+    {
+        const double value = v.toDouble();
+        QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+        if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
+            text += QLatin1String("e0");
+        return text;
+    }
+};
+
+// TEXT ends at 64 KB. The driver reads texts through Qt's UTF-8 conversion, which
+// takes a leading U+FEFF for a byte-order mark and drops it: the server sends such a
+// text with its first character twice (ORD() of U+FEFF in UTF-8 is 0xEFBBBF). A
+// character has no column type here.
+class MyText : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        if (int(field->type) != QMetaType::QString)
+            return QString();
+        if (field->length)
+            return QStringLiteral("VARCHAR(%1)").arg(field->length);
+        return QStringLiteral("LONGTEXT");
+    }
+    QString storeError(const QVariant &v) const override
+    {
+        const QString tooLarge = packetError(codec()->profile(), v);
+        return tooLarge.isEmpty() ? SqlTypeCodec::storeError(v) : tooLarge;
+    }
+    QString resultForm(int metaType) const override
+    {
+        if (metaType != QMetaType::QString)
+            return QString();
+        return QStringLiteral("IF(ORD(%1) = 15711167, CONCAT(LEFT(%1, 1), %1), %1)");
+    }
+};
+
+class MyBlob : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("LONGBLOB"); }
+    QString storeError(const QVariant &v) const override
+    {
+        const QString tooLarge = packetError(codec()->profile(), v);
+        return tooLarge.isEmpty() ? SqlTypeCodec::storeError(v) : tooLarge;
+    }
+};
+
+// The server takes no empty text for a date or a time: null ones are NULL, as a
+// null date-time is.
+class MyDate : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DATE"); }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toDate().isValid() ? SqlTypeCodec::literal(v) : QStringLiteral("NULL");
+    }
+};
+
+// Without a precision the server drops the milliseconds.
+class MyTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("TIME(3)"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (v.toTime().isValid())
+            return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        return SqlTypeCodec::bound(v);
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toTime().isValid() ? SqlTypeCodec::literal(v) : QStringLiteral("NULL");
+    }
+};
+
+// DATETIME keeps no zone, and the server rejects a zone designator in the text. The
+// driver binds a date-time's fields as they are, whatever its zone, and the columns
+// of earlier versions keep local time; those marked UTC (isUtcColumn()) the moment
+// in UTC, read back as the local date-time the other columns give.
+// The driver parses every DATETIME through QDateTime::fromString(), which asks the C
+// library for the zone of each value; read as text, the common forms are made through
+// the result's cache, the others exactly as the driver makes them.
+class MyDateTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DATETIME(3)"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (!v.toDateTime().isValid())
+            return SqlTypeCodec::bound(v);
+        const QDateTime local = v.toDateTime().toLocalTime();
+        const QString text = isoDateTimeText(local.date(), local.time(), ' ', true);
+        return text.isEmpty() ? local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : text;
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return codec()->localDateTimeLiteral(v.toDateTime());
+    }
+    QString columnLiteral(const QVariant &v, const SqlColumn &column) const override
+    {
+        if (!mysql()->isUtcColumn(column))
+            return literal(v);
+        const QDateTime value = v.toDateTime();
+        return value.isValid() ? codec()->stringLiteral(utcText(value)) : QStringLiteral("NULL");
+    }
+    QVariant columnBound(const QVariant &v, const SqlColumn &column) const override
+    {
+        if (v.toDateTime().isValid() && mysql()->isUtcColumn(column))
+            return utcText(v.toDateTime());
+        return bound(v);
+    }
+    QVariant readColumn(const QVariant &value, int metaType, const SqlColumn &column,
+                        LocalTimeCache *cache) const override
+    {
+        if (!mysql()->isUtcColumn(column))
+            return SqlTypeCodec::readColumn(value, metaType, column, cache);
+        if (value.isNull())
+            return QVariant(QVariant::DateTime);
+        QDate date;
+        QTime time;
+        if (value.userType() == QMetaType::QDateTime) {
+            // The driver made a local time of the fields; they are UTC's.
+            const QDateTime given = value.toDateTime();
+            date = given.date();
+            time = given.time();
+        } else if (value.userType() == QMetaType::QString) {
+            // CAST(... AS CHAR) of a DATETIME(3).
+            parseIsoDateTimeFields(value.toString(), &date, &time);
+        }
+        if (!date.isValid() || !time.isValid()) {
+            qCWarning(orvSql, "Not a date-time: %s", qPrintable(value.toString()));
+            return QVariant(QVariant::DateTime);
+        }
+        if (cache)
+            return QVariant(cache->localFromUtc(date, time));
+        return QVariant(QDateTime(date, time, Qt::UTC).toLocalTime());
+    }
+    QString resultForm(int) const override { return QStringLiteral("CAST(%1 AS CHAR)"); }
+    QVariant readResult(const QVariant &value, int metaType, LocalTimeCache *cache) const override
+    {
+        if (value.userType() != QMetaType::QString)
+            return SqlTypeCodec::readResult(value, metaType, cache);
+        return dateTimeFromText(value, cache, false);
+    }
+
+private:
+    const MySqlCodec *mysql() const { return static_cast<const MySqlCodec *>(codec()); }
+};
+
+class MyUuid : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("VARCHAR(64)"); }
+};
+
+// Geometry is bound as its well-known text, in its placeholder's function, and its
+// literal is what is bound. A POLYGON here is a closed ring of four points or more;
+// a QPolygon is any list of points, which a line string keeps as it is. MariaDB's
+// column attribute gives a geography point its SRID; MySQL skips the comment.
+// Geometry comes as the server keeps it: a four-byte SRID, then WKB. A prepared
+// statement reserves a geometry column's declared length, 4 GB, for each value (the
+// driver keeps its buffer as long as the value only for blobs), which takes seconds a
+// query; as WKB the column is a blob.
+class MySpatial : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        switch (SpatialValues::kindOf(int(field->type))) {
+        case SpatialValues::Geography:
+            return QStringLiteral("POINT /*M! REF_SYSTEM_ID=4326 */");
+        case SpatialValues::Polygon:
+            return QStringLiteral("LINESTRING");
+        default:
+            return QStringLiteral("POINT");
+        }
+    }
+    QString storeError(const QVariant &v) const override
+    {
+        if (SpatialValues::kindOf(v) == SpatialValues::Polygon && SpatialValues::pointsOf(v).size() < 2)
+            return QStringLiteral("MariaDB and MySQL cannot store a polygon of fewer than two points");
+        return SpatialValues::coordinateError(v);
+    }
+    QString placeholder(const QVariant &v) const override
+    {
+        if (SpatialValues::kindOf(v) == SpatialValues::Geography)
+            return QStringLiteral("ST_GeomFromText(?, 4326)");
+        return QStringLiteral("ST_GeomFromText(?)");
+    }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (SpatialValues::kindOf(v) == SpatialValues::Polygon)
+            return QString(QLatin1String("LINESTRING(") + SpatialValues::wktPoints(SpatialValues::pointsOf(v))
+                           + QLatin1Char(')'));
+        return SpatialValues::wkt(v);
+    }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+    QVariant read(const QVariant &value, int metaType) const override
+    {
+        return spatialValue(value, metaType, true);
+    }
+    QString resultForm(int) const override { return QStringLiteral("ST_AsBinary(%1)"); }
+    QVariant readResult(const QVariant &value, int metaType, LocalTimeCache *) const override
+    {
+        return spatialValue(value, metaType, false);
+    }
+};
+
+bool isGeography(int metaType)
+{
+    return SpatialValues::kindOf(metaType) == SpatialValues::Geography;
+}
+
+} // namespace
+
+MySqlCodec::MySqlCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
+    setTypeCodec({QMetaType::Bool}, new MyBool(this));
+    setTypeCodec({QMetaType::Int, QMetaType::LongLong}, new MyInt(this));
+    setTypeCodec({QMetaType::UInt, QMetaType::ULongLong, QMetaType::ULong}, new MyUnsigned(this));
+    setTypeCodec({QMetaType::Double}, new MyDouble(this));
+    setTypeCodec({QMetaType::QString, QMetaType::QChar}, new MyText(this));
+    setTypeCodec({QMetaType::QByteArray}, new MyBlob(this));
+    setTypeCodec({QMetaType::QDate}, new MyDate(this));
+    setTypeCodec({QMetaType::QTime}, new MyTime(this));
+    setTypeCodec({QMetaType::QDateTime}, new MyDateTime(this));
+    setTypeCodec({QMetaType::QUuid}, new MyUuid(this));
+    setTypeCodec({QMetaType::QPoint, QMetaType::QPointF, QMetaType::QPolygon, QMetaType::QPolygonF},
+                 new MySpatial(this));
+    setTypeCodec(isGeography, new MySpatial(this));
 }
 
 } // namespace Orv

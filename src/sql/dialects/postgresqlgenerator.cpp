@@ -196,9 +196,335 @@ PostgreSqlGenerator::PostgreSqlGenerator(QObject *parent)
     setCodec(new PostgreSqlCodec(this));
 }
 
+namespace {
+
+class PgBool : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("BOOLEAN"); }
+    // A text the parameter's boolean type reads, whatever the driver makes of a bool.
+    QVariant bound(const QVariant &v) const override
+    {
+        return QVariant(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    }
+};
+
+class PgInt : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        return field->isAutoIncrement ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER");
+    }
+};
+
+// INTEGER is signed: a uint above 2^31 needs the wider column.
+class PgBigInt : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
+    }
+};
+
+// No serial type holds the unsigned range. NUMERIC(20) reaches a property through
+// the driver's double, which has 53 bits; as text it keeps every digit.
+class PgUnsigned : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
+    }
+    QString resultForm(int) const override { return QStringLiteral("CAST(%1 AS TEXT)"); }
+    QVariant readResult(const QVariant &value, int metaType, LocalTimeCache *cache) const override
+    {
+        if (value.userType() != QMetaType::QString)
+            return SqlTypeCodec::readResult(value, metaType, cache);
+        bool ok = false;
+        const qulonglong n = value.toString().toULongLong(&ok);
+        return value.isNull() ? QVariant(QVariant::ULongLong) : ok ? QVariant(n) : value;
+    }
+};
+
+// REAL is single precision here; a double would lose digits. DOUBLE PRECISION keeps
+// NaN and both infinities; they and -0 (a bare -0 is the integer 0) are bound as
+// texts, cast, and written as what is bound.
+class PgDouble : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DOUBLE PRECISION"); }
+    QString storeError(const QVariant &) const override { return QString(); }
+    QString placeholder(const QVariant &v) const override
+    {
+        return isSpecialDouble(v) ? QStringLiteral("?::double precision") : SqlTypeCodec::placeholder(v);
+    }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (!isSpecialDouble(v))
+            return SqlTypeCodec::bound(v);
+        const double d = v.toDouble();
+        if (qIsNaN(d))
+            return QStringLiteral("NaN");
+        if (qIsInf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return QStringLiteral("-0");
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return isSpecialDouble(v) ? codec()->boundLiteral(v) : SqlTypeCodec::literal(v);
+    }
+};
+
+// The driver reads texts through QString::fromUtf8(), which takes a leading U+FEFF
+// for a byte-order mark and drops it: the server sends such a text with its first
+// character twice. The character is taken from the text, so that a database of
+// another encoding, which holds no U+FEFF, reads no constant it cannot encode.
+// A character has no column type here.
+class PgText : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        if (int(field->type) != QMetaType::QString)
+            return QString();
+        if (field->length)
+            return QStringLiteral("VARCHAR(%1)").arg(field->length);
+        return QStringLiteral("TEXT");
+    }
+    QString storeError(const QVariant &v) const override
+    {
+        if (v.toString().contains(QChar(0)))
+            return QStringLiteral("PostgreSQL cannot store a NUL character in a text");
+        return SqlTypeCodec::storeError(v);
+    }
+    QString resultForm(int metaType) const override
+    {
+        if (metaType != QMetaType::QString)
+            return QString();
+        return QStringLiteral("CASE WHEN ascii(substr(%1, 1, 1)) = 65279 THEN substr(%1, 1, 1) || %1 "
+                              "ELSE %1 END");
+    }
+};
+
+// decode() reads the same whatever standard_conforming_strings says.
+class PgBlob : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("BYTEA"); }
+    QString literal(const QVariant &v) const override
+    {
+        const QByteArray &data = *static_cast<const QByteArray *>(v.constData());
+        if (data.isNull())
+            return QStringLiteral("NULL");
+        return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
+                + QLatin1String("', 'hex')");
+    }
+};
+
+// The server takes no empty text for a date or a time: null ones are NULL, as a
+// null date-time is.
+class PgDate : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DATE"); }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toDate().isValid() ? SqlTypeCodec::literal(v) : QStringLiteral("NULL");
+    }
+};
+
+class PgTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("TIME"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        return v.toTime().isValid() ? QVariant(v.toTime().toString(Qt::ISODateWithMs)) : QVariant(QVariant::Time);
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toTime().isValid() ? SqlTypeCodec::literal(v) : QStringLiteral("NULL");
+    }
+};
+
+// A moment, whatever the zone: TIMESTAMP keeps the wall-clock time only, which names
+// two moments in the hour that repeats in autumn. Bound and written as the local
+// wall-clock time with its offset: a TIMESTAMP column of an older schema keeps the
+// wall-clock time as it always has and drops the offset, a TIMESTAMP WITH TIME ZONE
+// one keeps the moment.
+// The driver parses every TIMESTAMP through QDateTime::fromString(), which asks the C
+// library for the zone of each value; read as text, every form the server writes in
+// the ISO style (any fraction, any offset) is made through the result's cache, other
+// texts exactly as the driver makes them.
+class PgDateTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("TIMESTAMP WITH TIME ZONE"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        return v.toDateTime().isValid() ? QVariant(zonedDateTimeText(v.toDateTime())) : QVariant(QVariant::DateTime);
+    }
+    QString literal(const QVariant &v) const override
+    {
+        if (!v.toDateTime().isValid())
+            return QStringLiteral("NULL");
+        return codec()->stringLiteral(zonedDateTimeText(v.toDateTime()));
+    }
+    QString resultForm(int) const override { return QStringLiteral("CAST(%1 AS TEXT)"); }
+    QVariant readResult(const QVariant &value, int metaType, LocalTimeCache *cache) const override
+    {
+        if (value.userType() != QMetaType::QString)
+            return SqlTypeCodec::readResult(value, metaType, cache);
+        if (value.isNull())
+            return QVariant(QVariant::DateTime);
+        if (!cache) {
+            LocalTimeCache own;
+            return readResult(value, metaType, &own);
+        }
+        QDateTime dateTime;
+        if (serverDateTime(*static_cast<const QString *>(value.constData()), cache, &dateTime))
+            return QVariant(dateTime);
+        return dateTimeFromText(value, cache, true);
+    }
+};
+
+class PgUuid : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("UUID"); }
+};
+
+// The driver hands over the texts of the types it does not know: points as (x,y),
+// polygons as ((x,y),...), geography as PostGIS's EWKB in hex.
+QVariant readSpatial(const QVariant &value, int metaType)
+{
+    if (value.isNull())
+        return QVariant();
+    QVariant v;
+    if (SpatialValues::kindOf(metaType) == SpatialValues::Geography) {
+        QVector<QPointF> points;
+        if (SpatialValues::parseWkb(value.toString().toLatin1(), &points, false))
+            v = SpatialValues::fromPoints(points, metaType);
+    } else {
+        v = SpatialValues::fromText(value.toString(), metaType);
+    }
+    if (!v.isValid())
+        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                  qPrintable(value.toString()));
+    return v;
+}
+
+// The server's own POINT, bound as the text its cast reads.
+class PgPoint : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("POINT"); }
+    QString storeError(const QVariant &v) const override { return SpatialValues::coordinateError(v); }
+    QString placeholder(const QVariant &) const override { return QStringLiteral("?::point"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QString(QLatin1Char('(') + SpatialValues::number(p.x()) + QLatin1Char(',')
+                       + SpatialValues::number(p.y()) + QLatin1Char(')'));
+    }
+    QString literal(const QVariant &v) const override
+    {
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QStringLiteral("point(%1, %2)").arg(SpatialValues::number(p.x()),
+                                                   SpatialValues::number(p.y()));
+    }
+    QVariant read(const QVariant &value, int metaType) const override { return readSpatial(value, metaType); }
+};
+
+// The server's own POLYGON; the literal is the text bound for it, typed.
+class PgPolygon : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("POLYGON"); }
+    QString storeError(const QVariant &v) const override
+    {
+        if (SpatialValues::pointsOf(v).isEmpty())
+            return QStringLiteral("PostgreSQL cannot store a polygon without points");
+        return SpatialValues::coordinateError(v);
+    }
+    QString placeholder(const QVariant &) const override { return QStringLiteral("?::polygon"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        QString text;
+        const QVector<QPointF> points = SpatialValues::pointsOf(v);
+        for (const QPointF &p : points)
+            text += (text.isEmpty() ? QLatin1String("(") : QLatin1String(",("))
+                    + SpatialValues::number(p.x()) + QLatin1Char(',')
+                    + SpatialValues::number(p.y()) + QLatin1Char(')');
+        return QString(QLatin1Char('(') + text + QLatin1Char(')'));
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return QLatin1String("polygon ") + codec()->stringLiteral(bound(v).toString());
+    }
+    QVariant read(const QVariant &value, int metaType) const override { return readSpatial(value, metaType); }
+};
+
+// PostGIS's type; a point on the WGS 84 ellipsoid, as the value is. The literal is
+// the bound text in its placeholder's function.
+class PgGeography : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("GEOGRAPHY(POINT, 4326)"); }
+    QString storeError(const QVariant &v) const override { return SpatialValues::coordinateError(v); }
+    QString placeholder(const QVariant &) const override { return QStringLiteral("ST_GeogFromText(?)"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        return QString(QLatin1String("SRID=4326;") + SpatialValues::wkt(v));
+    }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+    QVariant read(const QVariant &value, int metaType) const override { return readSpatial(value, metaType); }
+};
+
+bool isGeography(int metaType)
+{
+    return SpatialValues::kindOf(metaType) == SpatialValues::Geography;
+}
+
+} // namespace
+
 PostgreSqlCodec::PostgreSqlCodec(const SqlGeneratorBase *generator)
     : SqlCodec(generator)
 {
+    setTypeCodec({QMetaType::Bool}, new PgBool(this));
+    setTypeCodec({QMetaType::Int}, new PgInt(this));
+    setTypeCodec({QMetaType::UInt, QMetaType::LongLong}, new PgBigInt(this));
+    setTypeCodec({QMetaType::ULongLong}, new PgUnsigned(this));
+    setTypeCodec({QMetaType::Double}, new PgDouble(this));
+    setTypeCodec({QMetaType::QString, QMetaType::QChar}, new PgText(this));
+    setTypeCodec({QMetaType::QByteArray}, new PgBlob(this));
+    setTypeCodec({QMetaType::QDate}, new PgDate(this));
+    setTypeCodec({QMetaType::QTime}, new PgTime(this));
+    setTypeCodec({QMetaType::QDateTime}, new PgDateTime(this));
+    setTypeCodec({QMetaType::QUuid}, new PgUuid(this));
+    setTypeCodec({QMetaType::QPoint, QMetaType::QPointF}, new PgPoint(this));
+    setTypeCodec({QMetaType::QPolygon, QMetaType::QPolygonF}, new PgPolygon(this));
+    setTypeCodec(isGeography, new PgGeography(this));
 }
 
 QString PostgreSqlGenerator::dialectName() const
@@ -229,56 +555,6 @@ SqlGeneratorBase::ErrorKinds PostgreSqlGenerator::classifyError(const QSqlError 
     return kinds;
 }
 
-QString PostgreSqlCodec::fieldType(FieldModel *field) const
-{
-    // PostGIS's type; a point on the WGS 84 ellipsoid, as the value is.
-    if (SpatialValues::kindOf(int(field->type)) == SpatialValues::Geography)
-        return QStringLiteral("GEOGRAPHY(POINT, 4326)");
-
-    switch (field->type) {
-    case QMetaType::Bool:
-        return QStringLiteral("BOOLEAN");
-    case QMetaType::Int:
-        return field->isAutoIncrement ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER");
-    // INTEGER is signed: a uint above 2^31 needs the wider column.
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return field->isAutoIncrement ? QStringLiteral("BIGSERIAL") : QStringLiteral("BIGINT");
-    case QMetaType::ULongLong:
-        // No serial type holds the unsigned range.
-        return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
-    case QMetaType::Double:
-        // REAL is single precision here; a double would lose digits.
-        return QStringLiteral("DOUBLE PRECISION");
-    case QMetaType::QString:
-        if (field->length)
-            return QStringLiteral("VARCHAR(%1)").arg(field->length);
-        return QStringLiteral("TEXT");
-    case QMetaType::QByteArray:
-        return QStringLiteral("BYTEA");
-    case QMetaType::QDate:
-        return QStringLiteral("DATE");
-    case QMetaType::QTime:
-        return QStringLiteral("TIME");
-    case QMetaType::QDateTime:
-        // A moment, whatever the zone: TIMESTAMP keeps the wall-clock time only,
-        // which names two moments in the hour that repeats in autumn.
-        return QStringLiteral("TIMESTAMP WITH TIME ZONE");
-    case QMetaType::QPoint:
-    case QMetaType::QPointF:
-        return QStringLiteral("POINT");
-    case QMetaType::QUuid:
-        return QStringLiteral("UUID");
-    case QMetaType::QPolygon:
-    case QMetaType::QPolygonF:
-        return QStringLiteral("POLYGON");
-    default:
-        qCDebug(orvTrace) << "Type for " << int(field->type) << field->type << "("
-                        << QMetaType::typeName(field->type) << ")" << "orv supported";
-        return QString();
-    }
-}
-
 // A negative value, -1 or any other, is "not set", for both; OFFSET stands on
 // its own here.
 void PostgreSqlGenerator::appendSkipTake(QString &sql, int skip, int take)
@@ -305,60 +581,9 @@ QString PostgreSqlGenerator::tableReference(const QString &tableName) const
     return escapeIdentifier(catalogName(tableName));
 }
 
-// The driver parses every TIMESTAMP through QDateTime::fromString(), which asks the C
-// library for the zone of each value; read as text, every form the server writes in
-// the ISO style (any fraction, any offset) is made through the result's cache, other
-// texts exactly as the driver makes them.
-// NUMERIC(20), the column of a qulonglong, reaches a property through the driver's
-// double, which has 53 bits; as text it keeps every digit.
-// The driver reads texts through QString::fromUtf8(), which takes a leading U+FEFF
-// for a byte-order mark and drops it: the server sends such a text with its first
-// character twice. The character is taken from the text, so that a database of
-// another encoding, which holds no U+FEFF, reads no constant it cannot encode.
-QString PostgreSqlCodec::resultForm(int metaType) const
-{
-    switch (metaType) {
-    case QMetaType::QDateTime:
-    case QMetaType::ULongLong:
-        return QStringLiteral("CAST(%1 AS TEXT)");
-    case QMetaType::QString:
-        return QStringLiteral("CASE WHEN ascii(substr(%1, 1, 1)) = 65279 THEN substr(%1, 1, 1) || %1 "
-                              "ELSE %1 END");
-    default:
-        return SqlCodec::resultForm(metaType);
-    }
-}
-
-QVariant PostgreSqlCodec::readResultValue(const QVariant &value, int metaType,
-                                              LocalTimeCache *cache) const
-{
-    if (value.userType() == QMetaType::QString && metaType == QMetaType::ULongLong) {
-        bool ok = false;
-        const qulonglong n = value.toString().toULongLong(&ok);
-        return value.isNull() ? QVariant(QVariant::ULongLong) : ok ? QVariant(n) : value;
-    }
-    if (metaType != QMetaType::QDateTime || value.userType() != QMetaType::QString)
-        return SqlCodec::readResultValue(value, metaType, cache);
-    if (value.isNull())
-        return QVariant(QVariant::DateTime);
-    if (!cache) {
-        LocalTimeCache own;
-        return readResultValue(value, metaType, &own);
-    }
-    QDateTime dateTime;
-    if (serverDateTime(*static_cast<const QString *>(value.constData()), cache, &dateTime))
-        return QVariant(dateTime);
-    return dateTimeFromText(value, cache, true);
-}
-
 QString PostgreSqlGenerator::recordAlias(const QString &tableName, const QString &fieldName) const
 {
     return escapeIdentifier(tableName + QLatin1Char('.') + fieldName);
-}
-
-QString PostgreSqlCodec::booleanLiteral(bool value) const
-{
-    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
 // A plain INSERT reports no key here; the statement returns it as a row instead.
@@ -374,147 +599,6 @@ QVariant PostgreSqlGenerator::insertedKey(QSqlQuery &query) const
     if (query.isSelect() && (query.isValid() || query.first()))
         return query.value(0);
     return QVariant();
-}
-
-// decode() reads the same whatever standard_conforming_strings says.
-QString PostgreSqlCodec::blobLiteral(const QByteArray &data) const
-{
-    return QLatin1String("decode('") + QString::fromLatin1(data.toHex())
-            + QLatin1String("', 'hex')");
-}
-
-// The server takes no empty text for a date or a time: null ones are NULL, as a
-// null date-time is.
-QString PostgreSqlCodec::dateLiteral(const QDate &value) const
-{
-    return value.isValid() ? SqlCodec::dateLiteral(value) : QStringLiteral("NULL");
-}
-
-QString PostgreSqlCodec::timeLiteral(const QTime &value) const
-{
-    return value.isValid() ? SqlCodec::timeLiteral(value) : QStringLiteral("NULL");
-}
-
-// The local wall-clock time with its offset: a TIMESTAMP column of an older
-// schema keeps the wall-clock time as it always has and drops the offset, a
-// TIMESTAMP WITH TIME ZONE one keeps the moment.
-QString PostgreSqlCodec::dateTimeLiteral(const QDateTime &value) const
-{
-    if (!value.isValid())
-        return QStringLiteral("NULL");
-    return stringLiteral(zonedDateTimeText(value));
-}
-
-QString PostgreSqlCodec::valuePlaceholder(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-        return QStringLiteral("?::point");
-    case SpatialValues::Polygon:
-        return QStringLiteral("?::polygon");
-    case SpatialValues::Geography:
-        return QStringLiteral("ST_GeogFromText(?)");
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    if (isSpecialDouble(v))
-        return QStringLiteral("?::double precision");
-    return SqlCodec::valuePlaceholder(v);
-}
-
-// What the literals hold, as text the placeholder's cast reads.
-QVariant PostgreSqlCodec::bindableValue(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point: {
-        const QPointF p = SpatialValues::pointsOf(v).value(0);
-        return QString(QLatin1Char('(') + SpatialValues::number(p.x()) + QLatin1Char(',')
-                       + SpatialValues::number(p.y()) + QLatin1Char(')'));
-    }
-    case SpatialValues::Polygon: {
-        QString text;
-        const QVector<QPointF> points = SpatialValues::pointsOf(v);
-        for (const QPointF &p : points)
-            text += (text.isEmpty() ? QLatin1String("(") : QLatin1String(",("))
-                    + SpatialValues::number(p.x()) + QLatin1Char(',')
-                    + SpatialValues::number(p.y()) + QLatin1Char(')');
-        return QString(QLatin1Char('(') + text + QLatin1Char(')'));
-    }
-    case SpatialValues::Geography:
-        return QString(QLatin1String("SRID=4326;") + SpatialValues::wkt(v));
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    if (isSpecialDouble(v)) {
-        const double d = v.toDouble();
-        if (qIsNaN(d))
-            return QStringLiteral("NaN");
-        if (qIsInf(d))
-            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-        return QStringLiteral("-0");
-    }
-    switch (v.userType()) {
-    // A text the parameter's boolean type reads, whatever the driver makes of a bool.
-    case QMetaType::Bool:
-        return QVariant(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-    case QMetaType::QTime:
-        return v.toTime().isValid() ? QVariant(v.toTime().toString(Qt::ISODateWithMs)) : QVariant(QVariant::Time);
-    case QMetaType::QDateTime:
-        return v.toDateTime().isValid() ? QVariant(zonedDateTimeText(v.toDateTime())) : QVariant(QVariant::DateTime);
-    default:
-        return SqlCodec::bindableValue(v);
-    }
-}
-
-QString PostgreSqlCodec::doubleLiteral(double value) const
-{
-    // NaN, the infinities and -0 (a bare -0 is the integer 0) are the texts bound
-    // for them, cast.
-    const QVariant v(value);
-    if (isSpecialDouble(v))
-        return boundLiteral(v);
-    return SqlCodec::doubleLiteral(value);
-}
-
-QString PostgreSqlCodec::escapeValue(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point: {
-        const QPointF p = SpatialValues::pointsOf(v).value(0);
-        return QStringLiteral("point(%1, %2)").arg(SpatialValues::number(p.x()),
-                                                   SpatialValues::number(p.y()));
-    }
-    // A polygon is the text bound for it, typed; geography the bound text in its
-    // placeholder's function.
-    case SpatialValues::Polygon:
-        return QLatin1String("polygon ") + stringLiteral(bindableValue(v).toString());
-    case SpatialValues::Geography:
-        return boundLiteral(v);
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    return SqlCodec::escapeValue(v);
-}
-
-QString PostgreSqlCodec::storeError(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::NotSpatial:
-        // DOUBLE PRECISION keeps NaN and both infinities.
-        if (v.userType() == QMetaType::Double)
-            return QString();
-        if ((v.userType() == QMetaType::QString || v.userType() == QMetaType::QChar)
-                && v.toString().contains(QChar(0)))
-            return QStringLiteral("PostgreSQL cannot store a NUL character in a text");
-        return SqlCodec::storeError(v);
-    case SpatialValues::Polygon:
-        if (SpatialValues::pointsOf(v).isEmpty())
-            return QStringLiteral("PostgreSQL cannot store a polygon without points");
-        break;
-    default:
-        break;
-    }
-    return SpatialValues::coordinateError(v);
 }
 
 // Points and polygons have no = here; ~= is their "same as". An assignment of the
@@ -542,29 +626,6 @@ QString PostgreSqlGenerator::comparison(const QString &left, PhraseData::Conditi
                                         const QVariant &value, const SqlColumn &column) const
 {
     return comparison(legacyContext(), left, cond, value, column);
-}
-
-// The driver hands over the texts of the types it does not know: points as
-// (x,y), polygons as ((x,y),...), geography as PostGIS's EWKB in hex.
-QVariant PostgreSqlCodec::readValue(const QVariant &value, int metaType) const
-{
-    const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
-    if (kind == SpatialValues::NotSpatial)
-        return SqlCodec::readValue(value, metaType);
-    if (value.isNull())
-        return QVariant();
-    QVariant v;
-    if (kind == SpatialValues::Geography) {
-        QVector<QPointF> points;
-        if (SpatialValues::parseWkb(value.toString().toLatin1(), &points, false))
-            v = SpatialValues::fromPoints(points, metaType);
-    } else {
-        v = SpatialValues::fromText(value.toString(), metaType);
-    }
-    if (!v.isValid())
-        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
-                  qPrintable(value.toString()));
-    return v;
 }
 
 // With standard_conforming_strings off the session reads a backslash in a literal as

@@ -8,29 +8,13 @@
 namespace Orv {
 
 /// \brief The values of PostgreSQL: points and polygons of the server's own types,
-/// geography of PostGIS; the overrides are documented in SqlCodec.
+/// geography of PostGIS; its entries of each type (SqlTypeCodec) are in its source.
 class ORV_EXPORT PostgreSqlCodec : public SqlCodec
 {
 public:
     /// The codec of \a generator.
     explicit PostgreSqlCodec(const SqlGeneratorBase *generator);
 
-    QString fieldType(FieldModel *field) const override;
-    QString resultForm(int metaType) const override;
-    QVariant readResultValue(const QVariant &value, int metaType,
-                             LocalTimeCache *cache) const override;
-    QString booleanLiteral(bool value) const override;
-    QString blobLiteral(const QByteArray &data) const override;
-    QString dateLiteral(const QDate &value) const override;
-    QString timeLiteral(const QTime &value) const override;
-    QString dateTimeLiteral(const QDateTime &value) const override;
-    QString doubleLiteral(double value) const override;
-    QString escapeValue(const QVariant &v) const override;
-    QString valuePlaceholder(const QVariant &v) const override;
-    QVariant bindableValue(const QVariant &v) const override;
-    QString storeError(const QVariant &v) const override;
-    QVariant readValue(const QVariant &value, int metaType) const override;
-    using SqlCodec::readValue;
     QString stringLiteral(const QString &text) const override;
 };
 

@@ -65,11 +65,6 @@ SqliteGenerator::SqliteGenerator(QObject *parent)
     setCodec(new SqliteCodec(this));
 }
 
-SqliteCodec::SqliteCodec(const SqlGeneratorBase *generator)
-    : SqlCodec(generator)
-{
-}
-
 QString SqliteGenerator::dialectName() const
 {
     return QStringLiteral("SQLite");
@@ -87,190 +82,6 @@ bool SqliteGenerator::hasFeature(Feature feature) const
     }
 }
 
-QString SqliteCodec::fieldType(FieldModel *field) const
-{
-    switch (field->type) {
-    case QMetaType::Bool:
-        return QStringLiteral("int");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return QStringLiteral("integer");
-    // INTEGER holds signed 64-bit values only: no column keeps a qulonglong above
-    // 2^63 as a number, so the declaration is refused rather than wrapped.
-    case QMetaType::Double:
-        return QStringLiteral("real");
-    case QMetaType::QString:
-        if (field->length)
-            return QStringLiteral("varchar(%1)").arg(field->length);
-        return QStringLiteral("text");
-    case QMetaType::QByteArray:
-        return QStringLiteral("blob");
-    case QMetaType::QDate:
-        return QStringLiteral("date");
-    case QMetaType::QTime:
-        return QStringLiteral("time");
-    case QMetaType::QDateTime:
-        return QStringLiteral("datetime");
-    case QMetaType::QChar:
-    case QMetaType::QUuid:
-        return QStringLiteral("text");
-    default:
-        // Points, polygons and geography points as text, which reads back exactly.
-        if (SpatialValues::kindOf(int(field->type)) != SpatialValues::NotSpatial)
-            return QStringLiteral("text");
-        return QString();
-    }
-}
-
-QString SqliteCodec::escapeValue(const QVariant &v) const
-{
-    // Points, polygons and geography points are the texts bound for them.
-    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
-        return boundLiteral(v);
-    return SqlCodec::escapeValue(v);
-}
-
-namespace {
-
-// Whether text holds U+FFFE or U+FFFF. The driver reads texts as UTF-16, which the
-// engine makes of what it keeps, and it turns both into U+FFFD on the way.
-bool hasUnreadableCharacter(const QChar *data, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (data[i].unicode() >= 0xfffe)
-            return true;
-    return false;
-}
-
-// The byte-order mark the engine takes a leading U+FEFF (native order) or U+FFFE
-// (the other order) of a UTF-16 value for.
-inline bool startsWithByteOrderMark(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    const ushort first = text.at(0).unicode();
-    return first == 0xfeff || first == 0xfffe;
-}
-
-} // namespace
-
-QString SqliteCodec::storeError(const QVariant &v) const
-{
-    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
-        return SpatialValues::coordinateError(v);
-    switch (v.userType()) {
-    case QMetaType::Double: {
-        // A REAL keeps both infinities, but NaN becomes NULL, and a whole number is
-        // kept as an integer, which has no -0.
-        const double d = *static_cast<const double *>(v.constData());
-        if (qIsNaN(d))
-            return QStringLiteral("SQLite cannot store NaN: it would keep NULL instead");
-        if (d == 0 && std::signbit(d))
-            return QStringLiteral("SQLite cannot store -0: it would keep 0 instead");
-        return QString();
-    }
-    case QMetaType::QString: {
-        const QString &text = *static_cast<const QString *>(v.constData());
-        if (hasUnreadableCharacter(text.constData(), text.size()))
-            return QStringLiteral("SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
-                                  "them back as U+FFFD");
-        break;
-    }
-    case QMetaType::QChar: {
-        const QChar c = *static_cast<const QChar *>(v.constData());
-        if (hasUnreadableCharacter(&c, 1))
-            return QStringLiteral("SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
-                                  "them back as U+FFFD");
-        break;
-    }
-    case QMetaType::ULongLong:
-    case QMetaType::ULong: {
-        // Bound or written, the engine would keep a REAL of it, without its last digits.
-        qlonglong n;
-        if (!v.isNull() && !toInteger(v, &n))
-            return QStringLiteral("SQLite cannot store %1: its integers end at %2")
-                    .arg(integerText(v))
-                    .arg(std::numeric_limits<qlonglong>::max());
-        break;
-    }
-    default:
-        break;
-    }
-    return SqlCodec::storeError(v);
-}
-
-// The server reads a number too large for a double as infinity.
-QString SqliteCodec::doubleLiteral(double value) const
-{
-    if (qIsInf(value))
-        return value > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
-    return SqlCodec::doubleLiteral(value);
-}
-
-// Local wall-clock text reads back as local time, as it always has; only a moment
-// of the hour that repeats gets its offset, which tells it from the other.
-QString SqliteCodec::dateTimeText(const QDateTime &value) const
-{
-    const Qt::DateFormat format = value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate;
-    if (value.timeSpec() == Qt::LocalTime && isAmbiguousLocalTime(value))
-        return value.toOffsetFromUtc(value.offsetFromUtc()).toString(format);
-    return SqlCodec::dateTimeText(value);
-}
-
-// The literal of the text bound.
-QString SqliteCodec::dateTimeLiteral(const QDateTime &value) const
-{
-    return stringLiteral(dateTimeText(value));
-}
-
-// The texts the literals hold, for the values stored as text.
-QVariant SqliteCodec::bindableValue(const QVariant &v) const
-{
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-    case SpatialValues::Polygon:
-        return SpatialValues::wkt(v);
-    case SpatialValues::Geography: {
-        // The geography value's own text form, with every digit kept.
-        const QPointF p = SpatialValues::pointsOf(v).value(0);
-        return QString(SpatialValues::number(p.x()) + QLatin1Char(',') + SpatialValues::number(p.y()));
-    }
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    switch (v.userType()) {
-    case QMetaType::QString: {
-        // The driver binds UTF-16, and the engine reads its first code unit as a
-        // byte-order mark if it is one, taking it away (and, for U+FFFE, reading the
-        // rest in the other byte order). It takes one mark only: one more, in native
-        // order, leaves the text as it is.
-        const QString &text = *static_cast<const QString *>(v.constData());
-        if (startsWithByteOrderMark(text))
-            return QVariant(QChar(0xfeff) + text);
-        return v;
-    }
-    case QMetaType::QDate:
-        return dateText(*static_cast<const QDate *>(v.constData()));
-    case QMetaType::QTime:
-        return timeText(*static_cast<const QTime *>(v.constData()));
-    case QMetaType::QDateTime:
-        return dateTimeText(v.toDateTime());
-    default:
-        return SqlCodec::bindableValue(v);
-    }
-}
-
-// The literals are those of the base class, but for the moments of a repeated hour.
-void SqliteCodec::appendValue(QString &sql, const QVariant &v) const
-{
-    if (v.userType() == QMetaType::QDateTime
-        && static_cast<const QDateTime *>(v.constData())->timeSpec() == Qt::LocalTime
-        && isAmbiguousLocalTime(*static_cast<const QDateTime *>(v.constData())))
-        sql += escapeValue(v);
-    else if (!appendBaseLiteral(sql, v))
-        sql += escapeValue(v);
-}
 
 // RETURNING would cost each row a result row; the engine gives a rowid key one more
 // than the largest in the table, row after row, so the keys end at the last one.
@@ -323,78 +134,6 @@ QString SqliteGenerator::dateAddition(const QString &unit, const QString &count,
             .arg(expression, count.startsWith(QLatin1Char('-')) ? count : QLatin1Char('+') + count, unit);
 }
 
-// Date-times, points and polygons are stored as text, which the driver hands over
-// as it is.
-QVariant SqliteCodec::readValue(const QVariant &value, int metaType) const
-{
-    if (metaType == QMetaType::QByteArray) {
-        // The driver makes a null array of an empty blob (the engine gives no data for
-        // it) and a null text of NULL.
-        if (value.userType() == QMetaType::QByteArray
-                && static_cast<const QByteArray *>(value.constData())->isNull())
-            return QVariant(QByteArray(""));
-        if (value.userType() == QMetaType::QString && value.isNull())
-            return QVariant(QVariant::ByteArray);
-        return value;
-    }
-    if (value.userType() != QMetaType::QString)
-        return SqlCodec::readValue(value, metaType);
-    const QString &text = *static_cast<const QString *>(value.constData());
-    if (metaType == QMetaType::QDateTime) {
-        QDateTime dateTime;
-        if (parseLocalIsoDateTime(text, &dateTime, nullptr))
-            return QVariant(dateTime);
-        dateTime = QDateTime::fromString(text, Qt::ISODate);
-        // The offset was written for a local time of the hour that repeats.
-        if (dateTime.timeSpec() == Qt::OffsetFromUTC && isAmbiguousLocalTime(dateTime))
-            return QVariant(dateTime.toLocalTime());
-        return dateTime.isValid() ? QVariant(dateTime) : value;
-    }
-    const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
-    if (kind != SpatialValues::NotSpatial && value.isNull())
-        return QVariant();
-    switch (kind) {
-    case SpatialValues::NotSpatial:
-        break;
-    case SpatialValues::Geography: {
-        const QStringList parts = text.split(QLatin1Char(','));
-        bool okX = false, okY = false;
-        const double x = parts.value(0).toDouble(&okX);
-        const double y = parts.value(1).toDouble(&okY);
-        const QVariant g = parts.size() == 2 && okX && okY
-                ? SpatialValues::fromPoints({QPointF(x, y)}, metaType) : QVariant();
-        if (!g.isValid())
-            qCWarning(orvSql, "Not a geography point: %s", qPrintable(text));
-        return g;
-    }
-    default: {
-        const QVariant v = SpatialValues::fromText(text, metaType);
-        if (!v.isValid())
-            qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
-                      qPrintable(text));
-        return v;
-    }
-    }
-    return SqlCodec::readValue(value, metaType);
-}
-
-QVariant SqliteCodec::readResultValue(const QVariant &value, int metaType,
-                                          LocalTimeCache *cache) const
-{
-    QDateTime dateTime;
-    if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString
-        && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime,
-                                 cache))
-        return QVariant(dateTime);
-    return readValue(value, metaType);
-}
-
-// Byte arrays are read by readValue(), which tells an empty one from NULL.
-bool SqliteCodec::keepsDriverValues(int metaType) const
-{
-    return metaType != QMetaType::QByteArray && SqlCodec::keepsDriverValues(metaType);
-}
-
 // % turns both operands into integers first; mod() keeps the fraction, as fmod() does.
 // It came with SQLite 3.35: an older library has no form for it.
 QString SqliteGenerator::arithmeticExpression(const SqlRenderContext &context,
@@ -416,6 +155,311 @@ QString SqliteGenerator::arithmeticExpression(PhraseData::Condition op, const QS
                                               const QString &right, bool integral) const
 {
     return arithmeticExpression(legacyContext(), op, left, right, integral);
+}
+
+namespace {
+
+// Whether text holds U+FFFE or U+FFFF. The driver reads texts as UTF-16, which the
+// engine makes of what it keeps, and it turns both into U+FFFD on the way.
+bool hasUnreadableCharacter(const QChar *data, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (data[i].unicode() >= 0xfffe)
+            return true;
+    return false;
+}
+
+// The byte-order mark the engine takes a leading U+FEFF (native order) or U+FFFE
+// (the other order) of a UTF-16 value for.
+inline bool startsWithByteOrderMark(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const ushort first = text.at(0).unicode();
+    return first == 0xfeff || first == 0xfffe;
+}
+
+
+const char unreadableText[] = "SQLite cannot store U+FFFE or U+FFFF in a text: it would read "
+                              "them back as U+FFFD";
+
+// Local wall-clock text reads back as local time, as it always has; only a moment
+// of the hour that repeats gets its offset, which tells it from the other.
+QString sqliteDateTimeText(const QDateTime &value)
+{
+    const Qt::DateFormat format = value.time().msec() ? Qt::ISODateWithMs : Qt::ISODate;
+    if (value.timeSpec() == Qt::LocalTime && SqlCodec::isAmbiguousLocalTime(value))
+        return value.toOffsetFromUtc(value.offsetFromUtc()).toString(format);
+    return SqlCodec::dateTimeText(value);
+}
+
+// The literals of the common codec, appended without being built apart.
+void appendFast(const SqlTypeCodec *entry, QString &sql, const QVariant &v)
+{
+    if (!entry->codec()->appendBaseLiteral(sql, v))
+        sql += entry->literal(v);
+}
+
+class SqliteBool : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("int"); }
+};
+
+// INTEGER holds signed 64-bit values only: no column keeps a qulonglong above 2^63
+// as a number, so the declaration is refused rather than wrapped.
+class SqliteInteger : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("integer"); }
+    void appendLiteral(QString &sql, const QVariant &v) const override { appendFast(this, sql, v); }
+};
+
+// Bound or written, the engine would keep a REAL of a larger one, without its last
+// digits.
+class SqliteUnsigned : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString storeError(const QVariant &v) const override
+    {
+        qlonglong n;
+        if (!v.isNull() && !SqlCodec::toInteger(v, &n))
+            return QStringLiteral("SQLite cannot store %1: its integers end at %2")
+                    .arg(SqlCodec::integerText(v))
+                    .arg(std::numeric_limits<qlonglong>::max());
+        return SqlTypeCodec::storeError(v);
+    }
+};
+
+// A REAL keeps both infinities, but NaN becomes NULL, and a whole number is kept as
+// an integer, which has no -0. The server reads a number too large for a double as
+// infinity.
+class SqliteDouble : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("real"); }
+    QString storeError(const QVariant &v) const override
+    {
+        const double d = *static_cast<const double *>(v.constData());
+        if (qIsNaN(d))
+            return QStringLiteral("SQLite cannot store NaN: it would keep NULL instead");
+        if (d == 0 && std::signbit(d))
+            return QStringLiteral("SQLite cannot store -0: it would keep 0 instead");
+        return QString();
+    }
+    QString literal(const QVariant &v) const override
+    {
+        const double value = v.toDouble();
+        if (qIsInf(value))
+            return value > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
+        return SqlTypeCodec::literal(v);
+    }
+};
+
+// Texts and characters. The driver binds UTF-16, and the engine reads its first code
+// unit as a byte-order mark if it is one, taking it away (and, for U+FFFE, reading
+// the rest in the other byte order). It takes one mark only: one more, in native
+// order, leaves the text as it is.
+class SqliteText : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        if (int(field->type) == QMetaType::QString && field->length)
+            return QStringLiteral("varchar(%1)").arg(field->length);
+        return QStringLiteral("text");
+    }
+    QString storeError(const QVariant &v) const override
+    {
+        if (v.userType() == QMetaType::QChar) {
+            const QChar c = *static_cast<const QChar *>(v.constData());
+            if (hasUnreadableCharacter(&c, 1))
+                return QLatin1String(unreadableText);
+        } else {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            if (hasUnreadableCharacter(text.constData(), text.size()))
+                return QLatin1String(unreadableText);
+        }
+        return SqlTypeCodec::storeError(v);
+    }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (v.userType() == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            if (startsWithByteOrderMark(text))
+                return QVariant(QChar(0xfeff) + text);
+        }
+        return SqlTypeCodec::bound(v);
+    }
+    void appendLiteral(QString &sql, const QVariant &v) const override { appendFast(this, sql, v); }
+};
+
+// The driver makes a null array of an empty blob (the engine gives no data for it)
+// and a null text of NULL: read here, which tells an empty one from NULL.
+class SqliteBlob : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("blob"); }
+    QVariant read(const QVariant &value, int) const override
+    {
+        if (value.userType() == QMetaType::QByteArray
+                && static_cast<const QByteArray *>(value.constData())->isNull())
+            return QVariant(QByteArray(""));
+        if (value.userType() == QMetaType::QString && value.isNull())
+            return QVariant(QVariant::ByteArray);
+        return value;
+    }
+    bool keepsDriverValues(int) const override { return false; }
+};
+
+// Dates and times are stored as their texts, and their literals are those of the
+// texts bound.
+class SqliteDate : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("date"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        return SqlCodec::dateText(*static_cast<const QDate *>(v.constData()));
+    }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+};
+
+class SqliteTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("time"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        return SqlCodec::timeText(*static_cast<const QTime *>(v.constData()));
+    }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+};
+
+// Date-times as ISO text, which the driver hands over as it is.
+class SqliteDateTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("datetime"); }
+    QVariant bound(const QVariant &v) const override { return sqliteDateTimeText(v.toDateTime()); }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+    // The common literal, but for the moments of a repeated hour.
+    void appendLiteral(QString &sql, const QVariant &v) const override
+    {
+        const QDateTime &value = *static_cast<const QDateTime *>(v.constData());
+        if (value.timeSpec() == Qt::LocalTime && SqlCodec::isAmbiguousLocalTime(value))
+            sql += literal(v);
+        else
+            appendFast(this, sql, v);
+    }
+    QVariant read(const QVariant &value, int metaType) const override
+    {
+        if (value.userType() != QMetaType::QString)
+            return SqlTypeCodec::read(value, metaType);
+        const QString &text = *static_cast<const QString *>(value.constData());
+        QDateTime dateTime;
+        if (parseLocalIsoDateTime(text, &dateTime, nullptr))
+            return QVariant(dateTime);
+        dateTime = QDateTime::fromString(text, Qt::ISODate);
+        // The offset was written for a local time of the hour that repeats.
+        if (dateTime.timeSpec() == Qt::OffsetFromUTC && SqlCodec::isAmbiguousLocalTime(dateTime))
+            return QVariant(dateTime.toLocalTime());
+        return dateTime.isValid() ? QVariant(dateTime) : value;
+    }
+    QVariant readResult(const QVariant &value, int metaType, LocalTimeCache *cache) const override
+    {
+        QDateTime dateTime;
+        if (value.userType() == QMetaType::QString
+            && parseLocalIsoDateTime(*static_cast<const QString *>(value.constData()), &dateTime,
+                                     cache))
+            return QVariant(dateTime);
+        return read(value, metaType);
+    }
+};
+
+class SqliteUuid : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("text"); }
+};
+
+// Points, polygons and geography points as text, which reads back exactly: their
+// well-known text, a geography point its own text form with every digit kept; the
+// literals are the texts bound.
+class SqliteSpatial : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("text"); }
+    QString storeError(const QVariant &v) const override { return SpatialValues::coordinateError(v); }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (SpatialValues::kindOf(v) == SpatialValues::Geography) {
+            const QPointF p = SpatialValues::pointsOf(v).value(0);
+            return QString(SpatialValues::number(p.x()) + QLatin1Char(',') + SpatialValues::number(p.y()));
+        }
+        return SpatialValues::wkt(v);
+    }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+    QVariant read(const QVariant &value, int metaType) const override
+    {
+        if (value.userType() != QMetaType::QString)
+            return value;
+        if (value.isNull())
+            return QVariant();
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (SpatialValues::kindOf(metaType) == SpatialValues::Geography) {
+            const QStringList parts = text.split(QLatin1Char(','));
+            bool okX = false, okY = false;
+            const double x = parts.value(0).toDouble(&okX);
+            const double y = parts.value(1).toDouble(&okY);
+            const QVariant g = parts.size() == 2 && okX && okY
+                    ? SpatialValues::fromPoints({QPointF(x, y)}, metaType) : QVariant();
+            if (!g.isValid())
+                qCWarning(orvSql, "Not a geography point: %s", qPrintable(text));
+            return g;
+        }
+        const QVariant v = SpatialValues::fromText(text, metaType);
+        if (!v.isValid())
+            qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                      qPrintable(text));
+        return v;
+    }
+};
+
+bool isGeography(int metaType)
+{
+    return SpatialValues::kindOf(metaType) == SpatialValues::Geography;
+}
+
+} // namespace
+
+SqliteCodec::SqliteCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
+    setTypeCodec({QMetaType::Bool}, new SqliteBool(this));
+    setTypeCodec({QMetaType::Int, QMetaType::UInt, QMetaType::LongLong}, new SqliteInteger(this));
+    setTypeCodec({QMetaType::ULongLong, QMetaType::ULong}, new SqliteUnsigned(this));
+    setTypeCodec({QMetaType::Double}, new SqliteDouble(this));
+    setTypeCodec({QMetaType::QString, QMetaType::QChar}, new SqliteText(this));
+    setTypeCodec({QMetaType::QByteArray}, new SqliteBlob(this));
+    setTypeCodec({QMetaType::QDate}, new SqliteDate(this));
+    setTypeCodec({QMetaType::QTime}, new SqliteTime(this));
+    setTypeCodec({QMetaType::QDateTime}, new SqliteDateTime(this));
+    setTypeCodec({QMetaType::QUuid}, new SqliteUuid(this));
+    setTypeCodec({QMetaType::QPoint, QMetaType::QPointF, QMetaType::QPolygon, QMetaType::QPolygonF},
+                 new SqliteSpatial(this));
+    setTypeCodec(isGeography, new SqliteSpatial(this));
 }
 
 } // namespace Orv

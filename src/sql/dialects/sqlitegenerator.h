@@ -7,30 +7,13 @@
 
 namespace Orv {
 
-/// \brief The values of SQLite: date-times, points and polygons as text; the
-/// overrides are documented in SqlCodec.
+/// \brief The values of SQLite: date-times, points and polygons as text; its
+/// entries of each type (SqlTypeCodec) are in its source.
 class ORV_EXPORT SqliteCodec : public SqlCodec
 {
 public:
     /// The codec of \a generator.
     explicit SqliteCodec(const SqlGeneratorBase *generator);
-
-    QString fieldType(FieldModel *field) const override;
-    void appendValue(QString &sql, const QVariant &v) const override;
-    QString escapeValue(const QVariant &v) const override;
-    QString storeError(const QVariant &v) const override;
-    QString doubleLiteral(double value) const override;
-    QString dateTimeLiteral(const QDateTime &value) const override;
-    QVariant bindableValue(const QVariant &v) const override;
-    QVariant readValue(const QVariant &value, int metaType) const override;
-    using SqlCodec::readValue;
-    QVariant readResultValue(const QVariant &value, int metaType,
-                             LocalTimeCache *cache) const override;
-    bool keepsDriverValues(int metaType) const override;
-
-private:
-    // The text a date-time is stored as, bound and in its literal.
-    QString dateTimeText(const QDateTime &value) const;
 };
 
 /// \brief The SQL dialect of SQLite ("QSQLITE"); the overrides are documented in SqlGeneratorBase.

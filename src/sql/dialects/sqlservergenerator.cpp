@@ -123,11 +123,6 @@ SqlServerGenerator::SqlServerGenerator(QObject *parent)
     setCodec(new SqlServerCodec(this));
 }
 
-SqlServerCodec::SqlServerCodec(const SqlGeneratorBase *generator)
-    : SqlCodec(generator)
-{
-}
-
 QString SqlServerGenerator::dialectName() const
 {
     return QStringLiteral("SQL Server");
@@ -142,103 +137,6 @@ SqlGeneratorBase::ErrorKinds SqlServerGenerator::classifyError(const QSqlError &
     return error.text().contains(QLatin1String("Cannot open database")) ? MissingDatabase : OtherError;
 }
 
-QString SqlServerCodec::fieldType(FieldModel *field) const
-{
-    switch (SpatialValues::kindOf(int(field->type))) {
-    case SpatialValues::Geography:
-        return QStringLiteral("GEOGRAPHY");
-    // The driver hands GEOMETRY over in the server's own serialisation; text reads back.
-    case SpatialValues::Point:
-    case SpatialValues::Polygon:
-        return QStringLiteral("NVARCHAR(MAX)");
-    case SpatialValues::NotSpatial:
-        break;
-    }
-
-    switch (field->type) {
-    case QMetaType::Bool:
-        return QStringLiteral("BIT");
-    case QMetaType::Int:
-        return field->isAutoIncrement ? QStringLiteral("INT IDENTITY(1,1)") : QStringLiteral("INT");
-    // INT is signed: a uint above 2^31 needs the wider column.
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return field->isAutoIncrement ? QStringLiteral("BIGINT IDENTITY(1,1)") : QStringLiteral("BIGINT");
-    case QMetaType::ULongLong:
-        // The unsigned range in a column that takes no identity.
-        return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
-    case QMetaType::Double:
-        // REAL is single precision here.
-        return QStringLiteral("FLOAT");
-    case QMetaType::QString:
-        if (field->length)
-            return QStringLiteral("NVARCHAR(%1)").arg(field->length);
-        return QStringLiteral("NVARCHAR(MAX)");
-    case QMetaType::QByteArray:
-        if (field->length)
-            return QStringLiteral("VARBINARY (%1)").arg(field->length);
-        return QStringLiteral("VARBINARY (MAX)");
-    case QMetaType::QDate:
-        return QStringLiteral("DATE");
-    case QMetaType::QTime:
-        return QStringLiteral("TIME");
-    case QMetaType::QDateTime:
-        // DATETIME rounds to a third of a millisecond, and DATETIME2 keeps no zone:
-        // the hour the clocks repeat would hold its two moments alike.
-        return QStringLiteral("DATETIMEOFFSET(3)");
-    case QMetaType::QUuid:
-        return QStringLiteral("UNIQUEIDENTIFIER");
-    default:
-        // No column type: the connection refuses the schema and says why.
-        return QString();
-    }
-}
-
-QString SqlServerCodec::escapeValue(const QVariant &v) const
-{
-    switch (v.userType()) {
-    case QMetaType::QString:
-    case QMetaType::QChar:
-        return QLatin1Char('N') + stringLiteral(v.toString());
-    default:
-        break;
-    }
-    switch (SpatialValues::kindOf(v)) {
-    case SpatialValues::Point:
-    case SpatialValues::Polygon:
-        return boundLiteral(v);
-    case SpatialValues::Geography: {
-        // Latitude first.
-        const QPointF p = SpatialValues::pointsOf(v).value(0);
-        return QStringLiteral("geography::Point(%1, %2, 4326)")
-                .arg(SpatialValues::number(p.y()), SpatialValues::number(p.x()));
-    }
-    case SpatialValues::NotSpatial:
-        break;
-    }
-    return SqlCodec::escapeValue(v);
-}
-
-QString SqlServerCodec::valuePlaceholder(const QVariant &v) const
-{
-    if (SpatialValues::kindOf(v) == SpatialValues::Geography)
-        return QStringLiteral("geography::STGeomFromText(?, 4326)");
-    return SqlCodec::valuePlaceholder(v);
-}
-
-// Points and polygons are text here, and geography comes from its well-known text,
-// longitude first.
-// Date-times with their offset: the driver binds only the fields, which a
-// DATETIMEOFFSET would take for UTC.
-QVariant SqlServerCodec::bindableValue(const QVariant &v) const
-{
-    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
-        return SpatialValues::wkt(v);
-    if (v.userType() == QMetaType::QDateTime && v.toDateTime().isValid())
-        return offsetText(v.toDateTime());
-    return SqlCodec::bindableValue(v);
-}
-
 bool SqlServerCodec::isLocalColumn(const SqlColumn &column) const
 {
     const QSet<QString> &localColumns = profile()->columnForms;
@@ -251,32 +149,6 @@ QString SqlServerGenerator::columnFormsCommand() const
 {
     return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS "
                           "WHERE DATA_TYPE IN ('datetime2', 'datetime', 'smalldatetime')");
-}
-
-// A column of local times keeps its literal and its bound value without offset.
-QString SqlServerCodec::escapeColumnValue(const QVariant &v, const SqlColumn &column) const
-{
-    if (v.userType() == QMetaType::QDateTime && isLocalColumn(column)) {
-        const QDateTime value = v.toDateTime();
-        return value.isValid() ? SqlCodec::dateTimeLiteral(value) : QStringLiteral("NULL");
-    }
-    return SqlCodec::escapeColumnValue(v, column);
-}
-
-QVariant SqlServerCodec::bindableColumnValue(const QVariant &v, const SqlColumn &column) const
-{
-    if (v.userType() == QMetaType::QDateTime && isLocalColumn(column))
-        return SqlCodec::bindableValue(v);
-    return SqlCodec::bindableColumnValue(v, column);
-}
-
-QString SqlServerCodec::storeError(const QVariant &v) const
-{
-    if (SpatialValues::kindOf(v) != SpatialValues::NotSpatial)
-        return SpatialValues::coordinateError(v);
-    if (v.userType() == QMetaType::Double && !qIsFinite(v.toDouble()))
-        return QStringLiteral("SQL Server cannot store NaN or infinity: a FLOAT keeps only finite numbers");
-    return SqlCodec::storeError(v);
 }
 
 // GEOGRAPHY has no = here; STEquals() is its equality.
@@ -319,29 +191,6 @@ QString SqlServerGenerator::comparison(const QString &left, PhraseData::Conditio
     return comparison(legacyContext(), left, cond, value, column);
 }
 
-QVariant SqlServerCodec::readValue(const QVariant &value, int metaType) const
-{
-    // A DATETIMEOFFSET may come as its text.
-    if (metaType == QMetaType::QDateTime && value.userType() == QMetaType::QString) {
-        if (value.isNull())
-            return QVariant(QVariant::DateTime);
-        const QDateTime moment = fromOffsetText(value.toString());
-        if (moment.isValid())
-            return QVariant(moment);
-        return SqlCodec::readValue(value, metaType);
-    }
-    const SpatialValues::Kind kind = SpatialValues::kindOf(metaType);
-    if (kind != SpatialValues::Point && kind != SpatialValues::Polygon)
-        return SqlCodec::readValue(value, metaType);
-    if (value.isNull())
-        return QVariant();
-    const QVariant v = SpatialValues::fromText(value.toString(), metaType);
-    if (!v.isValid())
-        qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
-                  qPrintable(value.toString()));
-    return v;
-}
-
 // A negative value, -1 or any other, is "not set", for both. OFFSET belongs to
 // ORDER BY here, so a statement that doesn't order its rows is given an order
 // that leaves them as the server reads them, as the other dialects do.
@@ -365,28 +214,6 @@ QString SqlServerGenerator::escapeIdentifier(const QString &name) const
     return QLatin1Char('[') + quoted + QLatin1Char(']');
 }
 
-QString SqlServerCodec::blobLiteral(const QByteArray &data) const
-{
-    return QLatin1String("0x") + QString::fromLatin1(data.toHex());
-}
-
-// The server reads an empty text as 1900-01-01 or midnight without a word, so
-// null dates and times are NULL.
-QString SqlServerCodec::dateLiteral(const QDate &value) const
-{
-    return value.isValid() ? SqlCodec::dateLiteral(value) : QStringLiteral("NULL");
-}
-
-QString SqlServerCodec::timeLiteral(const QTime &value) const
-{
-    return value.isValid() ? SqlCodec::timeLiteral(value) : QStringLiteral("NULL");
-}
-
-QString SqlServerCodec::dateTimeLiteral(const QDateTime &value) const
-{
-    return value.isValid() ? stringLiteral(offsetText(value)) : QStringLiteral("NULL");
-}
-
 // % takes no FLOAT; the remainder is what is left over a quotient truncated toward
 // zero, as fmod() computes it.
 QString SqlServerGenerator::arithmeticExpression(PhraseData::Condition op, const QString &left,
@@ -397,14 +224,255 @@ QString SqlServerGenerator::arithmeticExpression(PhraseData::Condition op, const
     return SqlGeneratorBase::arithmeticExpression(op, left, right, integral);
 }
 
-// 2.5 would be a DECIMAL, whose quotients keep six digits only; with an exponent the
-// constant is a FLOAT.
-QString SqlServerCodec::doubleLiteral(double value) const
+namespace {
+
+// An integer column, an IDENTITY for a key the server makes.
+QString integerColumn(FieldModel *field, const char *type)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
-        text += QLatin1String("e0");
-    return text;
+    const QString column = QLatin1String(type);
+    return field->isAutoIncrement ? column + QLatin1String(" IDENTITY(1,1)") : column;
+}
+
+class MsBool : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("BIT"); }
+};
+
+class MsInt : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override { return integerColumn(field, "INT"); }
+};
+
+// INT is signed: a uint above 2^31 needs the wider column.
+class MsBigInt : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override { return integerColumn(field, "BIGINT"); }
+};
+
+// The unsigned range in a column that takes no identity.
+class MsUnsigned : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        return field->isAutoIncrement ? QString() : QStringLiteral("NUMERIC(20)");
+    }
+};
+
+// REAL is single precision here. 2.5 would be a DECIMAL, whose quotients keep six
+// digits only; with an exponent the constant is a FLOAT.
+class MsDouble : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("FLOAT"); }
+    QString storeError(const QVariant &v) const override
+    {
+        if (!qIsFinite(v.toDouble()))
+            return QStringLiteral("SQL Server cannot store NaN or infinity: a FLOAT keeps only finite numbers");
+        return SqlTypeCodec::storeError(v);
+    }
+    QString literal(const QVariant &v) const override
+    {
+        const double value = v.toDouble();
+        QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+        if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
+            text += QLatin1String("e0");
+        return text;
+    }
+};
+
+// Texts are N'' here. A character has no column type.
+class MsText : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        if (int(field->type) != QMetaType::QString)
+            return QString();
+        if (field->length)
+            return QStringLiteral("NVARCHAR(%1)").arg(field->length);
+        return QStringLiteral("NVARCHAR(MAX)");
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return QLatin1Char('N') + codec()->stringLiteral(v.toString());
+    }
+};
+
+class MsBlob : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *field) const override
+    {
+        if (field->length)
+            return QStringLiteral("VARBINARY (%1)").arg(field->length);
+        return QStringLiteral("VARBINARY (MAX)");
+    }
+    QString literal(const QVariant &v) const override
+    {
+        const QByteArray &data = *static_cast<const QByteArray *>(v.constData());
+        if (data.isNull())
+            return QStringLiteral("NULL");
+        return QLatin1String("0x") + QString::fromLatin1(data.toHex());
+    }
+};
+
+// The server reads an empty text as 1900-01-01 or midnight without a word, so null
+// dates and times are NULL.
+class MsDate : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DATE"); }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toDate().isValid() ? SqlTypeCodec::literal(v) : QStringLiteral("NULL");
+    }
+};
+
+class MsTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("TIME"); }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toTime().isValid() ? SqlTypeCodec::literal(v) : QStringLiteral("NULL");
+    }
+};
+
+// DATETIME rounds to a third of a millisecond, and DATETIME2 keeps no zone: the hour
+// the clocks repeat would hold its two moments alike. Date-times go with their
+// offset: the driver binds only the fields, which a DATETIMEOFFSET would take for
+// UTC. A column of local times (isLocalColumn()) keeps its literal and its bound
+// value without offset. A DATETIMEOFFSET may come back as its text.
+class MsDateTime : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("DATETIMEOFFSET(3)"); }
+    QVariant bound(const QVariant &v) const override
+    {
+        if (v.toDateTime().isValid())
+            return offsetText(v.toDateTime());
+        return SqlTypeCodec::bound(v);
+    }
+    QString literal(const QVariant &v) const override
+    {
+        return v.toDateTime().isValid() ? codec()->stringLiteral(offsetText(v.toDateTime()))
+                                        : QStringLiteral("NULL");
+    }
+    QString columnLiteral(const QVariant &v, const SqlColumn &column) const override
+    {
+        if (!sqlServer()->isLocalColumn(column))
+            return literal(v);
+        return v.toDateTime().isValid() ? base()->literal(v) : QStringLiteral("NULL");
+    }
+    QVariant columnBound(const QVariant &v, const SqlColumn &column) const override
+    {
+        return sqlServer()->isLocalColumn(column) ? base()->bound(v) : bound(v);
+    }
+    QVariant read(const QVariant &value, int metaType) const override
+    {
+        if (value.userType() != QMetaType::QString)
+            return SqlTypeCodec::read(value, metaType);
+        if (value.isNull())
+            return QVariant(QVariant::DateTime);
+        const QDateTime moment = fromOffsetText(value.toString());
+        if (moment.isValid())
+            return QVariant(moment);
+        return SqlTypeCodec::read(value, metaType);
+    }
+
+private:
+    const SqlServerCodec *sqlServer() const { return static_cast<const SqlServerCodec *>(codec()); }
+};
+
+class MsUuid : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("UNIQUEIDENTIFIER"); }
+};
+
+// Points and polygons are text here: the driver hands GEOMETRY over in the server's
+// own serialisation, while their well-known text reads back. The literal is the text
+// bound.
+class MsShape : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("NVARCHAR(MAX)"); }
+    QString storeError(const QVariant &v) const override { return SpatialValues::coordinateError(v); }
+    QVariant bound(const QVariant &v) const override { return SpatialValues::wkt(v); }
+    QString literal(const QVariant &v) const override { return codec()->boundLiteral(v); }
+    QVariant read(const QVariant &value, int metaType) const override
+    {
+        if (value.isNull())
+            return QVariant();
+        const QVariant v = SpatialValues::fromText(value.toString(), metaType);
+        if (!v.isValid())
+            qCWarning(orvSql, "Not a value of type %s: %s", QMetaType::typeName(metaType),
+                      qPrintable(value.toString()));
+        return v;
+    }
+};
+
+// The server's own GEOGRAPHY, made of its well-known text, longitude first; its
+// literal names latitude first.
+class MsGeography : public SqlTypeCodec
+{
+public:
+    using SqlTypeCodec::SqlTypeCodec;
+    QString columnType(FieldModel *) const override { return QStringLiteral("GEOGRAPHY"); }
+    QString storeError(const QVariant &v) const override { return SpatialValues::coordinateError(v); }
+    QString placeholder(const QVariant &) const override
+    {
+        return QStringLiteral("geography::STGeomFromText(?, 4326)");
+    }
+    QVariant bound(const QVariant &v) const override { return SpatialValues::wkt(v); }
+    QString literal(const QVariant &v) const override
+    {
+        const QPointF p = SpatialValues::pointsOf(v).value(0);
+        return QStringLiteral("geography::Point(%1, %2, 4326)")
+                .arg(SpatialValues::number(p.y()), SpatialValues::number(p.x()));
+    }
+};
+
+bool isGeography(int metaType)
+{
+    return SpatialValues::kindOf(metaType) == SpatialValues::Geography;
+}
+
+} // namespace
+
+SqlServerCodec::SqlServerCodec(const SqlGeneratorBase *generator)
+    : SqlCodec(generator)
+{
+    setTypeCodec({QMetaType::Bool}, new MsBool(this));
+    setTypeCodec({QMetaType::Int}, new MsInt(this));
+    setTypeCodec({QMetaType::UInt, QMetaType::LongLong}, new MsBigInt(this));
+    setTypeCodec({QMetaType::ULongLong}, new MsUnsigned(this));
+    setTypeCodec({QMetaType::Double}, new MsDouble(this));
+    setTypeCodec({QMetaType::QString, QMetaType::QChar}, new MsText(this));
+    setTypeCodec({QMetaType::QByteArray}, new MsBlob(this));
+    setTypeCodec({QMetaType::QDate}, new MsDate(this));
+    setTypeCodec({QMetaType::QTime}, new MsTime(this));
+    setTypeCodec({QMetaType::QDateTime}, new MsDateTime(this));
+    setTypeCodec({QMetaType::QUuid}, new MsUuid(this));
+    setTypeCodec({QMetaType::QPoint, QMetaType::QPointF, QMetaType::QPolygon, QMetaType::QPolygonF},
+                 new MsShape(this));
+    setTypeCodec(isGeography, new MsGeography(this));
 }
 
 } // namespace Orv

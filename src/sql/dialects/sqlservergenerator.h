@@ -10,28 +10,13 @@
 namespace Orv {
 
 /// \brief The values of SQL Server: texts as N'', date-times with their offset but in
-/// the columns of local times, geography of the server's own; the overrides are
-/// documented in SqlCodec.
+/// the columns of local times, geography of the server's own; its entries of each
+/// type (SqlTypeCodec) are in its source.
 class ORV_EXPORT SqlServerCodec : public SqlCodec
 {
 public:
     /// The codec of \a generator.
     explicit SqlServerCodec(const SqlGeneratorBase *generator);
-
-    QString fieldType(FieldModel *field) const override;
-    QString escapeValue(const QVariant &v) const override;
-    QString storeError(const QVariant &v) const override;
-    QString valuePlaceholder(const QVariant &v) const override;
-    QVariant bindableValue(const QVariant &v) const override;
-    QString escapeColumnValue(const QVariant &v, const SqlColumn &column) const override;
-    QVariant bindableColumnValue(const QVariant &v, const SqlColumn &column) const override;
-    QVariant readValue(const QVariant &value, int metaType) const override;
-    using SqlCodec::readValue;
-    QString blobLiteral(const QByteArray &data) const override;
-    QString dateLiteral(const QDate &value) const override;
-    QString timeLiteral(const QTime &value) const override;
-    QString dateTimeLiteral(const QDateTime &value) const override;
-    QString doubleLiteral(double value) const override;
 
     /// Whether \a column is a DATETIME2 or DATETIME of an earlier version, which keeps
     /// local wall-clock time; the library's own are DATETIMEOFFSET. Those columns
