@@ -571,6 +571,14 @@ QVariant SqlCodec::readKey(const QVariant &key) const
     return toInteger(key, &n) ? QVariant(n) : key;
 }
 
+QString SqlCodec::exponentDoubleText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
+        text += QLatin1String("e0");
+    return text;
+}
+
 QString SqlCodec::integerText(const QVariant &v)
 {
     switch (v.userType()) {

@@ -165,6 +165,10 @@ public:
     /// The decimal text of \a v, an integer of isInteger(); a char's is its number,
     /// not its character.
     static QString integerText(const QVariant &v);
+    /// The shortest text of \a value that reads back as it, with an exponent
+    /// ("2e0") where it has none, for a server that would otherwise take an
+    /// integral text for an exact number.
+    static QString exponentDoubleText(double value);
 
     /// The entry of \a metaType; the refusing one for a type the codec does not know.
     const SqlTypeCodec *typeCodec(int metaType) const

@@ -281,11 +281,7 @@ public:
     }
     QString literal(const QVariant &v) const override
     {
-        const double value = v.toDouble();
-        QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-        if (qIsFinite(value) && !text.contains(QLatin1Char('e')))
-            text += QLatin1String("e0");
-        return text;
+        return SqlCodec::exponentDoubleText(v.toDouble());
     }
 };
 
