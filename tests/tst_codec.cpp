@@ -95,22 +95,27 @@ public:
 class ApplicationCodec : public SqliteCodec
 {
 public:
-    explicit ApplicationCodec(const SqlGeneratorBase *generator, bool withCents)
+    // How the application's type is registered: not at all, by a function that
+    // claims it, or by its id, which is past Qt's own types.
+    enum CentsEntry { NoCents, CentsClaimed, CentsById };
+    explicit ApplicationCodec(const SqlGeneratorBase *generator, CentsEntry cents)
         : SqliteCodec(generator)
     {
         setTypeCodec({QMetaType::QUuid}, new PlainUuid(this));
-        if (withCents)
+        if (cents == CentsClaimed)
             setTypeCodec([](int metaType) { return metaType == qMetaTypeId<Cents>(); },
                          new CentsCodec(this));
+        else if (cents == CentsById)
+            setTypeCodec({qMetaTypeId<Cents>()}, new CentsCodec(this));
     }
 };
 
 class ApplicationGenerator : public SqliteGenerator
 {
 public:
-    explicit ApplicationGenerator(bool withCents)
+    explicit ApplicationGenerator(ApplicationCodec::CentsEntry cents)
     {
-        setCodec(new ApplicationCodec(this, withCents));
+        setCodec(new ApplicationCodec(this, cents));
     }
 };
 
@@ -124,6 +129,7 @@ private Q_SLOTS:
     void literalsFollowZoneChange_data();
     void literalsFollowZoneChange();
     void withoutCodec();
+    void entryOfOneType_data();
     void entryOfOneType();
 };
 
@@ -182,10 +188,18 @@ void tst_Codec::withoutCodec()
 // An entry registered for one type is all of that type, its literal made of what it
 // binds; every other type stays as the dialect has it, and a type of the
 // application is refused until an entry claims it.
+void tst_Codec::entryOfOneType_data()
+{
+    QTest::addColumn<int>("cents");
+    QTest::newRow("claimed by a function") << int(ApplicationCodec::CentsClaimed);
+    QTest::newRow("registered by its id") << int(ApplicationCodec::CentsById);
+}
+
 void tst_Codec::entryOfOneType()
 {
+    QFETCH(int, cents);
     const QUuid uuid(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
-    const QVariant cents = QVariant::fromValue(Cents{1234});
+    const QVariant value = QVariant::fromValue(Cents{1234});
     FieldModel uuidField;
     uuidField.name = QStringLiteral("id");
     uuidField.type = QVariant::Uuid;
@@ -196,14 +210,14 @@ void tst_Codec::entryOfOneType()
     centsField.name = QStringLiteral("price");
     centsField.type = QVariant::Type(qMetaTypeId<Cents>());
 
-    ApplicationGenerator without(false);
+    ApplicationGenerator without(ApplicationCodec::NoCents);
     QString error;
-    QVERIFY(!without.bindValue(cents, &error).isValid());
+    QVERIFY(!without.bindValue(value, &error).isValid());
     QCOMPARE(error, QStringLiteral("cannot store a value of type Cents: this database has no form for it"));
     QCOMPARE(without.fieldType(&centsField), QString());
-    QCOMPARE(without.escapeValue(cents), QString());
+    QCOMPARE(without.escapeValue(value), QString());
 
-    ApplicationGenerator g(true);
+    ApplicationGenerator g{ApplicationCodec::CentsEntry(cents)};
     QCOMPARE(g.fieldType(&uuidField), QStringLiteral("char(36)"));
     QCOMPARE(g.placeholder(QVariant(uuid)), QStringLiteral("lower(?)"));
     error.clear();
@@ -217,9 +231,9 @@ void tst_Codec::entryOfOneType()
     QCOMPARE(g.storeError(QVariant(qQNaN())), QStringLiteral("SQLite cannot store NaN: it would keep NULL instead"));
 
     QCOMPARE(g.fieldType(&centsField), QStringLiteral("integer"));
-    QCOMPARE(g.bindValue(cents, &error), QVariant(qlonglong(1234)));
+    QCOMPARE(g.bindValue(value, &error), QVariant(qlonglong(1234)));
     QVERIFY(error.isEmpty());
-    QCOMPARE(g.escapeValue(cents), QStringLiteral("1234"));
+    QCOMPARE(g.escapeValue(value), QStringLiteral("1234"));
     QCOMPARE(g.readValue(QVariant(qlonglong(99)), qMetaTypeId<Cents>()).value<Cents>().value, qint64(99));
 }
 

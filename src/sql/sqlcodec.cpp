@@ -2,6 +2,8 @@
 // The common codec: literals, bound values, what no column keeps, and values read back.
 #include "sqlcodec.h"
 
+#include <algorithm>
+
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -408,10 +410,24 @@ void SqlCodec::setTypeCodec(std::initializer_list<int> metaTypes, SqlTypeCodec *
 {
     _entries.emplace_back(entry);
     for (const int t : metaTypes) {
-        Q_ASSERT(unsigned(t) < unsigned(FlatTypes));
-        Q_ASSERT(!entry->_base || entry->_base == _types[size_t(t)]);
-        entry->_base = _types[size_t(t)];
-        _types[size_t(t)] = entry;
+        if (t < 0)
+            continue;
+        // An entry of several types falls back on what the first of them had.
+        if (unsigned(t) < unsigned(FlatTypes)) {
+            if (!entry->_base)
+                entry->_base = _types[size_t(t)];
+            _types[size_t(t)] = entry;
+            continue;
+        }
+        // Types registered at run time are past the table: kept by their id.
+        auto known = std::find_if(_exact.begin(), _exact.end(),
+                                  [t](const std::pair<int, const SqlTypeCodec *> &e) { return e.first == t; });
+        if (!entry->_base)
+            entry->_base = known != _exact.end() ? known->second : otherTypeCodec(t);
+        if (known != _exact.end())
+            known->second = entry;
+        else
+            _exact.emplace_back(t, entry);
     }
 }
 
@@ -424,6 +440,9 @@ void SqlCodec::setTypeCodec(bool (*claims)(int metaType), SqlTypeCodec *entry)
 
 const SqlTypeCodec *SqlCodec::otherTypeCodec(int metaType) const
 {
+    for (const auto &exact : _exact)
+        if (exact.first == metaType)
+            return exact.second;
     for (const auto &other : _others)
         if (other.first(metaType))
             return other.second;

@@ -297,6 +297,8 @@ private:
     const SqlGeneratorBase *_generator;
     std::vector<std::unique_ptr<SqlTypeCodec>> _entries;
     std::array<const SqlTypeCodec *, FlatTypes> _types;
+    // Entries of types past the table, by id, before the claims are asked.
+    std::vector<std::pair<int, const SqlTypeCodec *>> _exact;
     std::vector<std::pair<bool (*)(int), const SqlTypeCodec *>> _others;
     // The entry of every type nobody registered: nothing stored.
     const SqlTypeCodec *_refusing;
