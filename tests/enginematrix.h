@@ -28,6 +28,8 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
+#include <memory>
+
 #include <orv/database.h>
 
 #include "serverconfig.h"
@@ -302,5 +304,33 @@ private:
         const QStringList orvDropFailures_ = (matrix).dropCreated();                       \
         QVERIFY2(orvDropFailures_.isEmpty(), qPrintable(orvDropFailures_.join(QLatin1Char('\n')))); \
     } while (false)
+
+// For a program whose cases only read: one database of fixture rows per engine, made
+// again (opened and given its rows by fill(*db), false when that failed) only when
+// the engine changed since the last case. False, with db null, when it cannot be.
+template <class DB, class Fill>
+bool orvKeepFixture(EngineMatrix &engines, std::unique_ptr<DB> &db, QString &dbEngine, Fill fill)
+{
+    if (db && dbEngine == engines.driver())
+        return true;
+    db.reset();
+    // The old fixture's rows go before its database is dropped.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!engines.dropCreated().isEmpty())
+        return false;
+    db.reset(new DB);
+    engines.useFresh(*db);
+    if (!db->open()) {
+        qWarning("%s", qPrintable(db->database().lastError().text()));
+        db.reset();
+        return false;
+    }
+    if (!fill(*db)) {
+        db.reset();
+        return false;
+    }
+    dbEngine = engines.driver();
+    return true;
+}
 
 #endif // ORV_TEST_ENGINEMATRIX_H

@@ -451,33 +451,21 @@ void tst_Aggregates::cleanupTestCase()
 
 bool tst_Aggregates::prepare()
 {
-    if (db && dbEngine == engines.driver())
+    return orvKeepFixture(engines, db, dbEngine, [](MusicDatabase &fixture) {
+        for (const TrackRow &r : trackRows()) {
+            auto *t = new Track;
+            t->setGenreId(r.genreId);
+            t->setPlays(r.plays);
+            t->setPrice(r.price);
+            t->setReleased(r.released);
+            t->setTitle(r.title);
+            fixture.tracks()->append(t);
+        }
+        if (fixture.saveChanges(true) < 0)
+            return false;
+        dispatchDeletions();
         return true;
-    db.reset();
-    dispatchDeletions();
-    if (!engines.dropCreated().isEmpty())
-        return false;
-    db.reset(new MusicDatabase);
-    engines.useFresh(*db);
-    if (!db->open()) {
-        qWarning("%s", qPrintable(db->database().lastError().text()));
-        db.reset();
-        return false;
-    }
-    for (const TrackRow &r : trackRows()) {
-        auto *t = new Track;
-        t->setGenreId(r.genreId);
-        t->setPlays(r.plays);
-        t->setPrice(r.price);
-        t->setReleased(r.released);
-        t->setTitle(r.title);
-        db->tracks()->append(t);
-    }
-    if (db->saveChanges(true) < 0)
-        return false;
-    dispatchDeletions();
-    dbEngine = engines.driver();
-    return true;
+    });
 }
 
 // Over every row, and over none (a condition no row passes).

@@ -484,22 +484,10 @@ void tst_Conditions::cleanupTestCase()
 
 bool tst_Conditions::prepare()
 {
-    if (db && dbEngine == engines.driver())
-        return true;
-    db.reset();
-    dispatchDeletions();
-    if (!engines.dropCreated().isEmpty())
-        return false;
-    db.reset(new WeblogDatabase);
-    engines.useFresh(*db);
-    if (!db->open()) {
-        qWarning("%s", qPrintable(db->database().lastError().text()));
-        db.reset();
-        return false;
-    }
-    fill();
-    dbEngine = engines.driver();
-    return db->posts()->length() == 0;
+    return orvKeepFixture(engines, db, dbEngine, [this](WeblogDatabase &fixture) {
+        fill();
+        return fixture.posts()->length() == 0;
+    });
 }
 
 void tst_Conditions::fill()

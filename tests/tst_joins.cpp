@@ -385,25 +385,7 @@ void tst_Joins::cleanupTestCase()
 
 bool tst_Joins::prepare()
 {
-    if (db && dbEngine == engines.driver())
-        return true;
-    db.reset();
-    dispatchDeletions();
-    if (!engines.dropCreated().isEmpty())
-        return false;
-    db.reset(new JoinsDatabase);
-    engines.useFresh(*db);
-    if (!db->open()) {
-        qWarning("%s", qPrintable(db->database().lastError().text()));
-        db.reset();
-        return false;
-    }
-    if (!fill()) {
-        db.reset();
-        return false;
-    }
-    dbEngine = engines.driver();
-    return true;
+    return orvKeepFixture(engines, db, dbEngine, [this](JoinsDatabase &) { return fill(); });
 }
 
 // Masters are saved before the rows that point at them, for the engines that check keys.
